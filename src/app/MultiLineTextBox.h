@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// A multi-line text box with a typing limit. Locked means read-only but still focusable and
+// scrollable. Text set by the program is never cut to the limit.
+class MultiLineTextBox : public QPlainTextEdit {
+  Q_OBJECT
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+  void SetMaxLength(int max_length) { max_length_ = max_length; }
+  void SetLocked(bool locked) { setReadOnly(locked); }
+  bool IsLocked() const { return isReadOnly(); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  int RoomLeft() const;
+
+  int max_length_ = 0;  // 0: no limit
+};

@@ -1,0 +1,24 @@
+#include "app/Station.h"
+
+#include "access/PasswordFlows.h"
+#include "help/HelpCommands.h"
+#include "loading/LoadTest.h"
+#include "records/RecordCommands.h"
+#include "station/QuarvilTest.h"
+
+Station::Station(Dialogs& dialogs, GpibDriver& driver)
+    : window_(std::make_unique<QuarvilTest>(dialogs)) {
+  // The commands are children of the window and live as long as it does.
+  new LoadTest(*window_, driver);
+  new RecordCommands(*window_);
+  new PasswordFlows(*window_);
+  new HelpCommands(*window_);
+}
+
+Station::~Station() = default;
+
+void Station::Show() {
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}

@@ -1,0 +1,19 @@
+#include "app/Dialogs.h"
+#include "app/Station.h"
+#include "gpib/LinuxGpibDriver.h"
+#include "station/QuarvilTest.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("QuarvelTest"));
+
+  QtDialogs dialogs;
+  LinuxGpibDriver driver;
+  Station station(dialogs, driver);
+  QObject::connect(&station.Window(), &QuarvilTest::StartupFailed, &app,
+                   [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+  station.Show();
+  return QApplication::exec();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One open connection to an existing SQLite file, opened read-write and shared: other programs
+// may use the file at the same time, and a locked file is waited for up to a busy timeout.
+// Every failure throws StoreError naming the file.
+class SqliteDatabase {
+ public:
+  static constexpr int kBusyTimeoutMs = 3000;
+
+  // Opens the file; never creates it.
+  explicit SqliteDatabase(const QString& path);
+  ~SqliteDatabase();
+  SqliteDatabase(const SqliteDatabase&) = delete;
+  SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+  sqlite3* Handle() const { return db_; }
+  const QString& Path() const { return path_; }
+  std::int64_t LastInsertRowid() const;
+  int Changes() const;
+
+  // Throws StoreError: "The test database <path> <what>: <engine message>".
+  [[noreturn]] void Fail(const QString& what) const;
+
+ private:
+  sqlite3* db_ = nullptr;
+  QString path_;
+};
+
+// A prepared statement of one connection; values are bound, never pasted into the SQL.
+class SqliteStatement {
+ public:
+  SqliteStatement(const SqliteDatabase& db, const char* sql);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  // Binds from index 1; an empty text binds NULL when empty_is_null is set.
+  SqliteStatement& Bind(int index, const QString& text, bool empty_is_null = false);
+  SqliteStatement& Bind(int index, std::int64_t value);
+
+  // Runs to the next row: true while there is one.
+  bool Step();
+  // Runs a statement that returns no rows.
+  void Run();
+
+  QString Text(int column) const;
+  std::int64_t Int64(int column) const;
+  bool IsNull(int column) const;
+
+ private:
+  const SqliteDatabase& db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};

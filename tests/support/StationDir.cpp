@@ -1,0 +1,113 @@
+#include "support/StationDir.h"
+
+#include "records/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Opens the file with a connection of the test's own; fails the test on any error.
+class TestConnection {
+ public:
+  explicit TestConnection(const QString& path) {
+    if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK) qFatal("cannot open test db");
+  }
+  ~TestConnection() { sqlite3_close(db_); }
+  void Exec(const QString& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+      qFatal("test SQL failed: %s", error);
+    }
+  }
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+StationDir::StationDir() : previous_dir_(QDir::currentPath()) {
+  QDir::setCurrent(dir_.path());
+}
+
+StationDir::~StationDir() { QDir::setCurrent(previous_dir_); }
+
+void StationDir::Write(const QString& name, const QByteArray& bytes) const {
+  QFile file(Path(name));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    qFatal("cannot write test file");
+  }
+}
+
+QByteArray StationDir::Read(const QString& name) const {
+  QFile file(Path(name));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+bool StationDir::Exists(const QString& name) const { return QFile::exists(Path(name)); }
+
+void StationDir::WriteSettings(const QStringList& lines) const {
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += line.toLatin1() + "\r\n";
+  Write(QStringLiteral("CommandsParams.ini"), bytes);
+}
+
+void StationDir::WriteDefaultSettings(const QString& password_line) const {
+  WriteSettings({"0", "1", "2", "5", "6", "7", password_line, "0"});
+}
+
+void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& name) const {
+  QFile::remove(Path(name));
+  TestConnection db(Path(name));
+  db.Exec(QString::fromLatin1(kCommandsSchemaSql));
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_prepare_v2(db.db_,
+                     "INSERT INTO Commands (CmdID, CommandDetail0, CommandDetail1, Instructions) "
+                     "VALUES (?1, ?2, ?3, ?4)",
+                     -1, &insert, nullptr);
+  db.Exec(QStringLiteral("BEGIN"));
+  for (const TestRecord& record : records) {
+    const QByteArray fields[] = {record.CmdID.toUtf8(), record.CommandDetail0.toUtf8(),
+                                 record.CommandDetail1.toUtf8(), record.Instructions.toUtf8()};
+    for (int i = 0; i < 4; ++i) {
+      sqlite3_bind_text(insert, i + 1, fields[i].constData(), -1, SQLITE_TRANSIENT);
+    }
+    sqlite3_step(insert);
+    sqlite3_reset(insert);
+  }
+  db.Exec(QStringLiteral("COMMIT"));
+  sqlite3_finalize(insert);
+  Write(QStringLiteral("CommandsPos.ini"), name.toUtf8() + "\r\n");
+}
+
+void StationDir::WriteStation(const QList<TestRecord>& records, const QString& password_line) const {
+  WriteDatabase(records);
+  WriteDefaultSettings(password_line);
+}
+
+void StationDir::ExecuteSql(const QString& sql, const QString& name) const {
+  TestConnection db(Path(name));
+  db.Exec(sql);
+}
+
+QList<TestRecord> StationDir::Records(const QString& name) const {
+  TestConnection db(Path(name));
+  sqlite3_stmt* query = nullptr;
+  sqlite3_prepare_v2(db.db_,
+                     "SELECT CmdID, CommandDetail0, CommandDetail1, Instructions FROM Commands "
+                     "ORDER BY rowid",
+                     -1, &query, nullptr);
+  QList<TestRecord> records;
+  const auto text = [query](int column) {
+    const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
+    return value != nullptr ? QString::fromUtf8(value) : QString();
+  };
+  while (sqlite3_step(query) == SQLITE_ROW) {
+    records.append({text(0), text(1), text(2), text(3)});
+  }
+  sqlite3_finalize(query);
+  return records;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "records/TestRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A temporary station directory, made the working directory while it lives, with the files a
+// station needs written by the test.
+class StationDir {
+ public:
+  StationDir();
+  ~StationDir();
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  void Write(const QString& name, const QByteArray& bytes) const;
+  QByteArray Read(const QString& name) const;
+  bool Exists(const QString& name) const;
+
+  // CommandsParams.ini from eight lines, each ended by CR LF.
+  void WriteSettings(const QStringList& lines) const;
+  // A typical station: slots 0/1/2 with addresses 5/6/7, the given password line, no card.
+  void WriteDefaultSettings(const QString& password_line = QStringLiteral("mandolin")) const;
+  // A test database with table Commands and index CmdID holding records in this rowid order, and
+  // CommandsPos.ini naming it.
+  void WriteDatabase(const QList<TestRecord>& records,
+                     const QString& name = QStringLiteral("Commands.db")) const;
+  // A full station: database, location file and settings.
+  void WriteStation(const QList<TestRecord>& records,
+                    const QString& password_line = QStringLiteral("mandolin")) const;
+
+  // Runs SQL on a second connection to the database, as another program would.
+  void ExecuteSql(const QString& sql, const QString& name = QStringLiteral("Commands.db")) const;
+  // The records of the database in rowid order, read on a connection of its own.
+  QList<TestRecord> Records(const QString& name = QStringLiteral("Commands.db")) const;
+
+ private:
+  QTemporaryDir dir_;
+  QString previous_dir_;
+};

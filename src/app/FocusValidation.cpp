@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QWidget>
 
 FocusValidation& FocusValidation::Instance() {
@@ -22,23 +24,25 @@ void FocusValidation::Attach(QWidget* control, std::function<bool()> check) {
 }
 
 bool FocusValidation::eventFilter(QObject* watched, QEvent* event) {
-  if (checking_ || !watched->isWidgetType()) return false;
+  const QEvent::Type type = event->type();
+  const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+  if (checking_ || (type != QEvent::KeyPress && !press)) return false;
   QWidget* focus = QApplication::focusWidget();
   if (focus == nullptr || !checks_.contains(focus)) return false;
-  auto* target = static_cast<QWidget*>(watched);
 
-  switch (event->type()) {
-    case QEvent::KeyPress: {
-      const auto* key = static_cast<QKeyEvent*>(event);
-      const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
-      return moves && target == focus && !LetFocusGo(focus);
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-      return IsFocusMovingPress(target, focus) && !LetFocusGo(focus);
-    default:
-      return false;
+  if (type == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    return moves && watched == focus && !LetFocusGo(focus);
   }
+  // Qt gives the focus to a pressed widget before the press reaches it, so the press is caught
+  // where the window system delivers it: at the native window, before any widget sees it.
+  if (!watched->isWindowType()) return false;
+  QWidget* window = focus->window();
+  if (window->windowHandle() != watched) return false;
+  const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+  QWidget* target = window->childAt(at);
+  return target != nullptr && IsFocusMovingPress(target, focus) && !LetFocusGo(focus);
 }
 
 bool FocusValidation::LetFocusGo(QWidget* control) {

@@ -1,0 +1,255 @@
+#include "app/Twips.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+#include "support/UserInput.h"
+
+#include <QTest>
+
+namespace {
+
+const QList<TestRecord> kTests = {{"PSU-02", "VOLT 5", "OUTP ON", "Check LED"},
+                                  {"DMM-01", "*RST", "CONF:VOLT", ""}};
+
+QStringList SettingsLines(const StationDir& dir) {
+  return QString::fromLatin1(dir.Read("CommandsParams.ini")).split(QStringLiteral("\r\n"));
+}
+
+QList<bool> Ticked(QuarvilTest& w) {
+  return {w.ChkInt1->isChecked(), w.ChkInt2->isChecked(), w.ChkInt3->isChecked()};
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void StartMode_data();
+  void StartMode();
+  void LaterActivationRunsNoStartup();
+  void SlotSelectionKeepsAtMostOne();
+  void SlotBoxCheck_data();
+  void SlotBoxCheck();
+  void TabFromRefusedBoxIsSwallowed();
+  void CardInstalledSavedWhenFocusLeaves();
+  void ClosingSavesNothing();
+  void LayoutsAreRepeatable();
+  void StartupRefusesBadSettings_data();
+  void StartupRefusesBadSettings();
+};
+
+void MainWindowTest::StartMode_data() {
+  QTest::addColumn<QString>("password_line");
+  QTest::addColumn<QString>("mode");
+  QTest::newRow("916 keeps Programmer") << "916" << "Programmer";
+  QTest::newRow("other password") << "mandolin" << "Operator";
+  QTest::newRow("916 with a blank") << "916 " << "Operator";
+  QTest::newRow("no password") << "" << "Operator";
+}
+
+void MainWindowTest::StartMode() {
+  QFETCH(QString, password_line);
+  QFETCH(QString, mode);
+  StationDir dir;
+  dir.WriteStation(kTests, password_line);
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+
+  QCOMPARE(w.cmdOperatorProgrammer->text(), mode);
+  const bool programmer = mode == QLatin1String("Programmer");
+  QCOMPARE(w.cmdAddFind->isVisible(), programmer);
+  QCOMPARE(w.cmdDelete->isVisible(), programmer);
+  QCOMPARE(w.cmdChangePassword->isVisible(), programmer);
+  QCOMPARE(w.txtBI1->isEnabled(), programmer);
+  QCOMPARE(w.txtCommand[1]->isEnabled(), programmer);
+  QCOMPARE(w.txtTestInstructions->IsLocked(), !programmer);
+  QCOMPARE(w.lstTestIDs->height(), TwipsToPixels(programmer ? 2010 : 2985));
+  // Whatever the mode: slot 1 selected, settings in the boxes, no list item selected.
+  QCOMPARE(Ticked(w), (QList<bool>{true, false, false}));
+  QCOMPARE(w.txtPA3->text(), QStringLiteral("7"));
+  QCOMPARE(w.lstTestIDs->currentRow(), -1);
+  QVERIFY(w.txtPassword->text().isEmpty());
+}
+
+void MainWindowTest::LaterActivationRunsNoStartup() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  dir.WriteSettings({"9", "9", "9", "9", "9", "9", "", "1"});
+  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands"));
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&other));
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+
+  QCOMPARE(w.txtBI1->text(), QStringLiteral("0"));
+  QCOMPARE(w.lstTestIDs->count(), 2);
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QVERIFY(!w.chkCardInstalled->isChecked());
+}
+
+void MainWindowTest::SlotSelectionKeepsAtMostOne() {
+  StationDir dir;
+  dir.WriteStation(kTests);
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+
+  ClickAsUser(w.ChkInt2);
+  QCOMPARE(Ticked(w), (QList<bool>{false, true, false}));
+  ClickAsUser(w.ChkInt2);
+  QCOMPARE(Ticked(w), (QList<bool>{false, false, false}));
+  w.ChkInt3->setChecked(true);  // a change made by the program counts as a click too
+  w.ChkInt1->setChecked(true);
+  QCOMPARE(Ticked(w), (QList<bool>{true, false, false}));
+}
+
+void MainWindowTest::SlotBoxCheck_data() {
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("passes");
+  QTest::newRow("digit") << "txtBI3" << "7" << true;
+  QTest::newRow("two digits from the file") << "txtPA1" << "12" << true;
+  QTest::newRow("empty") << "txtBI1" << "" << false;
+  QTest::newRow("letter") << "txtBI3" << "a" << false;
+  QTest::newRow("blank") << "txtPA3" << " " << false;
+  QTest::newRow("sign alone") << "txtPA2" << "-" << false;
+}
+
+void MainWindowTest::SlotBoxCheck() {
+  QFETCH(QString, box);
+  QFETCH(QString, text);
+  QFETCH(bool, passes);
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  dir.WriteSettings({"0", "x", "2", "5", "6", "7", "916", "0"});  // slot 2 holds no number
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  auto* slot_box = w.findChild<TextBox*>(box);
+  slot_box->setText(text);
+  slot_box->setFocus();
+  QVERIFY(QTest::qWaitFor([slot_box] { return slot_box->hasFocus(); }));
+  const QByteArray before = dir.Read("CommandsParams.ini");
+  w.ChkInt2->setChecked(false);
+
+  // The press on Load Test is the focus move that the check may refuse.
+  ClickAsUser(w.cmdLoadTest);
+  if (passes) {
+    QVERIFY(station.dialogs.messages.isEmpty());
+    QVERIFY(w.cmdLoadTest->hasFocus());
+    const QStringList lines = SettingsLines(dir);
+    QCOMPARE(lines.size(), 9);  // eight lines, each ended by CR LF
+    QVERIFY(lines.contains(text));
+    QCOMPARE(lines[1], QStringLiteral("x"));  // other boxes are written as they stand
+  } else {
+    QCOMPARE(station.dialogs.messages.size(), 1);
+    QCOMPARE(station.dialogs.messages[0].text, QStringLiteral("Must be numeric"));
+    QCOMPARE(station.dialogs.messages[0].title, QStringLiteral("Error"));
+    QVERIFY(slot_box->hasFocus());
+    QCOMPARE(w.ReadingsList->count(), 0);  // the press on Load Test never happened
+    QCOMPARE(dir.Read("CommandsParams.ini"), before);
+  }
+}
+
+void MainWindowTest::TabFromRefusedBoxIsSwallowed() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  w.txtBI1->setFocus();
+  QVERIFY(QTest::qWaitFor([&w] { return w.txtBI1->hasFocus(); }));
+  w.txtBI1->clear();
+  QTest::keyClick(w.txtBI1, Qt::Key_Tab);
+  QVERIFY(w.txtBI1->hasFocus());
+  QCOMPARE(station.dialogs.messages.size(), 1);
+
+  QTest::keyClick(w.txtBI1, Qt::Key_4);
+  QTest::keyClick(w.txtBI1, Qt::Key_5);  // one character only
+  QTest::keyClick(w.txtBI1, Qt::Key_Tab);
+  QVERIFY(w.txtBI2->hasFocus());
+  QCOMPARE(SettingsLines(dir)[0], QStringLiteral("4"));
+}
+
+void MainWindowTest::CardInstalledSavedWhenFocusLeaves() {
+  StationDir dir;
+  dir.WriteStation(kTests);
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  ClickAsUser(w.chkCardInstalled);
+  QVERIFY(w.chkCardInstalled->isChecked());
+  QCOMPARE(SettingsLines(dir)[7], QStringLiteral("0"));  // a click alone saves nothing
+
+  ClickAsUser(w.cmdLoadTest);
+  QCOMPARE(SettingsLines(dir)[7], QStringLiteral("1"));
+}
+
+void MainWindowTest::ClosingSavesNothing() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  const QByteArray before = dir.Read("CommandsParams.ini");
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  w.txtPA1->setFocus();
+  w.txtPA1->setText(QStringLiteral("9"));
+  w.close();
+  QCOMPARE(dir.Read("CommandsParams.ini"), before);
+}
+
+void MainWindowTest::LayoutsAreRepeatable() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  const QRect programmer_list = w.lstTestIDs->geometry();
+  w.ApplyOperatorMode();
+  const QRect operator_list = w.lstTestIDs->geometry();
+  w.ApplyOperatorMode();
+  QCOMPARE(w.lstTestIDs->geometry(), operator_list);
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  w.ApplyProgrammerMode();
+  w.ApplyProgrammerMode();
+  QCOMPARE(w.lstTestIDs->geometry(), programmer_list);
+  QVERIFY(w.txtPA2->isEnabled());
+}
+
+void MainWindowTest::StartupRefusesBadSettings_data() {
+  QTest::addColumn<QStringList>("lines");
+  QTest::addColumn<QString>("problem");
+  QTest::newRow("missing") << QStringList() << "was not found";
+  QTest::newRow("short") << QStringList{"0", "1", "2", "5", "6", "7", ""} << "holds 7 lines";
+  QTest::newRow("card flag 5") << QStringList{"0", "1", "2", "5", "6", "7", "", "5"}
+                               << "on line 8";
+}
+
+void MainWindowTest::StartupRefusesBadSettings() {
+  QFETCH(QStringList, lines);
+  QFETCH(QString, problem);
+  StationDir dir;
+  dir.WriteDatabase(kTests);
+  if (!lines.isEmpty()) dir.WriteSettings(lines);
+  const QByteArray before = dir.Read("CommandsParams.ini");
+  RunningStation station;
+  QString failure;
+  QObject::connect(&station.window(), &QuarvilTest::StartupFailed,
+                   [&failure](const QString& message) { failure = message; });
+  QVERIFY(station.Start());
+  QVERIFY2(failure.contains(problem), qPrintable(failure));
+  QVERIFY(failure.contains(dir.Path("CommandsParams.ini")));
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  QCOMPARE(station.dialogs.messages[0].text, failure);
+  QCOMPARE(dir.Exists("CommandsParams.ini"), !lines.isEmpty());
+  QCOMPARE(dir.Read("CommandsParams.ini"), before);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

@@ -2,6 +2,7 @@
 # Installs what the station needs to build, run and test on Debian 12.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libsodium-dev sqlite3
+          fonts-liberation2
           libgl-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do

@@ -43,7 +43,7 @@ QLabel* MakeLabel(QWidget* window, const char* name, const QString& caption, int
                   int width, int height, Qt::Alignment alignment) {
   auto* label = MakeCaptioned<QLabel>(window, name, caption, left, top, width, height);
   label->setAlignment(alignment | Qt::AlignTop);
-  label->setWordWrap(true);
+  label->setWordWrap(height > 255);  // the one-line labels are 255 twips high
   return label;
 }
 
@@ -69,7 +69,12 @@ QuarvilTest::QuarvilTest(Dialogs& dialogs, QWidget* parent)
       dialogs_(dialogs) {
   setObjectName(QStringLiteral("QuarvilTest"));
   setWindowTitle(QStringLiteral("Quarvel Test"));
-  QFont font(QStringLiteral("MS Sans Serif"));
+  // MS Sans Serif first; on Linux the nearest metric-compatible faces stand in, so that the
+  // captions fit the controls sized for it.
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                    QStringLiteral("DejaVu Sans Condensed")});
   font.setPointSizeF(8.25);
   font.setBold(true);
   setFont(font);

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <sqlite3.h>
+
 namespace {
 
 const QList<TestRecord> kTests = {{"PSU-02", "VOLT 5", "OUTP ON", "Check LED"},
@@ -32,6 +34,8 @@ class MainWindowTest : public QObject {
   void TabFromRefusedBoxIsSwallowed();
   void CardInstalledSavedWhenFocusLeaves();
   void ClosingSavesNothing();
+  void ClosingStoresTypedEdits();
+  void ClosingAsksWhenEditsCannotBeStored();
   void LayoutsAreRepeatable();
   void StartupRefusesBadSettings_data();
   void StartupRefusesBadSettings();
@@ -202,6 +206,41 @@ void MainWindowTest::ClosingSavesNothing() {
   w.txtPA1->setText(QStringLiteral("9"));
   w.close();
   QCOMPARE(dir.Read("CommandsParams.ini"), before);
+}
+
+void MainWindowTest::ClosingStoresTypedEdits() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  w.txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
+  QVERIFY(w.close());
+  QCOMPARE(dir.Records()[0].CommandDetail1, QStringLiteral("OUTP OFF"));
+}
+
+void MainWindowTest::ClosingAsksWhenEditsCannotBeStored() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  w.txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
+
+  // Another program holds the database locked past the station's busy timeout.
+  sqlite3* other = nullptr;
+  QCOMPARE(sqlite3_open(dir.Path("Commands.db").toUtf8().constData(), &other), SQLITE_OK);
+  QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  station.dialogs.AnswerNext(kResultNo);
+  QVERIFY(!w.close());
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  QVERIFY(station.dialogs.messages[0].text.contains(dir.Path("Commands.db")));
+  QCOMPARE(w.txtCommand[1]->text(), QStringLiteral("OUTP OFF"));  // still there to store
+
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  QVERIFY(w.close());
+  QCOMPARE(dir.Records()[0].CommandDetail1, QStringLiteral("OUTP OFF"));
 }
 
 void MainWindowTest::LayoutsAreRepeatable() {

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured build directory (default build/), unpacks it into a
+# scratch root and runs the installed programs from there: the setup command on a new directory
+# (made, then refused the second time with nothing changed) and the launcher with a fresh $HOME.
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$repo/build}" && pwd)"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+echo "check-package: building the package"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
+debs=("$scratch"/out/*.deb)
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "expected one .deb in $scratch/out"; fi
+deb="${debs[0]}"
+echo "check-package: $(basename "$deb")"
+
+# The declared dependencies: what the programs link, and Qt's platform plugins.
+depends="$(dpkg-deb -f "$deb" Depends)"
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libsodium23 qt6-qpa-plugins; do
+  grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+# Every dependency can be had: apt-get's simulation resolves the package as it would install it.
+apt-get install --simulate -qq "$deb" >"$scratch/apt.log" 2>&1 ||
+  { cat "$scratch/apt.log" >&2; fail "apt-get cannot resolve the package's dependencies"; }
+
+root="$scratch/root"
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/quarvel-test usr/bin/quarvel-test-setup usr/bin/quarvel-test-station \
+            usr/share/applications/quarvel-test.desktop \
+            usr/share/icons/hicolor/scalable/apps/quarvel-test.svg; do
+  [ -e "$root/$file" ] || fail "the package lacks /$file"
+done
+for program in quarvel-test quarvel-test-setup quarvel-test-station; do
+  [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
+done
+file -b "$root/usr/bin/quarvel-test-setup" | grep -q 'ELF' ||
+  fail "quarvel-test-setup is no program"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/quarvel-test.desktop" ||
+    fail "the desktop entry is not valid"
+fi
+grep -qx 'Exec=quarvel-test-station' "$root/usr/share/applications/quarvel-test.desktop" ||
+  fail "the desktop entry does not start the launcher"
+
+# The installed setup command, run from its installed place, with no source tree at hand.
+setup="$root/usr/bin/quarvel-test-setup"
+"$setup" --help | grep -q 'Usage: quarvel-test-setup DIR' || fail "--help shows no usage"
+if "$setup" >/dev/null 2>&1; then fail "a call without a directory was accepted"; fi
+station="$scratch/station"
+(cd / && "$setup" "$station") || fail "the setup command failed"
+for name in CommandsParams.ini CommandsPos.ini Commands.db QuarvelHelp.txt QuarvelTest.project; do
+  [ -s "$station/$name" ] || fail "the new station lacks $name"
+done
+printf 'Commands.db\r\n' | cmp -s - "$station/CommandsPos.ini" || fail "CommandsPos.ini is wrong"
+[ "$(sed -n 7p "$station/CommandsParams.ini")" != "mandolin"$'\r' ] ||
+  fail "the password is stored in the clear"
+[ "$(sqlite3 "$station/Commands.db" "SELECT count(*) FROM Commands")" = 0 ] ||
+  fail "the new database is not empty"
+sqlite3 "$station/Commands.db" "PRAGMA index_list(Commands)" | grep -q '|CmdID|' ||
+  fail "the new database has no index CmdID"
+before="$(cd "$station" && sha256sum -- * | sort)"
+if "$setup" "$station" 2>"$scratch/refused.txt"; then fail "a second setup was not refused"; fi
+grep -q 'already holds' "$scratch/refused.txt" || fail "the refusal does not say why"
+[ "$(cd "$station" && sha256sum -- * | sort)" = "$before" ] || fail "a refused setup changed files"
+
+# The launcher with a fresh home: it makes ~/QuarvelStation and starts the station there, which
+# then runs until it is stopped (a quick exit means it failed to start).
+home="$scratch/home"
+mkdir -p "$home"
+status=0
+HOME="$home" QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/quarvel-test-station" \
+  >"$scratch/launcher.log" 2>&1 || status=$?
+[ "$status" -eq 124 ] || { cat "$scratch/launcher.log" >&2; fail "the station ended with $status"; }
+[ -s "$home/QuarvelStation/CommandsParams.ini" ] || fail "the launcher made no ~/QuarvelStation"
+
+echo "check-package: the package installs and its setup command works"

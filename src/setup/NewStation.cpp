@@ -1,0 +1,176 @@
+#include "setup/NewStation.h"
+
+#include "app/TextFile.h"
+#include "records/Schema.h"
+#include "station/StationSettings.h"
+#include "station/StoredPassword.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <utility>
+
+namespace {
+
+constexpr const char* kLocationFile = "CommandsPos.ini";
+constexpr const char* kGuideFile = "QuarvelHelp.txt";
+constexpr const char* kProjectFile = "QuarvelTest.project";
+// The starter guide and project description travel inside the program, so an installed setup
+// needs no source tree.
+constexpr const char* kTemplatePrefix = ":/station-templates/";
+
+// Runs the schema on a fresh SQLite file; returns the engine's complaint, or empty.
+QString CreateSchema(const QString& path) {
+  sqlite3* db = nullptr;
+  QString error;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+      SQLITE_OK) {
+    error = db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+  } else {
+    char* message = nullptr;
+    const QByteArray sql = QByteArray("BEGIN;\n") + kCommandsSchemaSql + "COMMIT;\n";
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+      error = QString::fromUtf8(message != nullptr ? message : "unknown error");
+      sqlite3_free(message);
+    }
+  }
+  sqlite3_close(db);
+  return error;
+}
+
+// QTemporaryFile makes owner-only files; the database gets what the user's umask gives every other
+// file of the station, so that a station shared by a group stays shared.
+QFileDevice::Permissions NewFilePermissions() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const mode_t mode = 0666 & ~mask;
+  QFileDevice::Permissions permissions;
+  if (mode & S_IRUSR) permissions |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+  if (mode & S_IWUSR) permissions |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+  if (mode & S_IRGRP) permissions |= QFileDevice::ReadGroup;
+  if (mode & S_IWGRP) permissions |= QFileDevice::WriteGroup;
+  if (mode & S_IROTH) permissions |= QFileDevice::ReadOther;
+  if (mode & S_IWOTH) permissions |= QFileDevice::WriteOther;
+  return permissions;
+}
+
+}  // namespace
+
+NewStation::NewStation(QString dir) : dir_(std::move(dir)) {}
+
+QStringList NewStation::FileNames() {
+  return {QString::fromLatin1(kDatabaseName), QString::fromLatin1(kLocationFile),
+          QString::fromLatin1(settings_file::kFileName), QString::fromLatin1(kGuideFile),
+          QString::fromLatin1(kProjectFile)};
+}
+
+QString NewStation::AbsoluteDir() const { return QFileInfo(dir_).absoluteFilePath(); }
+
+QString NewStation::Path(const QString& name) const { return QDir(dir_).filePath(name); }
+
+QStringList NewStation::ExistingFiles() const {
+  QStringList existing;
+  for (const QString& name : FileNames()) {
+    // A dangling symbolic link counts too: writing through it would put a file somewhere else.
+    const QFileInfo info(Path(name));
+    if (info.exists() || info.isSymLink()) existing << name;
+  }
+  return existing;
+}
+
+QString NewStation::PrepareDirectory() {
+  const QFileInfo info(dir_);
+  if (info.exists() && !info.isDir()) {
+    return QStringLiteral("%1 is not a directory.").arg(AbsoluteDir());
+  }
+  if (info.exists()) return {};
+  if (!QDir().mkpath(dir_)) {
+    return QStringLiteral("The directory %1 could not be made.").arg(AbsoluteDir());
+  }
+  made_dir_ = true;
+  return {};
+}
+
+QString NewStation::Make() {
+  if (QString error = PrepareDirectory(); !error.isEmpty()) return error;
+  const QStringList existing = ExistingFiles();
+  if (!existing.isEmpty()) {
+    return QStringLiteral("%1 already holds %2; nothing was changed there. Choose a new or empty "
+                          "directory.")
+        .arg(AbsoluteDir(), existing.join(QStringLiteral(", ")));
+  }
+  QStringList made;
+  for (const QString& name : FileNames()) {
+    const QString error = MakeFile(name);
+    if (!error.isEmpty()) {
+      RemoveMade(made);
+      return error;
+    }
+    made << name;
+  }
+  return {};
+}
+
+QString NewStation::MakeFile(const QString& name) const {
+  if (name == QLatin1String(kDatabaseName)) return MakeDatabase();
+  if (name == QLatin1String(kLocationFile)) return WriteLocation();
+  if (name == QLatin1String(settings_file::kFileName)) return WriteSettings();
+  return WriteTemplate(name);
+}
+
+QString NewStation::MakeDatabase() const {
+  // Built under a temporary name and renamed at the end, so that no half-made database is ever
+  // found under the station's name.
+  QTemporaryFile file(Path(QStringLiteral("Commands.db.XXXXXX")));
+  if (!file.open()) {
+    return QStringLiteral("The test database %1 could not be made: %2.")
+        .arg(FullPath(Path(kDatabaseName)), file.errorString());
+  }
+  file.close();
+  file.setPermissions(NewFilePermissions());
+  const QString error = CreateSchema(file.fileName());
+  if (!error.isEmpty()) {
+    return QStringLiteral("The test database %1 could not be made: %2.")
+        .arg(FullPath(Path(kDatabaseName)), error);
+  }
+  // rename() never replaces a file that appeared meanwhile.
+  if (!file.rename(Path(kDatabaseName))) {
+    return QStringLiteral("The test database %1 could not be made: %2.")
+        .arg(FullPath(Path(kDatabaseName)), file.errorString());
+  }
+  file.setAutoRemove(false);
+  return {};
+}
+
+QString NewStation::WriteLocation() const {
+  const auto bytes = JoinLinesCrLf({QString::fromLatin1(kDatabaseName)});
+  return WriteWholeFile(Path(kLocationFile), *bytes);
+}
+
+QString NewStation::WriteSettings() const {
+  StationSettings settings;
+  settings.board_index = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+  settings.primary_address = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+  settings.password = StoredPassword::FromClear(QString::fromLatin1(kInitialPassword));
+  settings.card_installed = false;
+  return settings_file::Save(Path(settings_file::kFileName), settings);
+}
+
+QString NewStation::WriteTemplate(const QString& name) const {
+  QFile source(QString::fromLatin1(kTemplatePrefix) + name);
+  if (!source.open(QIODevice::ReadOnly)) {
+    return QStringLiteral("The starter %1 is missing from this program: %2.")
+        .arg(name, source.errorString());
+  }
+  return WriteWholeFile(Path(name), source.readAll());
+}
+
+void NewStation::RemoveMade(const QStringList& made) const {
+  for (const QString& name : made) QFile::remove(Path(name));
+  if (made_dir_) QDir().rmdir(dir_);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Makes a new station directory holding every file the station reads at its first start: the
+// settings (slots 0, no GPIB card, the initial Programmer password), the location file, an empty
+// test database, a starter guide and the project description.
+//
+// All or nothing: a directory that already holds one of these files is refused and left exactly as
+// it was, and a failure part-way removes whatever this setup had made, so it can simply be re-run.
+class NewStation {
+ public:
+  static constexpr const char* kDatabaseName = "Commands.db";
+  static constexpr const char* kInitialPassword = "mandolin";
+
+  explicit NewStation(QString dir);
+
+  // The files a new station gets, in the order they are made.
+  static QStringList FileNames();
+  // The station's files that the directory holds already (any kind of entry with that name).
+  QStringList ExistingFiles() const;
+
+  // Makes the directory if it is missing, then every file. Returns the error, naming the directory
+  // or file and what is wrong, or empty when the station is ready.
+  QString Make();
+
+  QString AbsoluteDir() const;
+
+ private:
+  QString Path(const QString& name) const;
+  QString PrepareDirectory();
+  QString MakeFile(const QString& name) const;
+  QString MakeDatabase() const;
+  QString WriteSettings() const;
+  QString WriteLocation() const;
+  QString WriteTemplate(const QString& name) const;
+  void RemoveMade(const QStringList& made) const;
+
+  QString dir_;
+  bool made_dir_ = false;
+};

@@ -1,0 +1,212 @@
+#include "records/RecordView.h"
+#include "setup/NewStation.h"
+#include "setup/SetupCommand.h"
+#include "station/StationSettings.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Example(const QString& name) {
+  return ReadFile(QStringLiteral(QUARVEL_SOURCE_DIR "/examples/station/") + name);
+}
+
+// Every entry of a directory with its bytes, to see that a refused setup changed nothing.
+QMap<QString, QByteArray> Snapshot(const QString& dir) {
+  QMap<QString, QByteArray> entries;
+  for (const QString& name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden |
+                                                 QDir::NoDotAndDotDot | QDir::System)) {
+    entries.insert(name, ReadFile(QDir(dir).filePath(name)));
+  }
+  return entries;
+}
+
+struct CommandRun {
+  int status = -1;
+  QString out;
+  QString err;
+};
+
+CommandRun RunCommand(const QStringList& arguments) {
+  CommandRun run;
+  QTextStream out(&run.out);
+  QTextStream err(&run.err);
+  run.status = setup_command::Run(arguments, out, err);
+  return run;
+}
+
+}  // namespace
+
+class NewStationTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void MakesEveryFileAsTheStationReadsIt();
+  void MakesMissingDirectory();
+  void RefusesDirectoryHoldingAStationFile_data();
+  void RefusesDirectoryHoldingAStationFile();
+  void RefusesAFileInPlaceOfTheDirectory();
+  void CommandLine_data();
+  void CommandLine();
+  void StationStartsInTheNewDirectory();
+};
+
+void NewStationTest::MakesEveryFileAsTheStationReadsIt() {
+  QTemporaryDir dir;
+  const CommandRun run = RunCommand({dir.path()});
+  QCOMPARE(run.status, 0);
+  QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+
+  QStringList expected = NewStation::FileNames();
+  expected.sort();
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), expected);
+
+  const settings_file::LoadResult settings =
+      settings_file::Load(dir.filePath(QStringLiteral("CommandsParams.ini")));
+  QVERIFY2(settings.ok, qPrintable(settings.error));
+  for (int i = 0; i < 3; ++i) {
+    QCOMPARE(settings.settings.board_index[i], QStringLiteral("0"));
+    QCOMPARE(settings.settings.primary_address[i], QStringLiteral("0"));
+  }
+  QVERIFY(!settings.settings.card_installed);
+  QVERIFY(settings.settings.password.Matches(QStringLiteral("mandolin")));
+  QVERIFY(!settings.settings.password.Matches(QStringLiteral("Mandolin")));
+  // The password is kept hashed, never in the clear.
+  QVERIFY(!ReadFile(dir.filePath(QStringLiteral("CommandsParams.ini"))).contains("mandolin"));
+
+  QCOMPARE(ReadFile(dir.filePath(QStringLiteral("CommandsPos.ini"))),
+           QByteArray("Commands.db\r\n"));
+
+  RecordView view(QStringLiteral("Tests"));
+  view.SetDatabaseName(dir.filePath(QStringLiteral("Commands.db")));
+  view.Refresh();  // checks table Commands, its four fields and index CmdID; throws otherwise
+  QVERIFY(view.AtEOF());
+  QVERIFY(view.AllIds().isEmpty());
+
+  QCOMPARE(ReadFile(dir.filePath(QStringLiteral("QuarvelHelp.txt"))),
+           Example(QStringLiteral("QuarvelHelp.txt")));
+  QCOMPARE(ReadFile(dir.filePath(QStringLiteral("QuarvelTest.project"))),
+           Example(QStringLiteral("QuarvelTest.project")));
+}
+
+void NewStationTest::MakesMissingDirectory() {
+  QTemporaryDir parent;
+  const QString station_dir = parent.filePath(QStringLiteral("lab/station one"));
+  NewStation station(station_dir);
+  QCOMPARE(station.Make(), QString());
+  for (const QString& name : NewStation::FileNames()) {
+    QVERIFY2(QFile::exists(QDir(station_dir).filePath(name)), qPrintable(name));
+  }
+}
+
+void NewStationTest::RefusesDirectoryHoldingAStationFile_data() {
+  QTest::addColumn<QStringList>("present");
+  QTest::addColumn<bool>("as_dangling_link");  // writing through it would make a file elsewhere
+  for (const QString& name : NewStation::FileNames()) {
+    QTest::newRow(qPrintable(name)) << QStringList{name} << false;
+  }
+  QTest::newRow("two of them") << QStringList{"CommandsPos.ini", "QuarvelHelp.txt"} << false;
+  QTest::newRow("dangling link") << QStringList{"CommandsParams.ini"} << true;
+}
+
+void NewStationTest::RefusesDirectoryHoldingAStationFile() {
+  QFETCH(QStringList, present);
+  QFETCH(bool, as_dangling_link);
+  QTemporaryDir dir;
+  for (const QString& name : present) {
+    if (as_dangling_link) {
+      QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone/") + name), dir.filePath(name)));
+      continue;
+    }
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kept as it is\r\n");
+  }
+  QFile other(dir.filePath(QStringLiteral("notes.txt")));
+  QVERIFY(other.open(QIODevice::WriteOnly));
+  other.write("not a station file");
+  other.close();
+  const auto before = Snapshot(dir.path());
+
+  const CommandRun run = RunCommand({dir.path()});
+  QCOMPARE(run.status, 1);
+  QVERIFY(run.out.isEmpty());
+  for (const QString& name : present) QVERIFY2(run.err.contains(name), qPrintable(run.err));
+  QVERIFY2(run.err.contains(QDir(dir.path()).absolutePath()), qPrintable(run.err));
+  QCOMPARE(Snapshot(dir.path()), before);
+}
+
+void NewStationTest::RefusesAFileInPlaceOfTheDirectory() {
+  QTemporaryDir parent;
+  const QString path = parent.filePath(QStringLiteral("station"));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.close();
+
+  const CommandRun run = RunCommand({path});
+  QCOMPARE(run.status, 1);
+  QVERIFY2(run.err.contains(QStringLiteral("is not a directory")), qPrintable(run.err));
+  QCOMPARE(Snapshot(parent.path()).keys(), QStringList{QStringLiteral("station")});
+}
+
+void NewStationTest::CommandLine_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("said");  // a piece of what the command prints
+
+  QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: quarvel-test-setup DIR";
+  QTest::newRow("-h") << QStringList{"-h"} << 0 << "CommandsParams.ini";
+  QTest::newRow("no directory") << QStringList{} << 2 << "no station directory given";
+  QTest::newRow("two directories") << QStringList{"a", "b"} << 2 << "give one station directory";
+  QTest::newRow("unknown option") << QStringList{"--force", "a"} << 2 << "unknown option --force";
+  QTest::newRow("empty name") << QStringList{""} << 2 << "empty name";
+}
+
+void NewStationTest::CommandLine() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, status);
+  QFETCH(QString, said);
+  QTemporaryDir dir;
+  const QString previous_dir = QDir::currentPath();
+  QDir::setCurrent(dir.path());  // a wrong call must make nothing, here or anywhere
+  const CommandRun run = RunCommand(arguments);
+  QDir::setCurrent(previous_dir);
+
+  QCOMPARE(run.status, status);
+  const QString& text = status == 0 ? run.out : run.err;
+  QVERIFY2(text.contains(said), qPrintable(text));
+  if (status != 0) QVERIFY2(run.err.contains(QStringLiteral("Usage:")), qPrintable(run.err));
+  QVERIFY(Snapshot(dir.path()).isEmpty());
+}
+
+void NewStationTest::StationStartsInTheNewDirectory() {
+  StationDir dir;
+  QCOMPARE(NewStation(QDir::currentPath()).Make(), QString());
+
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  QVERIFY2(station.dialogs.messages.isEmpty(),
+           qPrintable(station.dialogs.messages.value(0).text));
+  QCOMPARE(w.lstTestIDs->count(), 0);
+  QCOMPARE(w.txtTestId->text(), QString());
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QVERIFY(!w.chkCardInstalled->isChecked());
+  for (QLineEdit* box : {w.txtBI1, w.txtBI2, w.txtBI3, w.txtPA1, w.txtPA2, w.txtPA3}) {
+    QCOMPARE(box->text(), QStringLiteral("0"));
+  }
+  QVERIFY(w.txtPassword->Stored().Matches(QStringLiteral("mandolin")));
+}
+
+QTEST_MAIN(NewStationTest)
+#include "test_new_station.moc"

@@ -37,6 +37,8 @@ int QtDialogs::MessageBox(const QString& text, const QString& title, MessageButt
   QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
                   TitleOrProgram(title), text, QMessageBox::NoButton,
                   QApplication::activeWindow());
+  // Texts come from files too (the About box): a "<b>" in one must show as typed, not as markup.
+  box.setTextFormat(Qt::PlainText);
   const auto mapping = ButtonsOf(buttons);
   for (const auto& [button, result] : mapping) box.addButton(button);
   box.setDefaultButton(mapping.front().first);

@@ -46,7 +46,10 @@ FileReadResult ReadWholeFile(const QString& path) {
 
 QString WriteWholeFile(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+  // The bytes wait in the file's buffer, and commit() renames even when writing them out fails
+  // (a full disk): the flush is checked first, so that a half-written file never replaces the old.
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
+      !file.commit()) {
     return QStringLiteral("The file %1 could not be written: %2. The previous file was kept.")
         .arg(FullPath(path), file.errorString());
   }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The project description file that the About box is built from, read afresh at every click.
+inline constexpr const char* kProjectDescriptionFileName = "QuarvelTest.project";
+
+struct AboutMessage {
+  QString title;  // empty when no line names a title
+  QString text;   // each matching line followed by LF CR
+};
+
+// Builds the About box from the description file's bytes (8-bit text in the code page). A line
+// that contains "Title" gives the title ("This Software " and the whole line; the last such line
+// wins); a line is appended to the text once for each of the version keys it contains, in the
+// keys' order. Keys match anywhere in the line, letter case significant.
+AboutMessage BuildAboutMessage(const QByteArray& description);
+
+// The text as a message box shows it: each LF CR pair becomes one line break.
+QString AboutBoxText(const QString& text);

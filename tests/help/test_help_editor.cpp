@@ -1,0 +1,416 @@
+#include <QDir>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include "FileSizeLimit.h"
+#include "HelpStation.h"
+#include "support/ScriptedDialogs.h"
+
+namespace {
+
+// A guide of exactly the given size: lines of 100 bytes, then the rest without a line end.
+QByteArray GuideOfSize(int bytes) {
+  QByteArray guide;
+  while (guide.size() + 100 <= bytes) guide += QByteArray(98, 'g') + "\r\n";
+  guide += QByteArray(bytes - guide.size(), 'r');
+  return guide;
+}
+
+// Every byte of the code page except the line ends.
+QByteArray EveryTextByte() {
+  QByteArray bytes;
+  for (int b = 0; b < 256; ++b) {
+    if (b != '\r' && b != '\n') bytes += static_cast<char>(b);
+  }
+  return bytes;
+}
+
+const QString kTooLarge = QStringLiteral("The file is too large to open.");
+
+}  // namespace
+
+class HelpEditorTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void LoadsUpTo65000Bytes_data();
+  void LoadsUpTo65000Bytes();
+  void RefusedGuideIsNeverSavedOver_data();
+  void RefusedGuideIsNeverSavedOver();
+  void RefusalIsShownOnceWhenTheBoxHandsActivationBack();
+  void SaveRoundTrip_data();
+  void SaveRoundTrip();
+  void CaptionsBeforeAndAfterSave_data();
+  void CaptionsBeforeAndAfterSave();
+  void EscSavesFromAnyControl_data();
+  void EscSavesFromAnyControl();
+  void ActivationKeepsUnsavedEditsAndReloadsOtherwise();
+  void ClosingWithUnsavedEditsAsks_data();
+  void ClosingWithUnsavedEditsAsks();
+  void CharacterOutsideCodePage_data();
+  void CharacterOutsideCodePage();
+  void FailedSaveIsReportedAndOldGuideStays();
+};
+
+void HelpEditorTest::LoadsUpTo65000Bytes_data() {
+  QTest::addColumn<int>("size");
+  QTest::addColumn<bool>("loads");
+  QTest::newRow("65000 bytes") << 65000 << true;
+  QTest::newRow("65001 bytes") << 65001 << false;
+}
+
+void HelpEditorTest::LoadsUpTo65000Bytes() {
+  QFETCH(int, size);
+  QFETCH(bool, loads);
+  HelpStation help;
+  const QByteArray guide = GuideOfSize(size);
+  QCOMPARE(guide.size(), size);
+  help.WriteGuide(guide);
+  QVERIFY(help.Start());
+  QuarvelTestHelpEdit* editor = help.OpenEditor();
+  QVERIFY(editor);
+
+  // The viewer lists any guide.
+  QString text = QString::fromLatin1(guide);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  QCOMPARE(HelpStation::ListItems(HelpStation::Shown<QuarvelHelp>()->lstHelp),
+           text.split(QLatin1Char('\n')));
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
+  if (loads) {
+    QVERIFY(help.dialogs().messages.isEmpty());
+    QCOMPARE(HelpStation::EditorText(editor), text);
+    return;
+  }
+  QCOMPARE(help.dialogs().messages.size(), 1);
+  const ScriptedDialogs::Shown& refusal = help.dialogs().messages[0];
+  QCOMPARE(refusal.text, kTooLarge);
+  QCOMPARE(refusal.title, QString());  // the box bears the program's title
+  QCOMPARE(refusal.buttons, MessageButtons::Ok);
+  QCOMPARE(refusal.icon, MessageIcon::None);
+  QCOMPARE(HelpStation::EditorText(editor), QString());
+}
+
+void HelpEditorTest::RefusedGuideIsNeverSavedOver_data() {
+  QTest::addColumn<bool>("loaded_before");
+  QTest::newRow("refused at the first activation") << false;
+  QTest::newRow("grown too large after a load") << true;
+}
+
+void HelpEditorTest::RefusedGuideIsNeverSavedOver() {
+  QFETCH(bool, loaded_before);
+  HelpStation help;
+  const QByteArray large = GuideOfSize(65001);
+  help.WriteGuide(loaded_before ? QByteArray("Small guide\r\n") : large);
+  QVERIFY(help.Start());
+  QuarvelTestHelpEdit* editor = help.OpenEditor();
+  QVERIFY(editor);
+  QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
+  const QString held = loaded_before ? QStringLiteral("Small guide") : QString();
+  if (loaded_before) {
+    help.WriteGuide(large);
+    QVERIFY(HelpStation::TurnAwayAndBack(editor, viewer));
+  }
+  QCOMPARE(help.dialogs().messages.size(), 1);
+  QCOMPARE(help.dialogs().messages[0].text, kTooLarge);
+  QCOMPARE(HelpStation::EditorText(editor), held);  // the text keeps what it held
+  QVERIFY(editor->TextDisplay->IsLocked());
+
+  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QTest::keyClick(editor->TextDisplay, Qt::Key_Escape);
+  QCOMPARE(help.Guide(), large);
+  QCOMPARE(help.dialogs().messages.size(), 3);
+  QVERIFY(
+      help.dialogs().messages[1].text.contains(help.dir.Path(QStringLiteral("QuarvelHelp.txt"))));
+  QVERIFY(help.dialogs().messages[1].text.contains(QStringLiteral("Nothing was saved")));
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
+  QVERIFY(editor->close());  // nothing unsaved to ask about
+
+  // Once the guide fits again, it loads and saves as usual.
+  help.WriteGuide("Trimmed\r\n");
+  QVERIFY(HelpStation::Activate(viewer));
+  QTest::mouseClick(viewer->cmdEditHelp, Qt::LeftButton);
+  editor = HelpStation::Shown<QuarvelTestHelpEdit>();
+  QVERIFY(editor && QTest::qWaitForWindowActive(editor));
+  QVERIFY(!editor->TextDisplay->IsLocked());
+  QTest::keyClicks(editor->TextDisplay, QStringLiteral("Well "));
+  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QCOMPARE(help.Guide(), QByteArray("Well Trimmed\r\n"));
+}
+
+// Closing a real message box hands the activation back to the editor; that must not count as a
+// new activation, or the refusal would show again and again.
+void HelpEditorTest::RefusalIsShownOnceWhenTheBoxHandsActivationBack() {
+  StationDir dir;
+  dir.Write(QStringLiteral("QuarvelHelp.txt"), GuideOfSize(65001));
+  QtDialogs dialogs;
+  QuarvelTestHelpEdit editor(dialogs);
+  int boxes = 0;
+  QTimer answer;
+  connect(&answer, &QTimer::timeout, this, [&] {
+    // Answered as a person answers it: once it is shown and active.
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr || QApplication::activeWindow() != box) return;
+    ++boxes;
+    box->close();
+    // As a window manager does, give the activation back to the window under the box; after a
+    // few rounds stop, so that a failing run still ends.
+    if (boxes < 5) editor.activateWindow();
+  });
+  answer.start(10);
+  editor.show();
+  editor.activateWindow();
+  QVERIFY(
+      QTest::qWaitFor([&] { return boxes > 0 && QApplication::activeModalWidget() == nullptr; }));
+  QVERIFY(QTest::qWaitForWindowActive(&editor));
+  QCoreApplication::processEvents();
+  QCOMPARE(boxes, 1);
+
+  // Turning to another window and back is an activation again, and says so again, once.
+  QWidget other;
+  other.show();
+  QVERIFY(HelpStation::Activate(&other));
+  editor.activateWindow();
+  QVERIFY(
+      QTest::qWaitFor([&] { return boxes > 1 && QApplication::activeModalWidget() == nullptr; }));
+  QVERIFY(QTest::qWaitForWindowActive(&editor));
+  QCoreApplication::processEvents();
+  QCOMPARE(boxes, 2);
+}
+
+void HelpEditorTest::SaveRoundTrip_data() {
+  QTest::addColumn<QByteArray>("file");
+  QTest::addColumn<QByteArray>("saved");
+  const QByteArray all = EveryTextByte();
+  QTest::newRow("every byte of the code page, lines ending in CR LF") << all + "\r\n\r\nsecond\r\n"
+                                                                      << all + "\r\n\r\nsecond\r\n";
+  QTest::newRow("last line gains its CR LF")
+      << QByteArray("one\r\ntwo") << QByteArray("one\r\ntwo\r\n");
+  QTest::newRow("CR line ends become CR LF")
+      << QByteArray("one\rtwo\r") << QByteArray("one\r\ntwo\r\n");
+  QTest::newRow("empty lines kept")
+      << QByteArray("\r\n\r\nx\r\n\r\n") << QByteArray("\r\n\r\nx\r\n\r\n");
+  QTest::newRow("empty guide becomes one empty line") << QByteArray() << QByteArray("\r\n");
+}
+
+void HelpEditorTest::SaveRoundTrip() {
+  QFETCH(QByteArray, file);
+  QFETCH(QByteArray, saved);
+  HelpStation help;
+  help.WriteGuide(file);
+  QVERIFY(help.Start());
+  QuarvelTestHelpEdit* editor = help.OpenEditor();
+  QVERIFY(editor);
+  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QCOMPARE(help.Guide(), saved);
+  QVERIFY(help.dialogs().messages.isEmpty());
+}
+
+void HelpEditorTest::CaptionsBeforeAndAfterSave_data() {
+  QTest::addColumn<QTime>("now");
+  QTest::addColumn<QString>("clock");
+  QTest::newRow("afternoon") << QTime(15, 7, 42) << "03:07 PM";
+  QTest::newRow("just after midnight") << QTime(0, 5) << "12:05 AM";
+  QTest::newRow("noon") << QTime(12, 0) << "12:00 PM";
+  QTest::newRow("morning") << QTime(9, 59, 59) << "09:59 AM";
+}
+
+void HelpEditorTest::CaptionsBeforeAndAfterSave() {
+  QFETCH(QTime, now);
+  QFETCH(QString, clock);
+  ScriptedDialogs unshown_dialogs;
+  QCOMPARE(QuarvelTestHelpEdit(unshown_dialogs).windowTitle(), QStringLiteral("Help Edit"));
+
+  HelpStation help;
+  help.WriteGuide("Guide\r\n");
+  QVERIFY(help.Start());
+  QuarvelTestHelpEdit* editor = help.OpenEditor();
+  QVERIFY(editor);
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
+  help.dialogs().now = now;
+  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit QuarvelHelp.txt - Saved ") + clock);
+}
+
+void HelpEditorTest::EscSavesFromAnyControl_data() {
+  QTest::addColumn<bool>("focus_on_button");
+  QTest::newRow("focus in the text") << false;
+  QTest::newRow("focus on Save") << true;
+}
+
+void HelpEditorTest::EscSavesFromAnyControl() {
+  QFETCH(bool, focus_on_button);
+  HelpStation help;
+  help.WriteGuide("Guide\r\n");
+  QVERIFY(help.Start());
+  QuarvelTestHelpEdit* editor = help.OpenEditor();
+  QVERIFY(editor);
+  editor->TextDisplay->moveCursor(QTextCursor::End);
+  QTest::keyClick(editor->TextDisplay, Qt::Key_Return);
+  QTest::keyClicks(editor->TextDisplay, QStringLiteral("Added"));
+  if (focus_on_button) QTest::keyClick(editor->TextDisplay, Qt::Key_Tab);
+  QWidget* focus = QApplication::focusWidget();
+  QCOMPARE(focus, focus_on_button ? static_cast<QWidget*>(editor->cmdSave)
+                                  : static_cast<QWidget*>(editor->TextDisplay));
+  QTest::keyClick(focus, Qt::Key_Escape);
+  QCOMPARE(help.Guide(), QByteArray("Guide\r\nAdded\r\n"));
+  QVERIFY(editor->windowTitle().contains(QStringLiteral(" - Saved ")));
+  QVERIFY(!editor->HasUnsavedEdits());
+}
+
+void HelpEditorTest::ActivationKeepsUnsavedEditsAndReloadsOtherwise() {
+  HelpStation help;
+  help.WriteGuide("one\r\ntwo\r\n");
+  QVERIFY(help.Start());
+  QuarvelTestHelpEdit* editor = help.OpenEditor();
+  QVERIFY(editor);
+  QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
+
+  // Unsaved edits survive turning to the viewer, and to the main window, and back.
+  QTest::keyClicks(editor->TextDisplay, QStringLiteral("Edited "));
+  QVERIFY(editor->HasUnsavedEdits());
+  QVERIFY(HelpStation::TurnAwayAndBack(editor, viewer));
+  QVERIFY(HelpStation::TurnAwayAndBack(editor, &help.window()));
+  QCOMPARE(HelpStation::EditorText(editor), QStringLiteral("Edited one\ntwo"));
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
+  QCOMPARE(help.Guide(), QByteArray("one\r\ntwo\r\n"));
+
+  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QCOMPARE(help.Guide(), QByteArray("Edited one\r\ntwo\r\n"));
+  QVERIFY(HelpStation::TurnAwayAndBack(viewer, editor));
+  QCOMPARE(HelpStation::ListItems(viewer->lstHelp), (QStringList{"Edited one", "two"}));
+
+  // Without unsaved edits the file is read again at every activation.
+  help.WriteGuide("Changed elsewhere\r\n");
+  QVERIFY(HelpStation::TurnAwayAndBack(editor, viewer));
+  QCOMPARE(HelpStation::EditorText(editor), QStringLiteral("Changed elsewhere"));
+  QVERIFY(!editor->HasUnsavedEdits());
+  QVERIFY(help.dialogs().messages.isEmpty());
+}
+
+void HelpEditorTest::ClosingWithUnsavedEditsAsks_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QByteArray>("guide_after");
+  QTest::addColumn<bool>("stays_open");
+  QTest::newRow("Yes saves") << int(kResultYes) << QByteArray("New guide\r\n") << false;
+  QTest::newRow("No discards") << int(kResultNo) << QByteArray("Guide\r\n") << false;
+  QTest::newRow("Cancel keeps editing") << int(kResultCancel) << QByteArray("Guide\r\n") << true;
+}
+
+void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
+  QFETCH(int, answer);
+  QFETCH(QByteArray, guide_after);
+  QFETCH(bool, stays_open);
+  HelpStation help;
+  help.WriteGuide("Guide\r\n");
+  QVERIFY(help.Start());
+  QuarvelTestHelpEdit* editor = help.OpenEditor();
+  QVERIFY(editor);
+  QVERIFY(editor->close());  // nothing typed: closes without a question
+  QVERIFY(help.dialogs().messages.isEmpty());
+
+  QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
+  QVERIFY(HelpStation::Activate(viewer));
+  QTest::mouseClick(viewer->cmdEditHelp, Qt::LeftButton);
+  QPointer<QuarvelTestHelpEdit> reopened = HelpStation::Shown<QuarvelTestHelpEdit>();
+  QVERIFY(reopened && QTest::qWaitForWindowActive(reopened));
+  reopened->TextDisplay->selectAll();
+  QTest::keyClicks(reopened->TextDisplay, QStringLiteral("New guide"));
+  help.dialogs().AnswerNext(answer);
+  QCOMPARE(reopened->close(), !stays_open);
+
+  QCOMPARE(help.dialogs().messages.size(), 1);
+  const ScriptedDialogs::Shown& question = help.dialogs().messages[0];
+  QCOMPARE(question.buttons, MessageButtons::YesNoCancel);
+  QVERIFY(question.text.contains(QStringLiteral("QuarvelHelp.txt")));
+  QCOMPARE(help.Guide(), guide_after);
+  if (stays_open) {
+    QVERIFY(reopened->isVisible());
+    QCOMPARE(HelpStation::EditorText(reopened), QStringLiteral("New guide"));
+    QVERIFY(reopened->HasUnsavedEdits());
+    return;
+  }
+  QTRY_VERIFY(reopened.isNull());
+  // Opened again, the editor shows the file as it now is.
+  QVERIFY(HelpStation::Activate(viewer));
+  QTest::mouseClick(viewer->cmdEditHelp, Qt::LeftButton);
+  QuarvelTestHelpEdit* fresh = HelpStation::Shown<QuarvelTestHelpEdit>();
+  QVERIFY(fresh && QTest::qWaitForWindowActive(fresh));
+  QCOMPARE(HelpStation::EditorText(fresh) + QStringLiteral("\r\n"),
+           QString::fromLatin1(guide_after));
+}
+
+void HelpEditorTest::CharacterOutsideCodePage_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("refused");  // the character named, or empty: the code page holds it
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<QByteArray>("saved");
+  QTest::newRow("euro sign is byte 0x80")
+      << QStringLiteral("\u20ac 5") << QString() << QString() << QByteArray("\x80 5Guide\r\n");
+  QTest::newRow("no-break space is byte 0xA0")
+      << QStringLiteral("a\u00a0b") << QString() << QString()
+      << QByteArray(
+             "a\xa0"
+             "bGuide\r\n");
+  QTest::newRow("Greek omega") << QStringLiteral("ok \u03a9 ") << QStringLiteral("\u03a9")
+                               << QStringLiteral("U+03A9") << QByteArray("Guide\r\n");
+  QTest::newRow("beyond the basic plane")
+      << QStringLiteral("x\U0001F600") << QStringLiteral("\U0001F600") << QStringLiteral("U+1F600")
+      << QByteArray("Guide\r\n");
+}
+
+void HelpEditorTest::CharacterOutsideCodePage() {
+  QFETCH(QString, typed);
+  QFETCH(QString, refused);
+  QFETCH(QString, code);
+  QFETCH(QByteArray, saved);
+  HelpStation help;
+  help.WriteGuide("Guide\r\n");
+  QVERIFY(help.Start());
+  QuarvelTestHelpEdit* editor = help.OpenEditor();
+  QVERIFY(editor);
+  editor->TextDisplay->insertPlainText(typed);
+  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QCOMPARE(help.Guide(), saved);
+  if (refused.isEmpty()) {
+    QVERIFY(help.dialogs().messages.isEmpty());
+    return;
+  }
+  QCOMPARE(help.dialogs().messages.size(), 1);
+  const QString& text = help.dialogs().messages[0].text;
+  QVERIFY2(text.contains(refused) && text.contains(code) &&
+               text.contains(QStringLiteral("Nothing was saved")),
+           qPrintable(text));
+  // The character is pointed out, and the edits are kept.
+  QCOMPARE(editor->TextDisplay->textCursor().selectedText(), refused);
+  QVERIFY(editor->HasUnsavedEdits());
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
+}
+
+void HelpEditorTest::FailedSaveIsReportedAndOldGuideStays() {
+  HelpStation help;
+  const QByteArray guide = "The old guide, kept whole\r\n";
+  help.WriteGuide(guide);
+  QVERIFY(help.Start());
+  QuarvelTestHelpEdit* editor = help.OpenEditor();
+  QVERIFY(editor);
+  QTest::keyClicks(editor->TextDisplay, QStringLiteral("More text "));
+  {
+    FileSizeLimit full_disk(8);
+    QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  }
+  QCOMPARE(help.Guide(), guide);
+  QCOMPARE(help.dialogs().messages.size(), 1);
+  QVERIFY(
+      help.dialogs().messages[0].text.contains(help.dir.Path(QStringLiteral("QuarvelHelp.txt"))));
+  QVERIFY(editor->HasUnsavedEdits());
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
+  QCOMPARE(QDir(help.dir.Path({})).entryList(QDir::Files).filter(QStringLiteral("QuarvelHelp")),
+           QStringList{"QuarvelHelp.txt"});
+
+  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);  // room again
+  QCOMPARE(help.Guide(), QByteArray("More text The old guide, kept whole\r\n"));
+}
+
+QTEST_MAIN(HelpEditorTest)
+#include "test_help_editor.moc"

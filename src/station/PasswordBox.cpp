@@ -2,20 +2,34 @@
 
 PasswordBox::PasswordBox(QWidget* parent) : TextBox(parent) {
   connect(this, &QLineEdit::textEdited, this, [this] { edited_ = true; });
+  connect(this, &QLineEdit::textChanged, this, [this] { typed_hash_.reset(); });
 }
 
 void PasswordBox::SetStored(const StoredPassword& password) {
   stored_ = password;
-  OpenForChange();
+  Empty();
 }
 
-void PasswordBox::OpenForChange() {
+void PasswordBox::Settle() {
+  stored_ = Effective();
+  Empty();
+}
+
+void PasswordBox::Empty() {
   clear();
   edited_ = false;
+  typed_hash_.reset();
 }
 
 StoredPassword PasswordBox::Effective() const {
-  return edited_ ? StoredPassword::FromClear(text()) : stored_;
+  if (!edited_) return stored_;
+  // Hashing takes a noticeable moment; every save while the box is edited writes the same hash.
+  if (!typed_hash_) typed_hash_ = StoredPassword::FromClear(text());
+  return *typed_hash_;
 }
 
 bool PasswordBox::StandsForEmpty() const { return edited_ ? text().isEmpty() : stored_.IsEmpty(); }
+
+bool PasswordBox::Matches(const QString& entry) const {
+  return edited_ ? text() == entry : stored_.Matches(entry);
+}

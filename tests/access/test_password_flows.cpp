@@ -1,0 +1,410 @@
+#include "AccessActions.h"
+#include "access/PasswordHash.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace access_actions;
+
+namespace {
+
+// Where a case starts, reached through the controls as a person would.
+enum class Situation {
+  Operator,
+  LoginPrompt,
+  LoginPromptLabelHidden,  // the prompt after Enter with an empty entry
+  Programmer,
+  ProgrammerEnterArmed,  // logged in by a click into the entry box
+  OperatorEnterArmed,    // "917" refused by a click into the entry box
+  PasswordChange,
+  ChangeLeftOpen,  // a password change, then the mode button
+};
+
+enum class Event { ModeButton, Enter, ClickEntry, ClickPasswordBox, ChangePassword };
+
+enum class Saved { No, Unchanged, AsHashOf };
+
+// Every message the program logs while it lives.
+class MessageCapture {
+ public:
+  MessageCapture() : previous_(qInstallMessageHandler(&Record)) { texts_.clear(); }
+  ~MessageCapture() { qInstallMessageHandler(previous_); }
+  QStringList Texts() const { return texts_; }
+
+ private:
+  static void Record(QtMsgType, const QMessageLogContext&, const QString& text) {
+    texts_.append(text);
+  }
+  static inline QStringList texts_;
+  QtMessageHandler previous_;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Situation)
+Q_DECLARE_METATYPE(Event)
+Q_DECLARE_METATYPE(Saved)
+
+class PasswordFlowsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void Transition_data();
+  void Transition();
+  void EnterReachesHiddenButtonFromAnyControl_data();
+  void EnterReachesHiddenButtonFromAnyControl();
+  void ChangedPasswordGuardsAtOnceAndAfterReopening();
+  void PasswordChangedTo916StartsInProgrammerMode();
+
+ private:
+  // A station started on a settings file whose line 7 holds the stored password ("916" hashed,
+  // so that it starts in Programmer mode, or empty).
+  std::unique_ptr<RunningStation> Start(const StationDir& dir, const QString& stored);
+  void Reach(QuarvilTest& w, Situation situation);
+
+  QString hash_916_;
+};
+
+void PasswordFlowsTest::initTestCase() { hash_916_ = password_hash::Hash(QStringLiteral("916")); }
+
+std::unique_ptr<RunningStation> PasswordFlowsTest::Start(const StationDir& dir,
+                                                         const QString& stored) {
+  dir.WriteStation({{"DMM-01", "*RST", "CONF:VOLT", "Probe"}},
+                   stored.isEmpty() ? QString() : hash_916_);
+  auto station = std::make_unique<RunningStation>();
+  if (!station->Start()) return nullptr;
+  return station;
+}
+
+void PasswordFlowsTest::Reach(QuarvilTest& w, Situation situation) {
+  const bool stored = !w.txtPassword->StandsForEmpty();
+  const bool programmer = w.cmdOperatorProgrammer->text() == QStringLiteral("Programmer");
+  switch (situation) {
+    case Situation::Operator:
+      if (programmer) Click(w.cmdOperatorProgrammer);
+      return;
+    case Situation::LoginPrompt:
+      Reach(w, Situation::Operator);
+      Click(w.cmdOperatorProgrammer);
+      return;
+    case Situation::LoginPromptLabelHidden:
+      Reach(w, Situation::LoginPrompt);
+      PressEnter(w);
+      return;
+    case Situation::Programmer:
+      if (programmer) return;
+      // With no password stored, the empty entry logs in by a click; Enter then disarms.
+      Reach(w, Situation::LoginPrompt);
+      Click(w.txtPasswordEntry);
+      PressEnter(w);
+      return;
+    case Situation::ProgrammerEnterArmed:
+      Reach(w, Situation::LoginPrompt);
+      Type(w.txtPasswordEntry, stored ? QStringLiteral("916") : QString());
+      Click(w.txtPasswordEntry);
+      return;
+    case Situation::OperatorEnterArmed:
+      Reach(w, Situation::LoginPrompt);
+      Type(w.txtPasswordEntry, QStringLiteral("917"));
+      Click(w.txtPasswordEntry);
+      return;
+    case Situation::PasswordChange:
+      Reach(w, Situation::Programmer);
+      Click(w.cmdChangePassword);
+      return;
+    case Situation::ChangeLeftOpen:
+      Reach(w, Situation::PasswordChange);
+      Click(w.cmdOperatorProgrammer);
+      return;
+  }
+}
+
+void PasswordFlowsTest::Transition_data() {
+  QTest::addColumn<QString>("stored");
+  QTest::addColumn<Situation>("from");
+  QTest::addColumn<QString>("typed");  // into the shown box before the event; '\b' is Backspace
+  QTest::addColumn<Event>("event");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<QStringList>("shown");
+  QTest::addColumn<bool>("armed");  // the default flag of cmdEnterPassword
+  QTest::addColumn<QString>("entry");
+  QTest::addColumn<QString>("box");
+  QTest::addColumn<Saved>("saved");
+  QTest::addColumn<QString>("saved_password");
+  QTest::addColumn<QString>("focus");  // empty: not looked at
+
+  const QString p = QStringLiteral("916");
+  const QString none;
+  const QString op = QStringLiteral("Operator");
+  const QString prog = QStringLiteral("Programmer");
+  const QStringList prompt = {QStringLiteral("txtPasswordEntry"), QStringLiteral("Label9")};
+  const QStringList change = {QStringLiteral("txtPassword"), QStringLiteral("Label9")};
+  const QStringList nothing;
+  const QString entry_box = QStringLiteral("txtPasswordEntry");
+  const QString password_box = QStringLiteral("txtPassword");
+  const QString new_pw = QStringLiteral(" Quartz 7");
+  using S = Situation;
+  using E = Event;
+
+  QTest::newRow("Operator, mode button: log-in prompt")
+      << p << S::Operator << none << E::ModeButton << op << prompt << true << none << none
+      << Saved::No << none << entry_box;
+  QTest::newRow("prompt, Enter, right entry: Programmer")
+      << p << S::LoginPrompt << p << E::Enter << prog << nothing << false << none << none
+      << Saved::No << none << none;
+  QTest::newRow("prompt, Enter, wrong entry: Operator, entry emptied")
+      << p << S::LoginPrompt << QStringLiteral("917") << E::Enter << op << nothing << false
+      << none << none << Saved::No << none << none;
+  QTest::newRow("prompt, Enter, empty entry, password stored: label hidden, file rewritten")
+      << p << S::LoginPrompt << none << E::Enter << op << QStringList{entry_box} << false << none
+      << none << Saved::Unchanged << none << none;
+  QTest::newRow("prompt, Enter, empty entry, no password: nothing shown changes")
+      << none << S::LoginPrompt << none << E::Enter << op << prompt << false << none << none
+      << Saved::No << none << none;
+  QTest::newRow("prompt, click entry, right entry: Programmer, flag still set")
+      << p << S::LoginPrompt << p << E::ClickEntry << prog << nothing << true << none << none
+      << Saved::No << none << none;
+  QTest::newRow("prompt, click entry, wrong entry: Operator, entry kept")
+      << p << S::LoginPrompt << QStringLiteral("917") << E::ClickEntry << op << nothing << true
+      << QStringLiteral("917") << none << Saved::No << none << none;
+  QTest::newRow("prompt, click entry, empty entry, password stored: refused")
+      << p << S::LoginPrompt << none << E::ClickEntry << op << nothing << true << none << none
+      << Saved::No << none << none;
+  QTest::newRow("prompt, click entry, empty entry, no password: Programmer")
+      << none << S::LoginPrompt << none << E::ClickEntry << prog << nothing << true << none
+      << none << Saved::No << none << none;
+  QTest::newRow("prompt, mode button: prompt again, focus back in the entry")
+      << p << S::LoginPrompt << QStringLiteral("91") << E::ModeButton << op << prompt << true
+      << QStringLiteral("91") << none << Saved::No << none << entry_box;
+  QTest::newRow("prompt with label hidden, click entry, right entry: Programmer")
+      << p << S::LoginPromptLabelHidden << p << E::ClickEntry << prog << nothing << false << none
+      << none << Saved::No << none << none;
+  QTest::newRow("Programmer, mode button: Operator")
+      << p << S::Programmer << none << E::ModeButton << op << nothing << false << none << none
+      << Saved::No << none << none;
+  QTest::newRow("Programmer, Change Password, password stored: change opens empty")
+      << p << S::Programmer << none << E::ChangePassword << prog << change << true << none
+      << none << Saved::No << none << password_box;
+  QTest::newRow("Programmer, Change Password, no password: nothing happens")
+      << none << S::Programmer << none << E::ChangePassword << prog << nothing << false << none
+      << none << Saved::No << none << none;
+  QTest::newRow("change, Enter, box unedited: password kept")
+      << p << S::PasswordChange << none << E::Enter << prog << nothing << false << none << none
+      << Saved::Unchanged << none << none;
+  QTest::newRow("change, Enter, new password: saved as its hash")
+      << p << S::PasswordChange << new_pw << E::Enter << prog << nothing << false << none << none
+      << Saved::AsHashOf << new_pw << none;
+  QTest::newRow("change, Enter, box emptied: stays open, nothing saved")
+      << p << S::PasswordChange << QStringLiteral("x\b") << E::Enter << prog << change << false
+      << none << none << Saved::No << none << none;
+  QTest::newRow("change, click box, box unedited: password kept, flag still set")
+      << p << S::PasswordChange << none << E::ClickPasswordBox << prog << nothing << true << none
+      << none << Saved::Unchanged << none << none;
+  QTest::newRow("change, click box, new password: saved as its hash")
+      << p << S::PasswordChange << new_pw << E::ClickPasswordBox << prog << nothing << true
+      << none << none << Saved::AsHashOf << new_pw << none;
+  QTest::newRow("change, click box, box emptied: saved as no password")
+      << p << S::PasswordChange << QStringLiteral("x\b") << E::ClickPasswordBox << prog
+      << nothing << true << none << none << Saved::AsHashOf << none << none;
+  QTest::newRow("change, mode button: Operator with the change left open")
+      << p << S::PasswordChange << new_pw << E::ModeButton << op << change << true << none
+      << new_pw << Saved::No << none << none;
+  QTest::newRow("change left open in Operator, Enter: saved")
+      << p << S::ChangeLeftOpen << new_pw << E::Enter << op << nothing << false << none << none
+      << Saved::AsHashOf << new_pw << none;
+  QTest::newRow("change left open in Operator, click box: saved")
+      << p << S::ChangeLeftOpen << new_pw << E::ClickPasswordBox << op << nothing << true << none
+      << none << Saved::AsHashOf << new_pw << none;
+  QTest::newRow("logged in by a click, Enter: file rewritten, flag cleared")
+      << p << S::ProgrammerEnterArmed << none << E::Enter << prog << nothing << false << none
+      << none << Saved::Unchanged << none << none;
+  QTest::newRow("refused by a click, Enter: entry emptied, flag cleared")
+      << p << S::OperatorEnterArmed << none << E::Enter << op << nothing << false << none << none
+      << Saved::No << none << none;
+  QTest::newRow("refused by a click, mode button: prompt shows the earlier text")
+      << p << S::OperatorEnterArmed << none << E::ModeButton << op << prompt << true
+      << QStringLiteral("917") << none << Saved::No << none << entry_box;
+}
+
+void PasswordFlowsTest::Transition() {
+  QFETCH(QString, stored);
+  QFETCH(Situation, from);
+  QFETCH(QString, typed);
+  QFETCH(Event, event);
+  StationDir dir;
+  auto station = Start(dir, stored);
+  QVERIFY(station);
+  QuarvilTest& w = station->window();
+  Reach(w, from);
+  if (!typed.isEmpty()) {
+    Type(w.txtPasswordEntry->isVisible() ? static_cast<QWidget*>(w.txtPasswordEntry)
+                                         : w.txtPassword,
+         typed);
+  }
+  const QByteArray before = dir.Read(kSettingsFile);
+  QVERIFY(QFile::remove(dir.Path(kSettingsFile)));  // a save puts it back
+
+  switch (event) {
+    case Event::ModeButton: Click(w.cmdOperatorProgrammer); break;
+    case Event::Enter: PressEnter(w); break;
+    case Event::ClickEntry:
+      QVERIFY(w.txtPasswordEntry->isVisible());
+      Click(w.txtPasswordEntry);
+      break;
+    case Event::ClickPasswordBox:
+      QVERIFY(w.txtPassword->isVisible());
+      Click(w.txtPassword);
+      break;
+    case Event::ChangePassword:
+      QVERIFY(w.cmdChangePassword->isVisible());
+      Click(w.cmdChangePassword);
+      break;
+  }
+
+  QTEST(w.cmdOperatorProgrammer->text(), "caption");
+  QFETCH(QStringList, shown);
+  for (QWidget* control : {static_cast<QWidget*>(w.txtPasswordEntry),
+                           static_cast<QWidget*>(w.txtPassword), static_cast<QWidget*>(w.Label9)}) {
+    QVERIFY2(control->isVisible() == shown.contains(control->objectName()),
+             qPrintable(control->objectName()));
+  }
+  QTEST(w.cmdEnterPassword->isDefault(), "armed");
+  QTEST(w.txtPasswordEntry->text(), "entry");
+  QTEST(w.txtPassword->text(), "box");
+  QFETCH(QString, focus);
+  if (!focus.isEmpty()) {
+    QVERIFY(QApplication::focusWidget() != nullptr);
+    QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+  }
+
+  QFETCH(Saved, saved);
+  QFETCH(QString, saved_password);
+  QCOMPARE(dir.Exists(kSettingsFile), saved != Saved::No);
+  if (saved == Saved::Unchanged) QCOMPARE(dir.Read(kSettingsFile), before);
+  if (saved == Saved::AsHashOf) {
+    const QStringList old_lines = QString::fromLatin1(before).split(QStringLiteral("\r\n"));
+    const QStringList lines = SettingsLines(dir);
+    QCOMPARE(lines.size(), old_lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+      if (i != 6) QCOMPARE(lines[i], old_lines[i]);
+    }
+    if (saved_password.isEmpty()) {
+      QCOMPARE(lines[6], QString());
+    } else {
+      QVERIFY(password_hash::IsHash(lines[6]));
+      QVERIFY(password_hash::Verify(lines[6], saved_password));
+    }
+  }
+}
+
+void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<int>("key");
+  // Every control that can hold the focus in Programmer mode, with a password change open.
+  for (const char* name :
+       {"ReadingsList", "ChkInt1", "ChkInt2", "ChkInt3", "txtBI1", "txtBI2", "txtBI3", "txtPA1",
+        "txtPA2", "txtPA3", "txtCommand(0)", "cmdLoadTest", "cmdAddFind", "cmdDelete",
+        "lstTestIDs", "cmdOperatorProgrammer", "cmdChangePassword", "txtPassword",
+        "txtTestInstructions", "cmdEnterPassword", "txtCommand(1)", "chkCardInstalled",
+        "ChkProgStarted"}) {
+    QTest::newRow(name) << QString::fromLatin1(name) << int(Qt::Key_Return);
+  }
+  QTest::newRow("txtBI1, keypad Enter") << QStringLiteral("txtBI1") << int(Qt::Key_Enter);
+  // The entry box is shown only in Operator mode: there Enter finishes the log-in.
+  QTest::newRow("txtPasswordEntry") << QStringLiteral("txtPasswordEntry") << int(Qt::Key_Return);
+}
+
+void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl() {
+  QFETCH(QString, control);
+  QFETCH(int, key);
+  StationDir dir;
+  auto station = Start(dir, QStringLiteral("916"));
+  QVERIFY(station);
+  QuarvilTest& w = station->window();
+  const bool login = control == QStringLiteral("txtPasswordEntry");
+  if (login) {
+    Reach(w, Situation::LoginPrompt);
+    Type(w.txtPasswordEntry, QStringLiteral("916"));
+  } else {
+    Reach(w, Situation::PasswordChange);
+  }
+  auto* target = w.findChild<QWidget*>(control);
+  QVERIFY(target != nullptr);
+  target->setFocus();
+  QCOMPARE(QApplication::focusWidget(), target);
+  const QString instructions = w.txtTestInstructions->toPlainText();
+  QVERIFY(QFile::remove(dir.Path(kSettingsFile)));
+
+  QTest::keyClick(target, Qt::Key(key));
+
+  QVERIFY(!w.cmdEnterPassword->isDefault());
+  QVERIFY(!w.Label9->isVisible());
+  if (login) {
+    QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  } else {
+    QVERIFY(!w.txtPassword->isVisible());
+    QVERIFY(dir.Exists(kSettingsFile));
+  }
+  // The key went to the button, not to the control that held the focus.
+  QCOMPARE(w.txtTestInstructions->toPlainText(), instructions);
+}
+
+void PasswordFlowsTest::ChangedPasswordGuardsAtOnceAndAfterReopening() {
+  MessageCapture messages;
+  StationDir dir;
+  auto station = Start(dir, QStringLiteral("916"));
+  QVERIFY(station);
+  QuarvilTest& w = station->window();
+
+  // While the change is open, the typed password is the one that guards Programmer mode.
+  Click(w.cmdChangePassword);
+  Type(w.txtPassword, QStringLiteral("Quartz"));
+  Click(w.cmdOperatorProgrammer);
+  LogIn(w, QStringLiteral("916"));
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  LogIn(w, QStringLiteral("Quartz"));
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QVERIFY(w.txtPassword->isVisible());
+
+  // Reopened before it was finished, the change opens empty and still stands for the new password.
+  Click(w.cmdChangePassword);
+  QCOMPARE(w.txtPassword->text(), QString());
+  PressEnter(w);
+  QVERIFY(!w.txtPassword->isVisible());
+  const QString line7 = SettingsLines(dir).value(6);
+  QVERIFY(password_hash::Verify(line7, QStringLiteral("Quartz")));
+
+  // Once finished, the hash alone guards the station.
+  Click(w.cmdOperatorProgrammer);
+  LogIn(w, QStringLiteral("Quartz"));
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+
+  for (const QString& message : messages.Texts()) {
+    QVERIFY2(!message.contains(QStringLiteral("Quartz")) && !message.contains(line7),
+             qPrintable(message));
+  }
+  QVERIFY(!w.cmdOperatorProgrammer->toolTip().contains(QStringLiteral("mandolin")));
+}
+
+void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
+  StationDir dir;
+  dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")));
+  {
+    RunningStation station;
+    QVERIFY(station.Start());
+    QuarvilTest& w = station.window();
+    LogIn(w, QStringLiteral("mandolin"));
+    Click(w.cmdChangePassword);
+    Type(w.txtPassword, QStringLiteral("916"));
+    Click(w.txtPassword);
+  }
+  RunningStation next;
+  QVERIFY(next.Start());
+  QCOMPARE(next.window().cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+}
+
+QTEST_MAIN(PasswordFlowsTest)
+#include "test_password_flows.moc"

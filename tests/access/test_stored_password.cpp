@@ -1,0 +1,160 @@
+#include "AccessActions.h"
+#include "access/PasswordHash.h"
+#include "station/StoredPassword.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+
+#include <QTest>
+
+using namespace access_actions;
+
+class StoredPasswordTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void SettingsLineForms_data();
+  void SettingsLineForms();
+  void StartMode_data();
+  void StartMode();
+  void LegacyLineBecomesHashAtNextSave_data();
+  void LegacyLineBecomesHashAtNextSave();
+  void EntryMustMatchExactly_data();
+  void EntryMustMatchExactly();
+
+ private:
+  QString hash_916_;
+  QString hash_mandolin_;
+  QString hash_blanks_;
+};
+
+void StoredPasswordTest::initTestCase() {
+  hash_916_ = password_hash::Hash(QStringLiteral("916"));
+  hash_mandolin_ = password_hash::Hash(QStringLiteral("Mandolin"));
+  hash_blanks_ = password_hash::Hash(QStringLiteral(" Man dolin "));
+}
+
+void StoredPasswordTest::SettingsLineForms_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<bool>("kept");  // written back as read
+  QTest::addColumn<QString>("password");
+
+  QTest::newRow("empty: no password") << QString() << true << QString();
+  QTest::newRow("hash") << hash_mandolin_ << true << QStringLiteral("Mandolin");
+  QTest::newRow("clear") << QStringLiteral("mandolin") << false << QStringLiteral("mandolin");
+  QTest::newRow("clear with blanks") << QStringLiteral(" 9 1 6 ") << false
+                                     << QStringLiteral(" 9 1 6 ");
+  QTest::newRow("clear, looks like a hash")
+      << QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$not-a-hash") << false
+      << QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$not-a-hash");
+  const QString hash_and_blank = hash_mandolin_ + QLatin1Char(' ');
+  QTest::newRow("clear, a hash with a trailing blank") << hash_and_blank << false << hash_and_blank;
+}
+
+void StoredPasswordTest::SettingsLineForms() {
+  QFETCH(QString, line);
+  QFETCH(bool, kept);
+  QFETCH(QString, password);
+  const StoredPassword stored = StoredPassword::FromSettingsLine(line);
+  QCOMPARE(stored.IsEmpty(), password.isEmpty());
+  QCOMPARE(stored.SettingsLine() == line, kept);
+  if (!kept) QVERIFY(password_hash::IsHash(stored.SettingsLine()));
+  QVERIFY(stored.Matches(password));
+}
+
+void StoredPasswordTest::StartMode_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<QString>("caption");
+  const QString programmer = QStringLiteral("Programmer");
+  const QString operator_mode = QStringLiteral("Operator");
+  QTest::newRow("hash of 916") << hash_916_ << programmer;
+  QTest::newRow("hash of another password") << hash_mandolin_ << operator_mode;
+  QTest::newRow("clear 916") << QStringLiteral("916") << programmer;
+  QTest::newRow("clear 916 with a trailing blank") << QStringLiteral("916 ") << operator_mode;
+  QTest::newRow("clear 9160") << QStringLiteral("9160") << operator_mode;
+  QTest::newRow("no password") << QString() << operator_mode;
+}
+
+void StoredPasswordTest::StartMode() {
+  QFETCH(QString, line);
+  StationDir dir;
+  dir.WriteStation({}, line);
+  RunningStation station;
+  QVERIFY(station.Start());
+  QTEST(station.window().cmdOperatorProgrammer->text(), "caption");
+  // The start-up writes nothing: a clear line stays as it was until a save.
+  QCOMPARE(SettingsLines(dir).value(6), line);
+}
+
+void StoredPasswordTest::LegacyLineBecomesHashAtNextSave_data() {
+  QTest::addColumn<QString>("clear");
+  QTest::newRow("password") << QStringLiteral("mandolin");
+  QTest::newRow("blanks and case kept") << QStringLiteral(" Man dolin ");
+  QTest::newRow("916") << QStringLiteral("916");
+}
+
+void StoredPasswordTest::LegacyLineBecomesHashAtNextSave() {
+  QFETCH(QString, clear);
+  StationDir dir;
+  dir.WriteSettings({"0", "1", "2", "12", " 6", "7", clear, " 1 "});
+  dir.WriteDatabase({});
+  {
+    RunningStation station;
+    QVERIFY(station.Start());
+    QuarvilTest& w = station.window();
+    // Any save converts it; here the focus leaving "Card Installed".
+    w.chkCardInstalled->setFocus();
+    QTest::keyClick(w.chkCardInstalled, Qt::Key_Tab);
+  }
+  const QStringList lines = SettingsLines(dir);
+  QCOMPARE(lines.mid(0, 6), (QStringList{"0", "1", "2", "12", " 6", "7"}));
+  QCOMPARE(lines.mid(7), (QStringList{"1", ""}));
+  QVERIFY(password_hash::IsHash(lines[6]));
+  QVERIFY(password_hash::Verify(lines[6], clear));
+
+  // The converted line guards the station as the clear one did.
+  RunningStation next;
+  QVERIFY(next.Start());
+  QuarvilTest& w = next.window();
+  if (w.cmdOperatorProgrammer->text() == QStringLiteral("Programmer")) {
+    Click(w.cmdOperatorProgrammer);
+  }
+  LogIn(w, clear);
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+}
+
+void StoredPasswordTest::EntryMustMatchExactly_data() {
+  QTest::addColumn<QString>("line");
+  QTest::addColumn<QString>("entry");
+  QTest::addColumn<bool>("accepted");
+  QTest::newRow("exact") << hash_mandolin_ << QStringLiteral("Mandolin") << true;
+  QTest::newRow("lower case") << hash_mandolin_ << QStringLiteral("mandolin") << false;
+  QTest::newRow("upper case") << hash_mandolin_ << QStringLiteral("MANDOLIN") << false;
+  QTest::newRow("leading blank") << hash_mandolin_ << QStringLiteral(" Mandolin") << false;
+  QTest::newRow("trailing blank") << hash_mandolin_ << QStringLiteral("Mandolin ") << false;
+  QTest::newRow("blanks kept: exact") << hash_blanks_ << QStringLiteral(" Man dolin ") << true;
+  QTest::newRow("blanks kept: trimmed") << hash_blanks_ << QStringLiteral("Man dolin") << false;
+  QTest::newRow("blanks kept: inner blank gone")
+      << hash_blanks_ << QStringLiteral(" Mandolin ") << false;
+  QTest::newRow("legacy clear line, other case")
+      << QStringLiteral("Mandolin") << QStringLiteral("mandolin") << false;
+  QTest::newRow("legacy clear line, exact")
+      << QStringLiteral("Mandolin") << QStringLiteral("Mandolin") << true;
+}
+
+void StoredPasswordTest::EntryMustMatchExactly() {
+  QFETCH(QString, line);
+  QFETCH(QString, entry);
+  QFETCH(bool, accepted);
+  StationDir dir;
+  dir.WriteStation({}, line);
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  LogIn(w, entry);
+  QCOMPARE(w.cmdOperatorProgrammer->text(),
+           accepted ? QStringLiteral("Programmer") : QStringLiteral("Operator"));
+  QVERIFY(w.txtPasswordEntry->text().isEmpty());
+}
+
+QTEST_MAIN(StoredPasswordTest)
+#include "test_stored_password.moc"

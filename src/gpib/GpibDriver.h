@@ -34,11 +34,12 @@ class GpibDriver {
                     int end_mode) = 0;
 
   // Takes a unit online (value 1) or offline (value 0). Its status is not used by the station.
+  // A board taken offline is back online for the next call made on it, as with NI's driver.
   virtual void ibonl(int unit, int value) = 0;
 
   virtual GpibStatus Status() const = 0;
 
-  // Why the last setup failed (for linux-gpib: the loader's message), or empty when it succeeded
-  // or has not been tried.
+  // Why the last call could not reach the driver because its setup failed (for linux-gpib: the
+  // loader's own message), or empty when it did reach it or no call has been made.
   virtual QString SetupFailure() const = 0;
 };

@@ -1,16 +1,9 @@
 #pragma once
 
-#include <QString>
-
-#include <stdexcept>
+#include "app/StationError.h"
 
 // A failure of the test database: the message names the database file and what went wrong.
-class StoreError : public std::runtime_error {
+class StoreError : public StationError {
  public:
-  explicit StoreError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& Message() const { return message_; }
-
- private:
-  QString message_;
+  using StationError::StationError;
 };

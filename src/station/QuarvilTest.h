@@ -2,6 +2,7 @@
 
 #include "app/Clickable.h"
 #include "app/MultiLineTextBox.h"
+#include "app/StationError.h"
 #include "app/SortedListBox.h"
 #include "records/BoundFields.h"
 #include "records/RecordView.h"
@@ -15,7 +16,6 @@
 
 #include <array>
 #include <memory>
-#include <stdexcept>
 
 class Dialogs;
 
@@ -107,12 +107,7 @@ class QuarvilTest : public QWidget {
 };
 
 // A failure that keeps the station from starting: a station file missing or malformed.
-class StartupError : public std::runtime_error {
+class StartupError : public StationError {
  public:
-  explicit StartupError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& Message() const { return message_; }
-
- private:
-  QString message_;
+  using StationError::StationError;
 };

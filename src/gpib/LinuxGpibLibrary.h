@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// linux-gpib's user library, opened at run time with the dynamic loader. The station carries its
+// own declarations of the few calls it makes, taken from linux-gpib's documented C interface, so
+// that it needs neither the library nor its headers to build.
+class LinuxGpibLibrary {
+ public:
+  // linux-gpib's Addr4882_t: primary address in the low byte, secondary address in the high one.
+  using Addr4882 = std::uint16_t;
+
+  using SendIfcCall = void (*)(int board_desc);
+  using SendCall = void (*)(int board_desc, Addr4882 address, const void* buffer, long count,
+                            int eot_mode);
+  using IbonlCall = int (*)(int ud, int onl);
+  using ThreadStatusCall = int (*)();
+  using ThreadCountCall = long (*)();
+
+  // linux-gpib's end modes of Send; they differ from NI-488.2's values.
+  static constexpr int kNullEnd = 0;
+  static constexpr int kDabEnd = 1;
+  static constexpr int kNlEnd = 2;
+
+  // The file name is given to the loader as it stands: a bare name goes through the normal
+  // library search path (LD_LIBRARY_PATH included).
+  explicit LinuxGpibLibrary(QByteArray file_name);
+  ~LinuxGpibLibrary();
+  LinuxGpibLibrary(const LinuxGpibLibrary&) = delete;
+  LinuxGpibLibrary& operator=(const LinuxGpibLibrary&) = delete;
+
+  // Opens the library and finds every call, unless it is open already. On failure the library is
+  // left closed and failure says why, in the loader's own words.
+  bool Open(QString* failure);
+  // Hands the library back to the loader, which unmaps it when no one else holds it, so that the
+  // next Open starts it afresh. False when it stays mapped (a library marked not to be unloaded,
+  // or one that the process holds elsewhere), so that it would keep its state.
+  bool Close();
+  bool IsOpen() const { return handle_ != nullptr; }
+
+  SendIfcCall SendIFC = nullptr;
+  SendCall Send = nullptr;
+  IbonlCall ibonl = nullptr;
+  ThreadStatusCall ThreadIbsta = nullptr;
+  ThreadStatusCall ThreadIberr = nullptr;
+  ThreadStatusCall ThreadIbcnt = nullptr;    // the count cut to an int
+  ThreadCountCall ThreadIbcntl = nullptr;    // the full count; older libraries may lack it
+
+  // The calling thread's count of the last call, whole where the library can give it whole.
+  long ThreadCount() const { return ThreadIbcntl ? ThreadIbcntl() : ThreadIbcnt(); }
+
+ private:
+  void ForgetCalls();
+
+  QByteArray file_name_;
+  void* handle_ = nullptr;
+};

@@ -1,0 +1,131 @@
+// A stand-in for linux-gpib's user library, built as libgpib.so.0, for the machines the station's
+// tests run on, which have no GPIB board. It exports the calls the station makes and behaves as
+// far as the station can tell like the real one:
+//  - every call is appended as one line to the file named by STAND_IN_GPIB_RECORD (if set), and
+//    each fresh load of the library appends "# loaded", so that the record outlives a reload;
+//  - the N-th call (counting the call lines already in the record) takes its status from line N
+//    of the file named by STAND_IN_GPIB_SCRIPT: "ok", or "<ibsta> <iberr> <ibcnt>" in C notation
+//    (0x8000 4 0); without a line the call succeeds with board bits set, and a Send's count is
+//    its byte count plus the newline that NLend adds;
+//  - a board taken offline with ibonl(board, 0) stays closed for the rest of this load of the
+//    library: its later calls fail with ERR and EDVR and are recorded with " closed".
+// No code here comes from linux-gpib; only the names and numbers of its public interface.
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kErr = 0x8000;
+constexpr int kSuccessBits = 0x0128;  // CMPL CIC TACS: a successful call carries board bits
+constexpr int kEdvr = 0;
+constexpr int kBoards = 16;
+
+int ibsta = 0;
+int iberr = 0;
+long ibcntl = 0;
+bool closed_boards[kBoards] = {};
+
+const char* RecordPath() { return std::getenv("STAND_IN_GPIB_RECORD"); }
+
+void Record(const std::string& line) {
+  const char* path = RecordPath();
+  if (!path) return;
+  std::ofstream out(path, std::ios::app | std::ios::binary);
+  out << line << '\n';
+}
+
+int CallsRecorded() {
+  const char* path = RecordPath();
+  if (!path) return 0;
+  std::ifstream in(path, std::ios::binary);
+  int calls = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') ++calls;
+  }
+  return calls;
+}
+
+// The scripted status for the call about to be recorded; false when it is to succeed.
+bool ScriptedStatus(int* status, int* error, long* count) {
+  const char* path = std::getenv("STAND_IN_GPIB_SCRIPT");
+  if (!path) return false;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const auto index = static_cast<std::size_t>(CallsRecorded());
+  if (index >= lines.size() || lines[index] == "ok") return false;
+  return std::sscanf(lines[index].c_str(), "%i %i %li", status, error, count) == 3;
+}
+
+bool IsClosed(int board) { return board >= 0 && board < kBoards && closed_boards[board]; }
+
+// Sets the status of a call on this board and records it; false when the board is closed.
+bool Answer(int board, const std::string& line, long success_count) {
+  const bool closed = IsClosed(board);
+  int status = kSuccessBits;
+  int error = 0;
+  long count = success_count;
+  if (closed) {
+    status = kErr | 0x0100;
+    error = kEdvr;
+    count = 0;
+    std::fprintf(stderr, "stand-in libgpib: board %d is closed\n", board);
+  } else {
+    ScriptedStatus(&status, &error, &count);
+  }
+  Record(closed ? line + " closed" : line);
+  ibsta = status;
+  iberr = error;
+  ibcntl = count;
+  return !closed;
+}
+
+std::string Hex(const void* buffer, long count) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  for (long i = 0; i < count; ++i) {
+    hex.push_back(kDigits[bytes[i] >> 4]);
+    hex.push_back(kDigits[bytes[i] & 0x0F]);
+  }
+  return hex;
+}
+
+struct LoadMark {
+  LoadMark() { Record("# loaded"); }
+} load_mark;
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) void SendIFC(int board_desc) {
+  Answer(board_desc, "SendIFC board=" + std::to_string(board_desc), 0);
+}
+
+__attribute__((visibility("default"))) void Send(int board_desc, unsigned short address,
+                                                 const void* buffer, long count, int eot_mode) {
+  const long sent = eot_mode == 2 ? count + 1 : count;
+  Answer(board_desc,
+         "Send board=" + std::to_string(board_desc) + " address=" + std::to_string(address) +
+             " end=" + std::to_string(eot_mode) + " count=" + std::to_string(count) +
+             " bytes=" + Hex(buffer, count),
+         sent);
+}
+
+__attribute__((visibility("default"))) int ibonl(int ud, int onl) {
+  const bool done = Answer(ud, "ibonl ud=" + std::to_string(ud) + " onl=" + std::to_string(onl), 0);
+  if (done && onl == 0 && !(ibsta & kErr) && ud >= 0 && ud < kBoards) closed_boards[ud] = true;
+  return ibsta;
+}
+
+__attribute__((visibility("default"))) int ThreadIbsta(void) { return ibsta; }
+__attribute__((visibility("default"))) int ThreadIberr(void) { return iberr; }
+__attribute__((visibility("default"))) int ThreadIbcnt(void) { return static_cast<int>(ibcntl); }
+__attribute__((visibility("default"))) long ThreadIbcntl(void) { return ibcntl; }
+
+}  // extern "C"

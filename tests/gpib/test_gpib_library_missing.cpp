@@ -1,0 +1,110 @@
+#include "app/Station.h"
+#include "gpib/LinuxGpibDriver.h"
+#include "station/QuarvilTest.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationDir.h"
+
+#include <QTest>
+
+#include <dlfcn.h>
+
+// The station where linux-gpib is not installed: the library cannot be loaded, every call fails
+// as a driver error, and the operator is told why once per Load Test.
+class GpibLibraryMissingTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void CallsFailAsDriverErrors();
+  void LoadTestExplainsOnceThenReportsEachCall();
+  void CardClearNeedsNoLibrary();
+};
+
+namespace {
+
+class LinuxGpibStation {
+ public:
+  bool Start() {
+    station_.Show();
+    return QTest::qWaitForWindowActive(&window()) &&
+           QTest::qWaitFor([this] { return window().ChkProgStarted->isChecked(); });
+  }
+  QuarvilTest& window() { return station_.Window(); }
+
+  ScriptedDialogs dialogs;
+  LinuxGpibDriver driver;
+
+ private:
+  Station station_{dialogs, driver};
+};
+
+void WriteStation(const StationDir& dir, bool card_installed) {
+  dir.WriteDatabase({{"DMM-01", "*RST", "CONF:VOLT:DC", ""}});
+  dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", card_installed ? "1" : "0"});
+}
+
+QString Report(const QString& step) {
+  return step + QStringLiteral("\r\nibsta = &H8000 < ERR>\r\niberr = EDVR <DOS Error>\r\nibcnt = 0x0");
+}
+
+}  // namespace
+
+void GpibLibraryMissingTest::initTestCase() {
+  if (void* handle = dlopen(LinuxGpibDriver::kLibraryName, RTLD_NOW | RTLD_LOCAL)) {
+    dlclose(handle);
+    QSKIP("linux-gpib's libgpib.so.0 is installed on this machine");
+  }
+}
+
+void GpibLibraryMissingTest::CallsFailAsDriverErrors() {
+  LinuxGpibDriver driver;
+  driver.SendIFC(0);
+  QCOMPARE(int(driver.Status().ibsta), -32768);
+  QCOMPARE(int(driver.Status().iberr), int(GpibDriver::kEdvr));
+  QCOMPARE(int(driver.Status().ibcnt), 0);
+  QVERIFY2(driver.SetupFailure().contains("libgpib.so.0"), qPrintable(driver.SetupFailure()));
+
+  driver.Send(0, 5, "*RST", GpibDriver::kNLend);
+  QVERIFY(driver.Status().Failed());
+  driver.ibonl(0, 0);
+  QVERIFY(driver.Status().Failed());
+}
+
+void GpibLibraryMissingTest::LoadTestExplainsOnceThenReportsEachCall() {
+  StationDir dir;
+  WriteStation(dir, true);
+  LinuxGpibStation station;
+  QVERIFY(station.Start());
+
+  station.window().cmdLoadTest->click();
+  station.window().cmdLoadTest->click();
+
+  const QList<ScriptedDialogs::Shown>& shown = station.dialogs.messages;
+  QCOMPARE(shown.size(), 8);
+  const QStringList reports = {Report("Error SendIFC."), Report("Error Sending Command Line."),
+                               Report("Error Sending Command Line.")};
+  for (const int first : {0, 4}) {
+    const QString& note = shown[first].text;
+    QVERIFY2(note.startsWith("The GPIB library could not be loaded: libgpib.so.0"),
+             qPrintable(note));
+    QVERIFY(note.endsWith("\r\nClear \"Card Installed\" to load tests without a GPIB board."));
+    QCOMPARE(shown[first].title, QStringLiteral("Error"));
+    for (int i = 0; i < 3; ++i) QCOMPARE(shown[first + 1 + i].text, reports[i]);
+  }
+  QCOMPARE(station.window().ReadingsList->count(), 6);
+}
+
+void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
+  StationDir dir;
+  WriteStation(dir, false);
+  LinuxGpibStation station;
+  QVERIFY(station.Start());
+
+  station.window().cmdLoadTest->click();
+
+  QVERIFY(station.dialogs.messages.isEmpty());
+  QCOMPARE(station.window().ReadingsList->count(), 3);
+  QVERIFY(station.driver.SetupFailure().isEmpty());
+}
+
+QTEST_MAIN(GpibLibraryMissingTest)
+#include "test_gpib_library_missing.moc"

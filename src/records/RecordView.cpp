@@ -1,18 +1,27 @@
 #include "records/RecordView.h"
 
+#include <QFileInfo>
+#include <QSet>
+#include <limits>
+#include <utility>
+
 #include "records/RecordBinding.h"
 #include "records/SqliteDatabase.h"
 #include "records/StoreError.h"
-
-#include <QFileInfo>
-#include <QSet>
-
-#include <limits>
 
 namespace {
 
 constexpr const char* kSelectRow =
     "SELECT rowid, CmdID, CommandDetail0, CommandDetail1, Instructions FROM Commands ";
+
+// Binds a record's ID for "CmdID IS ?": a record without an ID matches NULL only.
+void BindId(SqliteStatement& statement, int index, const std::optional<QString>& id) {
+  if (id) {
+    statement.Bind(index, *id);
+  } else {
+    statement.Bind(index, QString(), true);
+  }
+}
 
 }  // namespace
 
@@ -44,7 +53,8 @@ void RecordView::CheckSchema() const {
   SqliteStatement table(Db(), "SELECT name FROM pragma_table_info('Commands')");
   while (table.Step()) columns.insert(table.Text(0));
   if (columns.isEmpty()) {
-    db_->Fail(QStringLiteral("has no table Commands"));
+    throw StoreError(
+        QStringLiteral("The test database %1 has no table Commands.").arg(db_->Path()));
   }
   for (const char* field : kTestRecordFields) {
     if (!columns.contains(QLatin1String(field))) {
@@ -76,7 +86,8 @@ void RecordView::MoveNext() {
 void RecordView::MoveAfter(const std::optional<Position>& after) {
   std::optional<std::int64_t> next;
   if (!index_chosen_) {
-    SqliteStatement query(Db(), "SELECT rowid FROM Commands WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
+    SqliteStatement query(Db(),
+                          "SELECT rowid FROM Commands WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
     query.Bind(1, after ? after->rowid : std::numeric_limits<std::int64_t>::min());
     if (query.Step()) next = query.Int64(0);
   } else if (!after) {
@@ -107,8 +118,8 @@ void RecordView::SetCurrent(std::optional<std::int64_t> rowid) {
     query.Bind(1, *rowid);
     if (query.Step()) {
       current_ = TestRecord{query.Text(1), query.Text(2), query.Text(3), query.Text(4)};
-      position_ = Position{*rowid, query.IsNull(1) ? std::nullopt
-                                                   : std::optional<QString>(query.Text(1))};
+      position_ =
+          Position{*rowid, query.IsNull(1) ? std::nullopt : std::optional<QString>(query.Text(1))};
     }
   }
   if (!current_) position_.reset();
@@ -123,8 +134,8 @@ void RecordView::SetIndex(const QString& name) { index_chosen_ = (name == QLatin
 
 void RecordView::Seek(const QString& key) {
   StorePending();
-  SqliteStatement query(Db(),
-                        "SELECT rowid FROM Commands WHERE CmdID = ?1 ORDER BY CmdID, rowid LIMIT 1");
+  SqliteStatement query(
+      Db(), "SELECT rowid FROM Commands WHERE CmdID = ?1 ORDER BY CmdID, rowid LIMIT 1");
   query.Bind(1, key);
   no_match_ = !query.Step();
   if (no_match_) return;
@@ -138,12 +149,37 @@ void RecordView::AddNew() {
   if (binding_ != nullptr) binding_->Show(TestRecord{});
 }
 
+void RecordView::CancelAddNew() {
+  if (!adding_) return;
+  adding_ = false;
+  ShowCurrent();
+}
+
 bool RecordView::Delete() {
   if (!current_ || !position_) return false;
-  SqliteStatement query(Db(), "DELETE FROM Commands WHERE rowid = ?1");
-  query.Bind(1, position_->rowid).Run();
+  // The ID guards against a rowid that SQLite handed to a new record after another program
+  // removed this one.
+  SqliteStatement query(Db(), "DELETE FROM Commands WHERE rowid = ?1 AND CmdID IS ?2");
+  query.Bind(1, position_->rowid);
+  BindId(query, 2, position_->cmd_id);
+  query.Run();
   current_.reset();
   eof_ = false;
+  return Db().Changes() > 0;
+}
+
+std::optional<std::int64_t> RecordView::Bookmark() const {
+  if (!current_ || !position_) return std::nullopt;
+  return position_->rowid;
+}
+
+bool RecordView::MoveToBookmark(std::int64_t bookmark) {
+  StorePending();
+  SqliteStatement query(Db(), "SELECT 1 FROM Commands WHERE rowid = ?1");
+  query.Bind(1, bookmark);
+  if (!query.Step()) return false;
+  SetCurrent(bookmark);
+  ShowCurrent();
   return true;
 }
 
@@ -164,8 +200,12 @@ void RecordView::StorePending() {
     binding_->MarkStored();
     return;
   }
-  const auto changed = binding_->ChangedFields();
-  if (changed.empty() || !current_ || !position_) return;
+  auto changed = binding_->ChangedFields();
+  if (changed.empty()) return;
+  if (!current_ || !position_) {
+    DropEdits(std::move(changed));
+    return;
+  }
   // Each field name comes from the fixed list of the table's fields, never from outside input.
   QByteArray sql = "UPDATE Commands SET ";
   int index = 1;
@@ -174,13 +214,38 @@ void RecordView::StorePending() {
     if (index > 1) sql += ", ";
     sql += field.toLatin1() + " = ?" + QByteArray::number(index++);
   }
-  sql += " WHERE rowid = ?" + QByteArray::number(index);
+  // The ID guards against a rowid that SQLite handed to a new record after another program
+  // removed this one: the changes must never land in a record they were not typed into.
+  sql += " WHERE rowid = ?" + QByteArray::number(index) + " AND CmdID IS ?" +
+         QByteArray::number(index + 1);
   SqliteStatement update(Db(), sql.constData());
   index = 1;
   for (const auto& [field, text] : changed) update.Bind(index++, text, true);
-  update.Bind(index, position_->rowid).Run();
+  update.Bind(index, position_->rowid);
+  BindId(update, index + 1, position_->cmd_id);
+  update.Run();
+  if (Db().Changes() == 0) {
+    current_.reset();
+    DropEdits(std::move(changed));
+    return;
+  }
   SetCurrent(position_->rowid);
   binding_->MarkStored();
+}
+
+void RecordView::DropEdits(std::map<QString, QString> texts) {
+  DroppedEdits dropped;
+  if (position_) {
+    dropped.record_removed = true;
+    dropped.test_id = position_->cmd_id.value_or(QString());
+  }
+  dropped.texts = std::move(texts);
+  dropped_ = std::move(dropped);
+  binding_->MarkStored();
+}
+
+std::optional<RecordView::DroppedEdits> RecordView::TakeDroppedEdits() {
+  return std::exchange(dropped_, std::nullopt);
 }
 
 QStringList RecordView::AllIds() const {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "records/TestRecord.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+
+#include "records/TestRecord.h"
 
 class RecordBinding;
 class SqliteDatabase;
@@ -20,8 +20,19 @@ class SqliteDatabase;
 // by AddNew is pending; both reach the table when the view next seeks, moves, refreshes or begins
 // a new record, before that operation takes effect. A failure throws StoreError and leaves the
 // fields, the pending record and the current record as they were.
+//
+// Typed changes that have no record to go to (no record was current, or another program removed
+// it meanwhile) cannot be stored: the view drops them, goes on with the operation and keeps them
+// for TakeDroppedEdits, so that the command can tell the user what was not stored.
 class RecordView {
  public:
+  // Typed changes that could not be stored.
+  struct DroppedEdits {
+    QString test_id;                   // the ID of the removed record, empty when there was none
+    bool record_removed = false;       // the record was there and another program removed it
+    std::map<QString, QString> texts;  // the changed texts, by field name
+  };
+
   static constexpr const char* kDefaultDatabase = "Commands.mdb";
   static constexpr const char* kTable = "Commands";
   static constexpr const char* kIndex = "CmdID";
@@ -52,9 +63,19 @@ class RecordView {
   bool NoMatch() const { return no_match_; }
 
   void AddNew();
+  // Gives up the record begun by AddNew that could not be stored: the fields show the current
+  // record again.
+  void CancelAddNew();
   // Removes the current record; afterwards there is none until the view moves. Returns false when
-  // there was no current record to remove.
+  // there was no current record, or when it was no longer in the table (another program removed
+  // it).
   bool Delete();
+
+  // Where the current record is (its rowid), none without a current record.
+  std::optional<std::int64_t> Bookmark() const;
+  // Makes the record at the bookmark current, after storing pending changes. Returns false and
+  // leaves the view as it was when that record is no longer in the table.
+  bool MoveToBookmark(std::int64_t bookmark);
 
   std::optional<TestRecord> Current() const { return current_; }
   bool IsOpen() const { return db_ != nullptr; }
@@ -64,6 +85,9 @@ class RecordView {
 
   // The IDs of all records, in natural order, read without moving the view.
   QStringList AllIds() const;
+
+  // The typed changes dropped since the last call, if any.
+  std::optional<DroppedEdits> TakeDroppedEdits();
 
  private:
   struct Position {
@@ -76,6 +100,7 @@ class RecordView {
   void MoveAfter(const std::optional<Position>& after);
   void SetCurrent(std::optional<std::int64_t> rowid);
   void ShowCurrent();
+  void DropEdits(std::map<QString, QString> texts);
 
   QString caption_;
   QString location_ = QString::fromLatin1(kDefaultDatabase);
@@ -88,4 +113,5 @@ class RecordView {
   bool eof_ = true;
   bool no_match_ = false;
   bool adding_ = false;
+  std::optional<DroppedEdits> dropped_;
 };

@@ -1,0 +1,143 @@
+#include "RecordTestHelpers.h"
+
+#include <linux/capability.h>
+#include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QTest>
+#include <QWindow>
+
+char* toString(const TestRecord& record) {
+  const QString text = QStringLiteral("{%1 | %2 | %3 | %4}")
+                           .arg(record.CmdID, record.CommandDetail0, record.CommandDetail1,
+                                QString(record.Instructions).replace("\r\n", "\\r\\n"));
+  return qstrdup(text.toUtf8().constData());
+}
+
+namespace records_test {
+
+std::unique_ptr<RunningStation> StartStation(const StationDir& dir,
+                                             const QList<TestRecord>& records,
+                                             const QString& password) {
+  dir.WriteStation(records, password);
+  auto station = std::make_unique<RunningStation>();
+  if (!station->Start()) qFatal("the station did not start");
+  return station;
+}
+
+QStringList ListTexts(const QuarvilTest& window) {
+  QStringList texts;
+  for (int i = 0; i < window.lstTestIDs->count(); ++i)
+    texts.append(window.lstTestIDs->item(i)->text());
+  return texts;
+}
+
+QStringList SelectedTexts(const QuarvilTest& window) {
+  QStringList texts;
+  for (const QListWidgetItem* item : window.lstTestIDs->selectedItems()) texts.append(item->text());
+  return texts;
+}
+
+TestRecord Shown(const QuarvilTest& window) {
+  QString instructions = window.txtTestInstructions->toPlainText();
+  instructions.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return {window.txtTestId->text(), window.txtCommand[0]->text(), window.txtCommand[1]->text(),
+          instructions};
+}
+
+namespace {
+
+// The middle of the item at row, in the coordinates of the window's native window, which gets a
+// person's clicks first.
+QPoint RowCentre(QuarvilTest& window, int row) {
+  QListWidgetItem* item = window.lstTestIDs->item(row);
+  if (item == nullptr) qFatal("no list item at row %d", row);
+  window.lstTestIDs->scrollToItem(item);
+  const QPoint centre = window.lstTestIDs->visualItemRect(item).center();
+  return window.lstTestIDs->viewport()->mapTo(&window, centre);
+}
+
+}  // namespace
+
+void ClickRow(QuarvilTest& window, int row) {
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, RowCentre(window, row));
+}
+
+void DoubleClickRow(QuarvilTest& window, int row) {
+  QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, RowCentre(window, row));
+}
+
+int RowOf(const QuarvilTest& window, const QString& text) {
+  for (int i = 0; i < window.lstTestIDs->count(); ++i) {
+    if (window.lstTestIDs->item(i)->text() == text) return i;
+  }
+  return -1;
+}
+
+void TypeAtEnd(QWidget* field, const QString& text) {
+  QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\n')) {
+      QTest::keyClick(field, Qt::Key_Return);
+    } else {
+      QTest::keyClicks(field, QString(c));
+    }
+  }
+}
+
+TestRecord OnlyId(const QString& id) { return {id, {}, {}, {}}; }
+
+HeldLock::HeldLock(const QString& path, bool exclusive) {
+  if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK ||
+      sqlite3_exec(db_, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr,
+                   nullptr) != SQLITE_OK) {
+    qFatal("cannot lock the test database");
+  }
+}
+
+HeldLock::~HeldLock() { Release(); }
+
+void HeldLock::Release() {
+  if (db_ == nullptr) return;
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+namespace {
+
+constexpr unsigned kFileAdminRights =
+    (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER);
+
+bool Capabilities(__user_cap_data_struct (&data)[2], bool set) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  return syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+}  // namespace
+
+WithoutFileAdminRights::WithoutFileAdminRights() {
+  if (geteuid() != 0) {
+    active_ = true;  // permissions already apply to this process
+    return;
+  }
+  __user_cap_data_struct data[2] = {};
+  if (!Capabilities(data, false)) return;
+  saved_effective_[0] = data[0].effective;
+  saved_effective_[1] = data[1].effective;
+  data[0].effective &= ~kFileAdminRights;
+  dropped_ = Capabilities(data, true);
+  active_ = dropped_;
+}
+
+WithoutFileAdminRights::~WithoutFileAdminRights() {
+  if (!dropped_) return;
+  __user_cap_data_struct data[2] = {};
+  if (!Capabilities(data, false)) return;
+  data[0].effective = saved_effective_[0];
+  data[1].effective = saved_effective_[1];
+  Capabilities(data, true);
+}
+
+}  // namespace records_test

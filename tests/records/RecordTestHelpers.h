@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "records/TestRecord.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+#include "support/UserInput.h"
+
+struct sqlite3;
+
+Q_DECLARE_METATYPE(TestRecord)
+
+// Shows a record in a failed comparison.
+char* toString(const TestRecord& record);
+
+namespace records_test {
+
+inline constexpr const char* kProgrammer = "916";
+inline constexpr const char* kOperator = "mandolin";
+
+// A station started over a database holding these records (rowid order), in the Programmer
+// layout unless another stored password is given.
+std::unique_ptr<RunningStation> StartStation(
+    const StationDir& dir, const QList<TestRecord>& records,
+    const QString& password = QString::fromLatin1(kProgrammer));
+
+QStringList ListTexts(const QuarvilTest& window);
+QStringList SelectedTexts(const QuarvilTest& window);
+// The four bound fields as they show now; the instructions with the record's CR LF line ends.
+TestRecord Shown(const QuarvilTest& window);
+
+// A left click (a double-click) with the mouse on the list item at row, delivered as a person's
+// click is: to the native window first.
+void ClickRow(QuarvilTest& window, int row);
+void DoubleClickRow(QuarvilTest& window, int row);
+// Row of the first list item with this text, -1 if none.
+int RowOf(const QuarvilTest& window, const QString& text);
+
+// Types text at the end of a bound field, as a programmer would.
+void TypeAtEnd(QWidget* field, const QString& text);
+
+// A record as the station stores an added one: its ID, the other fields without a value.
+TestRecord OnlyId(const QString& id);
+
+// Another program holding a lock on the database: with a write lock the station can read but not
+// write until the lock is released; with an exclusive lock it can do neither.
+class HeldLock {
+ public:
+  HeldLock(const QString& path, bool exclusive);
+  ~HeldLock();
+  void Release();
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Takes from this process the administrator's right to write files whose permissions forbid it,
+// so that a read-only file is read-only here too; gives it back when destroyed.
+class WithoutFileAdminRights {
+ public:
+  WithoutFileAdminRights();
+  ~WithoutFileAdminRights();
+  bool Active() const { return active_; }
+
+ private:
+  bool dropped_ = false;
+  bool active_ = false;
+  unsigned saved_effective_[2] = {0, 0};
+};
+
+}  // namespace records_test

@@ -1,0 +1,229 @@
+// The record commands when the test database fails them: locked by another program beyond the
+// busy timeout, or read-only; and typed changes whose record another program has removed.
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <optional>
+
+#include "RecordTestHelpers.h"
+
+using namespace records_test;
+
+namespace {
+
+const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
+const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
+const TestRecord kB{"B", "FREQ 1k", "", ""};
+const QList<TestRecord> kRecords{kC, kA, kB};
+const TestRecord kTypedB{"B", "FREQ 1k", "AMPL 2", ""};
+
+enum class Failure { WriteLocked, Locked, ReadOnly };
+enum class Command { SelectOther, AddNew, FindExisting, Delete };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Failure)
+Q_DECLARE_METATYPE(Command)
+
+class RecordFailuresTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void FailedCommandKeepsTypedChanges_data();
+  void FailedCommandKeepsTypedChanges();
+  void FailedAddLeavesNothingHalfDone_data();
+  void FailedAddLeavesNothingHalfDone();
+  void ChangesToTestRemovedByAnotherProgramAreReported();
+  void TextsTypedWithNoTestShownAreReported();
+};
+
+namespace {
+
+// The station over kRecords with B shown, its database made to fail as asked.
+class FailingStation {
+ public:
+  bool Start(Failure failure) {
+    dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
+    if (failure == Failure::ReadOnly) {
+      QFile::setPermissions(dir.Path("Commands.db"), QFile::ReadOwner | QFile::ReadGroup);
+      rights.emplace();
+      QFile probe(dir.Path("Commands.db"));
+      if (!rights->Active() || probe.open(QIODevice::ReadWrite)) return false;
+    }
+    station.emplace();
+    if (!station->Start()) qFatal("the station did not start");
+    ClickRow(window(), RowOf(window(), "B"));
+    if (failure != Failure::ReadOnly) {
+      lock.emplace(dir.Path("Commands.db"), failure == Failure::Locked);
+    }
+    return true;
+  }
+
+  QuarvilTest& window() { return station->window(); }
+  ScriptedDialogs& dialogs() { return station->dialogs; }
+
+  void Run(Command command) {
+    switch (command) {
+      case Command::SelectOther:
+        ClickRow(window(), RowOf(window(), "A"));
+        break;
+      case Command::AddNew:
+        dialogs().TypeNext(QStringLiteral("N"));
+        ClickAsUser(window().cmdAddFind);
+        break;
+      case Command::FindExisting:
+        dialogs().TypeNext(QStringLiteral("A"));
+        ClickAsUser(window().cmdAddFind);
+        break;
+      case Command::Delete:
+        ClickAsUser(window().cmdDelete);
+        break;
+    }
+  }
+
+  StationDir dir;
+  std::optional<WithoutFileAdminRights> rights;
+  std::optional<RunningStation> station;
+  std::optional<HeldLock> lock;
+};
+
+// How the failure message of each command begins.
+QString FailureOpening(Command command) {
+  switch (command) {
+    case Command::SelectOther:
+      return QStringLiteral("Selecting test \"A\" failed.");
+    case Command::AddNew:
+    case Command::FindExisting:
+      return QStringLiteral("Add/Find failed.");
+    case Command::Delete:
+      return QStringLiteral("Delete failed.");
+  }
+  return {};
+}
+
+QString EngineMessage(Failure failure) {
+  return failure == Failure::ReadOnly ? QStringLiteral("attempt to write a readonly database")
+                                      : QStringLiteral("database is locked");
+}
+
+}  // namespace
+
+void RecordFailuresTest::FailedCommandKeepsTypedChanges_data() {
+  QTest::addColumn<Failure>("failure");
+  QTest::addColumn<Command>("command");
+  QTest::addColumn<int>("questions");
+
+  QTest::newRow("select, write-locked") << Failure::WriteLocked << Command::SelectOther << 0;
+  QTest::newRow("select, locked") << Failure::Locked << Command::SelectOther << 0;
+  QTest::newRow("add, write-locked") << Failure::WriteLocked << Command::AddNew << 1;
+  QTest::newRow("find, write-locked") << Failure::WriteLocked << Command::FindExisting << 0;
+  QTest::newRow("delete, write-locked") << Failure::WriteLocked << Command::Delete << 1;
+  QTest::newRow("select, read-only") << Failure::ReadOnly << Command::SelectOther << 0;
+  QTest::newRow("delete, read-only") << Failure::ReadOnly << Command::Delete << 1;
+}
+
+void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
+  QFETCH(Failure, failure);
+  QFETCH(Command, command);
+  QFETCH(int, questions);
+
+  FailingStation station;
+  if (!station.Start(failure)) QSKIP("this process cannot be kept from writing a read-only file");
+  QuarvilTest& w = station.window();
+  TypeAtEnd(w.txtCommand[1], QStringLiteral("AMPL 2"));
+
+  station.Run(command);
+
+  QCOMPARE(station.dialogs().messages.size(), questions + 1);
+  const QString message = station.dialogs().messages.back().text;
+  QVERIFY2(message.startsWith(FailureOpening(command)), qPrintable(message));
+  QVERIFY2(message.contains(EngineMessage(failure)), qPrintable(message));
+  QVERIFY2(message.contains(QDir::current().absoluteFilePath("Commands.db")), qPrintable(message));
+  QCOMPARE(Shown(w), kTypedB);
+  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
+
+  station.lock.reset();
+  QCOMPARE(station.dir.Records(), kRecords);
+  if (failure == Failure::ReadOnly) return;
+  // The typed changes are still pending: the next move stores them.
+  ClickRow(w, RowOf(w, "A"));
+  QCOMPARE(station.dir.Records(), (QList<TestRecord>{kC, kA, kTypedB}));
+  QCOMPARE(Shown(w), kA);
+}
+
+void RecordFailuresTest::FailedAddLeavesNothingHalfDone_data() {
+  QTest::addColumn<Failure>("failure");
+
+  QTest::newRow("write-locked") << Failure::WriteLocked;
+  QTest::newRow("locked") << Failure::Locked;
+  QTest::newRow("read-only") << Failure::ReadOnly;
+}
+
+void RecordFailuresTest::FailedAddLeavesNothingHalfDone() {
+  QFETCH(Failure, failure);
+
+  FailingStation station;
+  if (!station.Start(failure)) QSKIP("this process cannot be kept from writing a read-only file");
+  QuarvilTest& w = station.window();
+
+  station.Run(Command::AddNew);
+
+  const QString message = station.dialogs().messages.back().text;
+  QVERIFY2(message.startsWith(FailureOpening(Command::AddNew)), qPrintable(message));
+  QVERIFY2(message.contains(EngineMessage(failure)), qPrintable(message));
+  QCOMPARE(Shown(w), kB);
+  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
+
+  // The failed add is given up, not left pending for the next move to store.
+  station.lock.reset();
+  ClickRow(w, RowOf(w, "A"));
+  QCOMPARE(Shown(w), kA);
+  QCOMPARE(station.dir.Records(), kRecords);
+  if (failure == Failure::ReadOnly) return;
+  const qsizetype shown_before = station.dialogs().messages.size();
+  station.Run(Command::AddNew);
+  QCOMPARE(station.dialogs().messages.size(), shown_before + 1);  // the question only
+  QCOMPARE(station.dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId("N")}));
+  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C", "N"}));
+}
+
+void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
+  StationDir dir;
+  auto station = StartStation(dir, kRecords);
+  QuarvilTest& w = station->window();
+  ClickRow(w, RowOf(w, "B"));
+  TypeAtEnd(w.txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(w.txtTestInstructions, QStringLiteral("50 ohm"));
+  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'B'"));
+
+  ClickRow(w, RowOf(w, "A"));
+
+  QCOMPARE(Shown(w), kA);
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA}));
+  QCOMPARE(station->dialogs.messages.size(), 1);
+  const QString message = station->dialogs.messages.front().text;
+  QVERIFY2(message.contains(QStringLiteral("test \"B\" were not stored")), qPrintable(message));
+  QVERIFY2(message.contains(QStringLiteral("Command Line 2: AMPL 2")), qPrintable(message));
+  QVERIFY2(message.contains(QStringLiteral("Test Instructions: 50 ohm")), qPrintable(message));
+  QVERIFY2(!message.contains(QStringLiteral("Command Line 1")), qPrintable(message));
+}
+
+void RecordFailuresTest::TextsTypedWithNoTestShownAreReported() {
+  StationDir dir;
+  auto station = StartStation(dir, {});
+  QuarvilTest& w = station->window();
+  TypeAtEnd(w.txtCommand[0], QStringLiteral("*IDN?"));
+  station->dialogs.TypeNext(QStringLiteral("N"));
+
+  ClickAsUser(w.cmdAddFind);
+
+  QCOMPARE(dir.Records(), QList<TestRecord>{OnlyId("N")});
+  QCOMPARE(Shown(w), OnlyId("N"));
+  QCOMPARE(station->dialogs.messages.size(), 2);
+  const QString message = station->dialogs.messages.back().text;
+  QVERIFY2(message.contains(QStringLiteral("no test was shown")), qPrintable(message));
+  QVERIFY2(message.contains(QStringLiteral("Command Line 1: *IDN?")), qPrintable(message));
+}
+
+QTEST_MAIN(RecordFailuresTest)
+#include "test_record_failures.moc"

@@ -1,0 +1,276 @@
+// The record store under the running station: the start-up over the location file and the test
+// database, the two record views over one table, and a database that another program changes
+// while the station runs.
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "RecordTestHelpers.h"
+#include "app/TextFile.h"
+
+using namespace records_test;
+
+class RecordStoreTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void StartupListsEveryRecordAndShowsFirstInNaturalOrder_data();
+  void StartupListsEveryRecordAndShowsFirstInNaturalOrder();
+  void StartupReadsOnlyTheFirstLineOfTheLocationFile_data();
+  void StartupReadsOnlyTheFirstLineOfTheLocationFile();
+  void StartupRefusesBadStoreWithOneMessage_data();
+  void StartupRefusesBadStoreWithOneMessage();
+  void SeekFindsFirstOfDuplicatesInIndexOrder();
+  void SeekThatFindsNothingLeavesTheShownTest();
+  void ViewsSeeEachOthersChangesWithoutRefresh();
+  void ViewsSeeChangesMadeByAnotherProgram();
+};
+
+void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder_data() {
+  QTest::addColumn<QList<TestRecord>>("records");
+  QTest::addColumn<QStringList>("null_id_rows");  // extra rows inserted with CmdID NULL
+  QTest::addColumn<QStringList>("listed");
+  QTest::addColumn<TestRecord>("shown");
+
+  const TestRecord psu{"PSU-02", "VOLT 5", "OUTP ON", "Check the load\r\nthen the fuse"};
+  const TestRecord dmm{"dmm-01", "*RST", "CONF:VOLT", ""};
+  const TestRecord scope{"Scope", "RUN", "", "Probe x10"};
+  QTest::newRow("empty table") << QList<TestRecord>{} << QStringList{} << QStringList{}
+                               << TestRecord{};
+  QTest::newRow("first record is not first in the list")
+      << QList<TestRecord>{psu, dmm, scope} << QStringList{}
+      << QStringList{"dmm-01", "PSU-02", "Scope"} << psu;
+  QTest::newRow("duplicate IDs give equal items")
+      << QList<TestRecord>{scope, dmm, TestRecord{"Scope", "STOP", "", ""}} << QStringList{}
+      << QStringList{"dmm-01", "Scope", "Scope"} << scope;
+  QTest::newRow("record without an ID gives an empty item")
+      << QList<TestRecord>{} << QStringList{"*IDN?"} << QStringList{""}
+      << TestRecord{"", "*IDN?", "", ""};
+  QTest::newRow("empty ID and no ID") << QList<TestRecord>{OnlyId(""), dmm} << QStringList{"*CLS"}
+                                      << QStringList{"", "", "dmm-01"} << TestRecord{};
+}
+
+void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder() {
+  QFETCH(QList<TestRecord>, records);
+  QFETCH(QStringList, null_id_rows);
+  QFETCH(QStringList, listed);
+  QFETCH(TestRecord, shown);
+
+  StationDir dir;
+  dir.WriteDatabase(records);
+  for (const QString& command : null_id_rows) {
+    dir.ExecuteSql(
+        QStringLiteral("INSERT INTO Commands (CmdID, CommandDetail0) VALUES (NULL, '%1')")
+            .arg(command));
+  }
+  dir.WriteDefaultSettings(QString::fromLatin1(kProgrammer));
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+
+  QCOMPARE(ListTexts(w), listed);
+  QVERIFY(SelectedTexts(w).isEmpty());
+  QCOMPARE(Shown(w), shown);
+  QCOMPARE(w.datCommands.Current().has_value(), !records.isEmpty() || !null_id_rows.isEmpty());
+  QVERIFY(station.dialogs.messages.isEmpty());
+}
+
+void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile_data() {
+  QTest::addColumn<QString>("database");
+  QTest::addColumn<QByteArray>("location_file");
+
+  QTest::newRow("several lines") << "Commands.db" << QByteArray("Commands.db\r\nOther.db\r\n\r\n");
+  QTest::newRow("line ended by CR alone") << "Commands.db" << QByteArray("Commands.db\rOther.db");
+  QTest::newRow("no line end") << "Commands.db" << QByteArray("Commands.db");
+  QTest::newRow("blanks belong to the location")
+      << " Tests 2.db " << QByteArray(" Tests 2.db \r\n");
+  QTest::newRow("relative path") << "data/Tests.db" << QByteArray("data/Tests.db\r\n");
+}
+
+void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile() {
+  QFETCH(QString, database);
+  QFETCH(QByteArray, location_file);
+
+  StationDir dir;
+  QVERIFY(QDir(dir.Path(".")).mkpath(QStringLiteral("data")));
+  dir.WriteDatabase({{"From-" + database, "", "", ""}}, database);
+  dir.Write(QStringLiteral("CommandsPos.ini"), location_file);
+  dir.WriteDefaultSettings(QString::fromLatin1(kProgrammer));
+  RunningStation station;
+  QVERIFY(station.Start());
+
+  QVERIFY(station.dialogs.messages.isEmpty());
+  QCOMPARE(ListTexts(station.window()), QStringList{"From-" + database});
+  QCOMPARE(station.window().datCommands.DatabaseName(), database);
+}
+
+void RecordStoreTest::StartupRefusesBadStoreWithOneMessage_data() {
+  QTest::addColumn<QByteArray>("location_file");   // null: no location file
+  QTest::addColumn<QString>("database_sql");       // builds Commands.db; empty: no such database
+  QTest::addColumn<QByteArray>("database_bytes");  // Commands.db written as plain bytes
+  QTest::addColumn<QString>("named_file");
+  QTest::addColumn<QString>("what");
+
+  const QByteArray location("Commands.db\r\n");
+  const QString good_table = QStringLiteral(
+      "CREATE TABLE Commands (CmdID TEXT, CommandDetail0 TEXT, CommandDetail1 TEXT, "
+      "Instructions TEXT);");
+  QTest::newRow("no location file")
+      << QByteArray() << QString() << QByteArray() << "CommandsPos.ini"
+      << "was not found";
+  QTest::newRow("empty location file")
+      << QByteArray("") << QString() << QByteArray() << "CommandsPos.ini"
+      << "is empty";
+  QTest::newRow("empty first line")
+      << QByteArray("\r\nCommands.db\r\n") << QString() << QByteArray() << "CommandsPos.ini"
+      << "is empty";
+  QTest::newRow("no database") << location << QString() << QByteArray() << "Commands.db"
+                               << "was not found";
+  QTest::newRow("blank after the name")
+      << QByteArray("Commands.db \r\n") << good_table << QByteArray() << "Commands.db "
+      << "was not found";
+  QTest::newRow("not a SQLite file")
+      << location << QString() << QByteArray("Standard Jet DB\0\0\0 an Access file", 34)
+      << "Commands.db"
+      << "file is not a database";
+  QTest::newRow("empty file") << location << QString() << QByteArray(" ", 0) << "Commands.db"
+                              << "has no table Commands";
+  QTest::newRow("no table Commands")
+      << location << "CREATE TABLE Tests (CmdID TEXT);" << QByteArray() << "Commands.db"
+      << "has no table Commands";
+  QTest::newRow("missing field")
+      << location
+      << "CREATE TABLE Commands (CmdID TEXT, CommandDetail0 TEXT, CommandDetail1 TEXT);"
+         "CREATE INDEX CmdID ON Commands (CmdID);"
+      << QByteArray() << "Commands.db"
+      << "has no field Instructions";
+  QTest::newRow("no index") << location << good_table << QByteArray() << "Commands.db"
+                            << "has no index CmdID";
+  QTest::newRow("index CmdID over another field")
+      << location << good_table + "CREATE INDEX CmdID ON Commands (CommandDetail0);" << QByteArray()
+      << "Commands.db"
+      << "has no index CmdID";
+}
+
+void RecordStoreTest::StartupRefusesBadStoreWithOneMessage() {
+  QFETCH(QByteArray, location_file);
+  QFETCH(QString, database_sql);
+  QFETCH(QByteArray, database_bytes);
+  QFETCH(QString, named_file);
+  QFETCH(QString, what);
+
+  StationDir dir;
+  dir.WriteDefaultSettings(QString::fromLatin1(kProgrammer));
+  if (!location_file.isNull()) dir.Write(QStringLiteral("CommandsPos.ini"), location_file);
+  if (!database_sql.isEmpty()) dir.ExecuteSql(database_sql);
+  if (!database_bytes.isNull()) dir.Write(QStringLiteral("Commands.db"), database_bytes);
+  const QDir station_dir(dir.Path("."));
+  const QStringList files_before =
+      station_dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  const QByteArray settings_before = dir.Read(QStringLiteral("CommandsParams.ini"));
+  const QByteArray database_before = dir.Read(QStringLiteral("Commands.db"));
+
+  RunningStation station;
+  QSignalSpy failed(&station.window(), &QuarvilTest::StartupFailed);
+  QVERIFY(station.Start());
+
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  const QString message = station.dialogs.messages.front().text;
+  QVERIFY2(message.contains(QDir::current().absoluteFilePath(named_file)), qPrintable(message));
+  QVERIFY2(message.contains(what), qPrintable(message));
+  QCOMPARE(failed.size(), 1);
+  QCOMPARE(failed.front().front().toString(), message);
+  QCOMPARE(station_dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), files_before);
+  QCOMPARE(dir.Read(QStringLiteral("CommandsParams.ini")), settings_before);
+  QCOMPARE(dir.Read(QStringLiteral("Commands.db")), database_before);
+}
+
+void RecordStoreTest::SeekFindsFirstOfDuplicatesInIndexOrder() {
+  StationDir dir;
+  auto station = StartStation(dir, {{"B", "b", "", ""},
+                                    {"D", "first D", "", ""},
+                                    {"A", "a", "", ""},
+                                    {"D", "second D", "", ""}});
+  QuarvilTest& w = station->window();
+
+  for (RecordView* view : {&w.datCommands, &w.datCommandsChk}) {
+    w.SeekTest(*view, QStringLiteral("D"));
+    QVERIFY(!view->NoMatch());
+    QCOMPARE(view->Current()->CommandDetail0, QStringLiteral("first D"));
+  }
+  QCOMPARE(w.txtCommand[0]->text(), QStringLiteral("first D"));
+}
+
+void RecordStoreTest::SeekThatFindsNothingLeavesTheShownTest() {
+  StationDir dir;
+  auto station = StartStation(dir, {{"PSU", "VOLT 5", "", ""}, {"psu", "VOLT 9", "", ""}});
+  QuarvilTest& w = station->window();
+  const TestRecord before = Shown(w);
+
+  // IDs compare exactly: letter case and blanks count.
+  for (const QString& id :
+       {QStringLiteral("Psu"), QStringLiteral("PSU "), QStringLiteral(" PSU")}) {
+    w.SeekTest(w.datCommands, id);
+    QVERIFY2(w.datCommands.NoMatch(), qPrintable(id));
+    QCOMPARE(Shown(w), before);
+    QCOMPARE(w.datCommands.Current()->CmdID, QStringLiteral("PSU"));
+  }
+  w.SeekTest(w.datCommands, QStringLiteral("psu"));
+  QCOMPARE(w.txtCommand[0]->text(), QStringLiteral("VOLT 9"));
+}
+
+void RecordStoreTest::ViewsSeeEachOthersChangesWithoutRefresh() {
+  StationDir dir;
+  auto station = StartStation(dir, {{"A", "a", "", ""}, {"B", "b", "", ""}});
+  QuarvilTest& w = station->window();
+
+  // A record begun in the main view is stored by its next seek and found by the check view.
+  w.datCommands.AddNew();
+  w.txtTestId->setText(QStringLiteral("NEW"));
+  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY(w.datCommandsChk.NoMatch());
+  w.SeekTest(w.datCommands, QStringLiteral("NEW"));
+  QVERIFY(!w.datCommands.NoMatch());
+  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY(!w.datCommandsChk.NoMatch());
+
+  // Typed changes reach the table on the main view's next seek, where the check view reads them.
+  TypeAtEnd(w.txtCommand[0], QStringLiteral("*RST"));
+  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QCOMPARE(w.datCommandsChk.Current()->CommandDetail0, QString());
+  w.SeekTest(w.datCommands, QStringLiteral("A"));
+  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QCOMPARE(w.datCommandsChk.Current()->CommandDetail0, QStringLiteral("*RST"));
+
+  // A record deleted through the main view is no longer found by the check view.
+  w.SeekTest(w.datCommands, QStringLiteral("NEW"));
+  QVERIFY(w.datCommands.Delete());
+  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY(w.datCommandsChk.NoMatch());
+  QCOMPARE(dir.Records(), (QList<TestRecord>{{"A", "a", "", ""}, {"B", "b", "", ""}}));
+}
+
+void RecordStoreTest::ViewsSeeChangesMadeByAnotherProgram() {
+  StationDir dir;
+  auto station = StartStation(dir, {{"A", "a", "", ""}, {"B", "b", "", ""}});
+  QuarvilTest& w = station->window();
+
+  dir.ExecuteSql(QStringLiteral(
+      "INSERT INTO Commands VALUES ('C', 'c', '', ''); DELETE FROM Commands WHERE CmdID = 'B';"
+      "UPDATE Commands SET CommandDetail0 = 'a2' WHERE CmdID = 'A';"));
+
+  for (RecordView* view : {&w.datCommands, &w.datCommandsChk}) {
+    w.SeekTest(*view, QStringLiteral("C"));
+    QVERIFY(!view->NoMatch());
+    w.SeekTest(*view, QStringLiteral("B"));
+    QVERIFY(view->NoMatch());
+  }
+  QCOMPARE(Shown(w), (TestRecord{"C", "c", "", ""}));
+  w.SeekTest(w.datCommands, QStringLiteral("A"));
+  QCOMPARE(Shown(w), (TestRecord{"A", "a2", "", ""}));
+  // The list shows the table as it stood at the last walk.
+  QCOMPARE(ListTexts(w), (QStringList{"A", "B"}));
+}
+
+QTEST_MAIN(RecordStoreTest)
+#include "test_record_store.moc"

@@ -48,7 +48,11 @@ void LinuxGpibDriver::Send(std::int16_t board, std::int16_t address, const QByte
 }
 
 void LinuxGpibDriver::ibonl(int unit, int value) {
-  if (!Ready(unit)) return;
+  // Every error report takes unit 0 offline, also while it is offline from the report before
+  // (loads on another board). Bringing it back only to close it again would spend a restart, and
+  // the restarts are few, so the call goes to the library as the board stands.
+  const bool offline_already = value == 0 && IsBoardDescriptor(unit) && offline_boards_.test(unit);
+  if (!(offline_already ? SetUp() : Ready(unit))) return;
   library_.ibonl(unit, value);
   RefreshStatus();
   // A refused ibonl has closed nothing; restarting the library for it would only cost keys.
@@ -61,6 +65,10 @@ bool LinuxGpibDriver::Ready(int descriptor) {
     status_ = {static_cast<std::int16_t>(GpibStatus::kErr), kEdvr, 0};
     return false;
   }
+  return SetUp();
+}
+
+bool LinuxGpibDriver::SetUp() {
   if (!setup_done_) setup_done_ = library_.Open(&setup_failure_);
   if (!setup_done_) {
     status_ = {static_cast<std::int16_t>(GpibStatus::kErr), kEdvr, 0};

@@ -13,8 +13,9 @@
 // the rest of the library's life: every later call on the board fails with EDVR, and
 // ibonl(ud, 1) cannot reopen it. The station takes unit 0 offline after each error report and
 // still expects its next call to reach the bus, as it does with NI's driver. So the driver
-// remembers which boards were taken offline and, before the next call on one of them, hands the
-// library back to the loader and loads it afresh, which opens the board again.
+// remembers which boards were taken offline and, before the next call on one of them (other than
+// taking it offline again), hands the library back to the loader and loads it afresh, which opens
+// the board again.
 class LinuxGpibDriver : public GpibDriver {
  public:
   static constexpr const char* kLibraryName = "libgpib.so.0";
@@ -45,6 +46,8 @@ class LinuxGpibDriver : public GpibDriver {
   // Makes the library ready for a call on this descriptor; when it cannot, the call fails with
   // ERR and EDVR and SetupFailure() says why.
   bool Ready(int descriptor);
+  // The per-thread setup alone: the library loaded, or the call failed as Ready says.
+  bool SetUp();
   bool RestartFor(int descriptor);
   void RefreshStatus();
 

@@ -56,6 +56,7 @@ class LinuxGpibDriverTest : public QObject {
   void LoadsLibraryOnceAcrossSetupMarks();
   void BringsBoardBackAfterTakingItOffline_data();
   void BringsBoardBackAfterTakingItOffline();
+  void TakesOfflineBoardOfflineAgainWithoutRestart();
   void BoundsRestartsOfLibrary();
   void RetriesSetupAtNextCallAfterFailure();
   void RefusesLibraryWithoutTheCalls();
@@ -161,6 +162,26 @@ void LinuxGpibDriverTest::BringsBoardBackAfterTakingItOffline() {
   QCOMPARE(stand_in.Calls(), (QStringList{SendLine(0, 5, 2, "*RST"), "ibonl ud=0 onl=0",
                                           SendLine(next_board, 5, 2, "*CLS")}));
   QCOMPARE(stand_in.Loads(), loads);
+  QVERIFY(!driver.Status().Failed());
+}
+
+// Loads on board 1 whose reports each take unit 0 offline: the restarts are kept for the call
+// that needs board 0 again.
+void LinuxGpibDriverTest::TakesOfflineBoardOfflineAgainWithoutRestart() {
+  StandIn stand_in;
+  stand_in.Script({"0x8128 2 0", "ok", "0x8128 2 0", "ok", "ok"});
+  LinuxGpibDriver driver;
+
+  driver.Send(1, 5, "*RST", GpibDriver::kNLend);
+  driver.ibonl(0, 0);
+  driver.Send(1, 5, "*CLS", GpibDriver::kNLend);
+  driver.ibonl(0, 0);
+  driver.SendIFC(0);
+
+  QCOMPARE(stand_in.Record(),
+           (QStringList{"# loaded", SendLine(1, 5, 2, "*RST"), "ibonl ud=0 onl=0",
+                        SendLine(1, 5, 2, "*CLS"), "ibonl ud=0 onl=0 closed", "# loaded",
+                        "SendIFC board=0"}));
   QVERIFY(!driver.Status().Failed());
 }
 

@@ -8,10 +8,12 @@
 class QWidget;
 
 // Validation with cancel: runs a control's check when the focus is about to leave it, through a
-// mouse press on another control of its window that would take the focus, or through Tab or
-// Backtab. When the check refuses, the press or key is swallowed, so the focus stays and the
-// action it would have started (a button's click included) does not happen. Presses on labels,
-// which never take the focus, and the closing of a window run no check.
+// mouse press on another control of its window that would take the focus (also while that window
+// is not the active one: the control still holds its window's focus), through Tab or Backtab, or,
+// from a button or check box, through the arrow keys, which hand the focus on too. When the check
+// refuses, the press or key is swallowed, so the focus stays and the action it would have started
+// (a button's click included) does not happen. Presses on labels, which never take the focus, and
+// the closing of a window run no check.
 class FocusValidation : public QObject {
   Q_OBJECT
  public:
@@ -26,6 +28,7 @@ class FocusValidation : public QObject {
   static FocusValidation& Instance();
 
   bool LetFocusGo(QWidget* control);
+  QWidget* CheckedFocusOf(const QObject* native_window) const;
   bool IsFocusMovingPress(QWidget* target, QWidget* focus) const;
 
   QHash<QWidget*, std::function<bool()>> checks_;

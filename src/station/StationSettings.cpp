@@ -21,15 +21,29 @@ std::optional<bool> ParseCardInstalled(const QString& line) {
   return std::nullopt;
 }
 
+// A file written by a Linux editor ends its lines with LF alone, which the station does not read
+// as a line end: the file then looks like one long line, and the technician needs to know why.
+bool EndsLinesWithLfAlone(const QByteArray& bytes) {
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) return true;
+  }
+  return false;
+}
+
+const QString kLfAloneHint = QStringLiteral(
+    " (its lines end in LF alone; each line must end in CR LF, as the station writes it)");
+
 }  // namespace
 
 ParseResult Parse(const QByteArray& bytes) {
   const QStringList lines = SplitLines(bytes);
   if (lines.size() < kLineCount) {
     return {false, {},
-            QStringLiteral("holds %1 lines; it needs eight: three board indices, three primary "
-                           "addresses, the password and the card-installed flag")
-                .arg(lines.size())};
+            QStringLiteral("holds %1 %2; it needs eight: three board indices, three primary "
+                           "addresses, the password and the card-installed flag%3")
+                .arg(lines.size())
+                .arg(lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
+                .arg(EndsLinesWithLfAlone(bytes) ? kLfAloneHint : QString())};
   }
   const auto card = ParseCardInstalled(lines[7]);
   if (!card) {

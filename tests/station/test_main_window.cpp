@@ -3,6 +3,7 @@
 #include "support/StationDir.h"
 #include "support/UserInput.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -32,7 +33,12 @@ class MainWindowTest : public QObject {
   void SlotBoxCheck_data();
   void SlotBoxCheck();
   void TabFromRefusedBoxIsSwallowed();
+  void CardInstalledSavedWhenFocusLeaves_data();
   void CardInstalledSavedWhenFocusLeaves();
+  void PressIntoInactiveWindowChecksItsFocus_data();
+  void PressIntoInactiveWindowChecksItsFocus();
+  void TabOrderAndFocusAtOpen_data();
+  void TabOrderAndFocusAtOpen();
   void ClosingSavesNothing();
   void ClosingStoresTypedEdits();
   void ClosingAsksWhenEditsCannotBeStored();
@@ -181,7 +187,23 @@ void MainWindowTest::TabFromRefusedBoxIsSwallowed() {
   QCOMPARE(SettingsLines(dir)[0], QStringLiteral("4"));
 }
 
+void MainWindowTest::CardInstalledSavedWhenFocusLeaves_data() {
+  QTest::addColumn<int>("key");  // 0: a press on Load Test
+  QTest::addColumn<bool>("leaves");
+  QTest::newRow("press on Load Test") << 0 << true;
+  QTest::newRow("Tab") << int(Qt::Key_Tab) << true;
+  QTest::newRow("Backtab") << int(Qt::Key_Backtab) << true;
+  // A check box hands the focus on with the arrow keys as well.
+  QTest::newRow("Right arrow") << int(Qt::Key_Right) << true;
+  QTest::newRow("Left arrow") << int(Qt::Key_Left) << true;
+  QTest::newRow("Up arrow") << int(Qt::Key_Up) << true;
+  QTest::newRow("Down arrow") << int(Qt::Key_Down) << true;
+  QTest::newRow("Home keeps the focus") << int(Qt::Key_Home) << false;
+}
+
 void MainWindowTest::CardInstalledSavedWhenFocusLeaves() {
+  QFETCH(int, key);
+  QFETCH(bool, leaves);
   StationDir dir;
   dir.WriteStation(kTests);
   RunningStation station;
@@ -190,9 +212,101 @@ void MainWindowTest::CardInstalledSavedWhenFocusLeaves() {
   ClickAsUser(w.chkCardInstalled);
   QVERIFY(w.chkCardInstalled->isChecked());
   QCOMPARE(SettingsLines(dir)[7], QStringLiteral("0"));  // a click alone saves nothing
+  ClickAsUser(w.Label4);  // a label takes no focus
+  QCOMPARE(SettingsLines(dir)[7], QStringLiteral("0"));
 
+  if (key == 0) {
+    ClickAsUser(w.cmdLoadTest);
+  } else {
+    QTest::keyClick(w.chkCardInstalled, Qt::Key(key));
+  }
+  QCOMPARE(w.chkCardInstalled->hasFocus(), !leaves);
+  QCOMPARE(SettingsLines(dir)[7], leaves ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void MainWindowTest::PressIntoInactiveWindowChecksItsFocus_data() {
+  QTest::addColumn<QString>("control");
+  QTest::addColumn<QString>("text");  // for a slot box
+  QTest::addColumn<bool>("refused");
+  QTest::newRow("slot box without a number") << "txtBI1" << "a" << true;
+  QTest::newRow("slot box with a digit") << "txtBI1" << "4" << false;
+  QTest::newRow("Card Installed") << "chkCardInstalled" << "" << false;
+}
+
+// The station's window keeps its focus control while another window is active (the help viewer,
+// another program); a press on another of its controls moves the focus from there.
+void MainWindowTest::PressIntoInactiveWindowChecksItsFocus() {
+  QFETCH(QString, control);
+  QFETCH(QString, text);
+  QFETCH(bool, refused);
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  auto* focus = w.findChild<QWidget*>(control);
+  focus->setFocus();
+  QVERIFY(QTest::qWaitFor([focus] { return focus->hasFocus(); }));
+  if (auto* box = qobject_cast<TextBox*>(focus)) box->setText(text);
+  w.chkCardInstalled->setChecked(true);
+  const QByteArray before = dir.Read("CommandsParams.ini");
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&other));
+  QCOMPARE(w.focusWidget(), focus);
   ClickAsUser(w.cmdLoadTest);
-  QCOMPARE(SettingsLines(dir)[7], QStringLiteral("1"));
+
+  if (refused) {
+    QCOMPARE(station.dialogs.messages.size(), 1);
+    QCOMPARE(station.dialogs.messages[0].text, QStringLiteral("Must be numeric"));
+    QCOMPARE(w.focusWidget(), focus);
+    QCOMPARE(w.ReadingsList->count(), 0);  // the press on Load Test never happened
+    QCOMPARE(dir.Read("CommandsParams.ini"), before);
+  } else {
+    QVERIFY(station.dialogs.messages.isEmpty());
+    QCOMPARE(w.focusWidget(), w.cmdLoadTest);
+    const QStringList lines = SettingsLines(dir);
+    QCOMPARE(lines[7], QStringLiteral("1"));
+    if (!text.isEmpty()) QCOMPARE(lines[0], text);
+  }
+}
+
+void MainWindowTest::TabOrderAndFocusAtOpen_data() {
+  QTest::addColumn<QString>("password_line");
+  QTest::addColumn<QStringList>("order");
+  // Labels and disabled or hidden controls are passed over; the controls below the client area
+  // keep their places.
+  QTest::newRow("Programmer layout")
+      << "916"
+      << QStringList{"ReadingsList", "ChkInt1", "ChkInt2", "ChkInt3", "txtBI1", "txtBI2", "txtBI3",
+                     "txtPA1", "txtPA2", "txtPA3", "txtCommand(0)", "cmdLoadTest", "cmdAddFind",
+                     "cmdDelete", "lstTestIDs", "cmdOperatorProgrammer", "cmdChangePassword",
+                     "txtTestInstructions", "cmdEnterPassword", "txtCommand(1)",
+                     "chkCardInstalled", "ChkProgStarted", "ReadingsList"};
+  QTest::newRow("Operator layout")
+      << "mandolin"
+      << QStringList{"ReadingsList", "ChkInt1", "ChkInt2", "ChkInt3", "cmdLoadTest", "lstTestIDs",
+                     "cmdOperatorProgrammer", "txtTestInstructions", "cmdEnterPassword",
+                     "chkCardInstalled", "ChkProgStarted", "ReadingsList"};
+}
+
+void MainWindowTest::TabOrderAndFocusAtOpen() {
+  QFETCH(QString, password_line);
+  QFETCH(QStringList, order);
+  StationDir dir;
+  dir.WriteStation(kTests, password_line);
+  RunningStation station;
+  QVERIFY(station.Start());
+  QStringList visited;
+  for (qsizetype i = 0; i < order.size(); ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus != nullptr);
+    visited << focus->objectName();
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  QCOMPARE(visited, order);
 }
 
 void MainWindowTest::ClosingSavesNothing() {

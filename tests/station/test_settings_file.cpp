@@ -57,6 +57,13 @@ void SettingsFileTest::RefusesMalformedFile_data() {
   const QByteArray lines7 = "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n\r\n";
   QTest::newRow("empty file") << QByteArray() << "holds 0 lines";
   QTest::newRow("seven lines") << lines7 << "holds 7 lines";
+  QTest::newRow("one line") << QByteArray("0\r\n") << "holds 1 line;";
+  // Written by a Linux editor: the message says why eight lines read as one.
+  QTest::newRow("lines ended by LF alone")
+      << QByteArray("0\n1\n2\n3\n4\n5\n\n1\n")
+      << "holds 1 line; it needs eight: three board indices, three primary addresses, the "
+         "password and the card-installed flag (its lines end in LF alone; each line must end in "
+         "CR LF";
   QTest::newRow("card flag 2") << lines7 + "2\r\n" << "\"2\" on line 8";
   QTest::newRow("card flag negative") << lines7 + "-1\r\n" << "\"-1\" on line 8";
   QTest::newRow("card flag not a number") << lines7 + "yes\r\n" << "\"yes\" on line 8";

@@ -3,7 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+
+#include <memory>
 
 #include <limits>
 
@@ -32,8 +35,7 @@ int TextBox::RoomLeft() const {
 
 void TextBox::keyPressEvent(QKeyEvent* event) {
   if (!isReadOnly() && event->matches(QKeySequence::Paste)) {
-    const int room = RoomLeft();
-    if (room > 0) insert(QGuiApplication::clipboard()->text().left(room));
+    PasteWithinLimit();
     return;
   }
   const bool adds_text = !event->text().isEmpty() && event->text().at(0).isPrint();
@@ -41,7 +43,25 @@ void TextBox::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
+void TextBox::PasteWithinLimit() {
+  const int room = RoomLeft();
+  if (room > 0) insert(QGuiApplication::clipboard()->text().left(room));
+}
+
+void TextBox::contextMenuEvent(QContextMenuEvent* event) {
+  // The menu's own Paste would ignore the limit: it is replaced by one that keeps it.
+  std::unique_ptr<QMenu> menu(createStandardContextMenu());
+  for (QAction* action : menu->actions()) {
+    if (action->objectName() != QLatin1String("edit-paste")) continue;
+    action->disconnect();
+    connect(action, &QAction::triggered, this, &TextBox::PasteWithinLimit);
+  }
+  menu->exec(event->globalPos());
+}
+
 void TextBox::mouseReleaseEvent(QMouseEvent* event) {
+  // A middle click would paste the X11 selection past the limit.
+  if (event->button() == Qt::MiddleButton && max_length_ > 0) return;
   QLineEdit::mouseReleaseEvent(event);
   if (IsClickInside(this, event)) emit clicked();
 }

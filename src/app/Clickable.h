@@ -33,9 +33,11 @@ class TextBox : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   int RoomLeft() const;
+  void PasteWithinLimit();
 
   int max_length_ = 0;  // 0: no limit
 };

@@ -44,6 +44,9 @@ QLabel* MakeLabel(QWidget* window, const char* name, const QString& caption, int
   auto* label = MakeCaptioned<QLabel>(window, name, caption, left, top, width, height);
   label->setAlignment(alignment | Qt::AlignTop);
   label->setWordWrap(height > 255);  // the one-line labels are 255 twips high
+  // Some captions reach a pixel into the box beside them; the box stays on top, so a click on
+  // its edge reaches the box.
+  label->lower();
   return label;
 }
 

@@ -303,12 +303,15 @@ void QuarvilTest::OpenRecordStore() {
   const FileReadResult file = ReadWholeFile(QString::fromLatin1(kLocationFile));
   if (!file.ok) throw StartupError(file.error);
   const QStringList lines = SplitLines(file.bytes);
-  if (lines.isEmpty() || lines.front().isEmpty()) {
+  // A file written on Linux ends its lines in LF alone: that ends the location too, rather than
+  // becoming an invisible part of the file name.
+  const QString location =
+      lines.isEmpty() ? QString() : lines.front().section(QLatin1Char('\n'), 0, 0);
+  if (location.isEmpty()) {
     throw StartupError(QStringLiteral("The database location file %1 is empty: its first line "
                                       "must name the test database.")
                            .arg(FullPath(QString::fromLatin1(kLocationFile))));
   }
-  const QString& location = lines.front();
   try {
     lstTestIDs->clear();
     datCommandsChk.SetDatabaseName(location);

@@ -7,6 +7,8 @@ class StartupTest : public QObject {
   Q_OBJECT
  private slots:
   void ListsTestsAndShowsFirstInNaturalOrder();
+  void LocationFileFirstLine_data();
+  void LocationFileFirstLine();
 };
 
 void StartupTest::ListsTestsAndShowsFirstInNaturalOrder() {
@@ -21,6 +23,24 @@ void StartupTest::ListsTestsAndShowsFirstInNaturalOrder() {
   QCOMPARE(w.txtTestId->text(), QStringLiteral("PSU-02"));
   QCOMPARE(w.txtCommand[0]->text(), QStringLiteral("VOLT 5"));
   QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+}
+
+void StartupTest::LocationFileFirstLine_data() {
+  QTest::addColumn<QByteArray>("location_file");
+  QTest::newRow("CR LF and more lines") << QByteArray("Commands.db\r\nignored.db\r\n");
+  QTest::newRow("no line end") << QByteArray("Commands.db");
+  QTest::newRow("LF alone") << QByteArray("Commands.db\nignored.db\n");
+}
+
+void StartupTest::LocationFileFirstLine() {
+  QFETCH(QByteArray, location_file);
+  StationDir dir;
+  dir.WriteStation({{"DMM-01", "*RST", "CONF:VOLT", ""}});
+  dir.Write(QStringLiteral("CommandsPos.ini"), location_file);
+  RunningStation station;
+  QVERIFY(station.Start());
+  QVERIFY(station.dialogs.messages.isEmpty());
+  QCOMPARE(station.window().txtTestId->text(), QStringLiteral("DMM-01"));
 }
 
 QTEST_MAIN(StartupTest)

@@ -3,6 +3,7 @@
 #include "app/MultiLineTextBox.h"
 
 #include <QLineEdit>
+#include <QTextDocument>
 
 namespace {
 
@@ -13,6 +14,17 @@ QString ToBoxLines(QString text) {
 
 QString ToRecordLines(QString text) {
   return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+// The box's text with its line breaks as line feeds and every other character as it stands:
+// toPlainText() would also turn no-break spaces into plain ones, and storing edited instructions
+// would then change parts of them that nobody typed.
+QString InstructionsText(const MultiLineTextBox& box) {
+  QString text = box.document()->toRawText();
+  for (QChar& c : text) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+  }
+  return text;
 }
 
 }  // namespace
@@ -31,7 +43,7 @@ void BoundFields::Show(const std::optional<TestRecord>& record) {
 }
 
 TestRecord BoundFields::BoxTexts() const {
-  return {test_id_->text(), command0_->text(), command1_->text(), instructions_->toPlainText()};
+  return {test_id_->text(), command0_->text(), command1_->text(), InstructionsText(*instructions_)};
 }
 
 TestRecord BoundFields::Texts() const {

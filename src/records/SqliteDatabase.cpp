@@ -10,7 +10,9 @@ SqliteDatabase::SqliteDatabase(const QString& path) : path_(QFileInfo(path).abso
   if (!QFileInfo(path).isFile()) {
     throw StoreError(QStringLiteral("The test database %1 was not found.").arg(path_));
   }
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  // The full path, never the location as written: SQLite reads a name that starts with "file:" as
+  // a URI, which would open some other file than the one the location names.
+  const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) Fail(QStringLiteral("could not be opened"));
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
   sqlite3_extended_result_codes(db_, 1);

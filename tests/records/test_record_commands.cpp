@@ -36,6 +36,8 @@ class RecordCommandsTest : public QObject {
   void ChoosingAnItemShowsItsTest();
   void ChoosingTheShownTestAgainStoresTypedChanges();
   void TypedChangesAreStoredWhenAnotherTestIsChosen();
+  void EditedInstructionsKeepWhatWasNotTyped_data();
+  void EditedInstructionsKeepWhatWasNotTyped();
   void ChoosingItemWithoutIdDoesNothing();
   void ChoosingRemovedTestOffersToAddIt_data();
   void ChoosingRemovedTestOffersToAddIt();
@@ -133,6 +135,39 @@ void RecordCommandsTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
 
   QTest::keyClick(w.lstTestIDs, Qt::Key_Down);
   QCOMPARE(Shown(w), edited);
+  QVERIFY(station->dialogs.messages.isEmpty());
+}
+
+void RecordCommandsTest::EditedInstructionsKeepWhatWasNotTyped_data() {
+  QTest::addColumn<QString>("stored");
+  QTest::addColumn<bool>("new_line");  // Shift+Enter before the typed text
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("stored_after");
+
+  const QString nbsp(QChar::Nbsp);
+  QTest::newRow("no-break space") << "Set 5" + nbsp + "V\r\nthen wait" << false << "!"
+                                  << "Set 5" + nbsp + "V\r\nthen wait!";
+  QTest::newRow("line break typed with Shift+Enter") << "Warm up" << true << "10 minutes"
+                                                     << "Warm up\r\n10 minutes";
+}
+
+void RecordCommandsTest::EditedInstructionsKeepWhatWasNotTyped() {
+  QFETCH(QString, stored);
+  QFETCH(bool, new_line);
+  QFETCH(QString, typed);
+  QFETCH(QString, stored_after);
+
+  StationDir dir;
+  auto station = StartStation(dir, {kC, {"E", "*RST", "", stored}});
+  QuarvilTest& w = station->window();
+  ClickRow(w, RowOf(w, "E"));
+  TypeAtEnd(w.txtTestInstructions, QString());
+  if (new_line) QTest::keyClick(w.txtTestInstructions, Qt::Key_Return, Qt::ShiftModifier);
+  TypeAtEnd(w.txtTestInstructions, typed);
+
+  ClickRow(w, RowOf(w, "C"));
+
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, {"E", "*RST", "", stored_after}}));
   QVERIFY(station->dialogs.messages.isEmpty());
 }
 

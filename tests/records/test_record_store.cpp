@@ -85,6 +85,9 @@ void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile_data() {
   QTest::newRow("blanks belong to the location")
       << " Tests 2.db " << QByteArray(" Tests 2.db \r\n");
   QTest::newRow("relative path") << "data/Tests.db" << QByteArray("data/Tests.db\r\n");
+  // SQLite would take this name for a URI and look for a file "Tests.db" instead.
+  QTest::newRow("name that starts like a URI")
+      << "file:Tests.db" << QByteArray("file:Tests.db\r\n");
 }
 
 void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile() {

@@ -24,6 +24,8 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 TextBox::TextBox(QWidget* parent) : QLineEdit(parent) {
+  // QLineEdit cuts any text to its own maximum length, 32767 by default.
+  QLineEdit::setMaxLength(std::numeric_limits<int>::max());
   setAcceptDrops(false);
   setDragEnabled(false);
 }

@@ -9,29 +9,6 @@ namespace {
 
 const QString kErrorTitle = QStringLiteral("Error");
 
-QString FieldLabel(const QString& field) {
-  if (field == QLatin1String("CmdID")) return QStringLiteral("Test ID");
-  if (field == QLatin1String("CommandDetail0")) return QStringLiteral("Command Line 1");
-  if (field == QLatin1String("CommandDetail1")) return QStringLiteral("Command Line 2");
-  return QStringLiteral("Test Instructions");
-}
-
-QString DroppedEditsText(const RecordView::DroppedEdits& dropped) {
-  QString text = dropped.record_removed
-                     ? QStringLiteral(
-                           "The changes typed into test \"%1\" were not stored: another program "
-                           "has removed that test from the test database.")
-                           .arg(dropped.test_id)
-                     : QStringLiteral(
-                           "The texts typed into the fields were not stored: no test was shown "
-                           "to hold them.");
-  text += QStringLiteral("\n\nThe texts that were not stored:");
-  for (const auto& [field, typed] : dropped.texts) {
-    text += QStringLiteral("\n%1: %2").arg(FieldLabel(field), typed);
-  }
-  return text;
-}
-
 }  // namespace
 
 RecordCommands::RecordCommands(QuarvilTest& window) : QObject(&window), window_(window) {
@@ -65,7 +42,7 @@ void RecordCommands::ReportFailure(const QString& command, const StoreError& err
 void RecordCommands::ReportDroppedEdits() {
   const auto dropped = window_.datCommands.TakeDroppedEdits();
   if (!dropped) return;
-  window_.dialogs().MessageBox(DroppedEditsText(*dropped), kErrorTitle, MessageButtons::Ok,
+  window_.dialogs().MessageBox(DescribeDroppedEdits(*dropped), kErrorTitle, MessageButtons::Ok,
                                MessageIcon::Exclamation);
 }
 

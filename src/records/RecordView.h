@@ -115,3 +115,6 @@ class RecordView {
   bool adding_ = false;
   std::optional<DroppedEdits> dropped_;
 };
+
+// A message for the user that says which typed texts were not stored, and why.
+QString DescribeDroppedEdits(const RecordView::DroppedEdits& dropped);

@@ -28,7 +28,9 @@ constexpr const char* kTemplatePrefix = ":/station-templates/";
 QString CreateSchema(const QString& path) {
   sqlite3* db = nullptr;
   QString error;
-  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+  // A full path: SQLite would read a relative name starting with "file:" as a URI.
+  const QByteArray full_path = QFileInfo(path).absoluteFilePath().toUtf8();
+  if (sqlite3_open_v2(full_path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
       SQLITE_OK) {
     error = db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
   } else {

@@ -364,13 +364,20 @@ void QuarvilTest::closeEvent(QCloseEvent* event) {
     datCommands.StorePending();
   } catch (const StoreError& error) {
     const int answer = dialogs_.MessageBox(
-        error.Message() + QStringLiteral("\n\nThe changes typed into the shown test could not be "
-                                         "stored. Close the station and lose them?"),
+        error.Message() +
+            QStringLiteral("\n\nThe changes typed into the shown test could not be stored. Keep "
+                           "the station open to try again?\n\nNo closes the station and loses "
+                           "them."),
         QStringLiteral("Quarvel Test"), MessageButtons::YesNo, MessageIcon::Exclamation);
-    if (answer != kResultYes) {
+    if (answer != kResultNo) {
       event->ignore();
       return;
     }
+  }
+  // Texts with no record to go to are shown once more, so that nothing goes unnoticed.
+  if (const auto dropped = datCommands.TakeDroppedEdits()) {
+    dialogs_.MessageBox(DescribeDroppedEdits(*dropped), QStringLiteral("Error"),
+                        MessageButtons::Ok, MessageIcon::Exclamation);
   }
   QWidget::closeEvent(event);
 }

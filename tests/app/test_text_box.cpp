@@ -52,6 +52,10 @@ void TextBoxTest::ProgramTextIsNeverCut() {
   QCOMPARE(box.text(), long_line);
   QTest::keyClick(&box, Qt::Key_Backspace);  // but the box can be shortened
   QCOMPARE(box.text().size(), 149);
+
+  const QString huge(40000, QLatin1Char('z'));  // past QLineEdit's own limit of 32767
+  box.setText(huge);
+  QCOMPARE(box.text(), huge);
 }
 
 QTEST_MAIN(TextBoxTest)

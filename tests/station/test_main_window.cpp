@@ -42,6 +42,7 @@ class MainWindowTest : public QObject {
   void ClosingSavesNothing();
   void ClosingStoresTypedEdits();
   void ClosingAsksWhenEditsCannotBeStored();
+  void ClosingShowsEditsOfARemovedTest();
   void LayoutsAreRepeatable();
   void StartupRefusesBadSettings_data();
   void StartupRefusesBadSettings();
@@ -345,8 +346,7 @@ void MainWindowTest::ClosingAsksWhenEditsCannotBeStored() {
   sqlite3* other = nullptr;
   QCOMPARE(sqlite3_open(dir.Path("Commands.db").toUtf8().constData(), &other), SQLITE_OK);
   QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  station.dialogs.AnswerNext(kResultNo);
-  QVERIFY(!w.close());
+  QVERIFY(!w.close());  // the question's first answer keeps the station open
   QCOMPARE(station.dialogs.messages.size(), 1);
   QVERIFY(station.dialogs.messages[0].text.contains(dir.Path("Commands.db")));
   QCOMPARE(w.txtCommand[1]->text(), QStringLiteral("OUTP OFF"));  // still there to store
@@ -355,6 +355,20 @@ void MainWindowTest::ClosingAsksWhenEditsCannotBeStored() {
   sqlite3_close(other);
   QVERIFY(w.close());
   QCOMPARE(dir.Records()[0].CommandDetail1, QStringLiteral("OUTP OFF"));
+}
+
+void MainWindowTest::ClosingShowsEditsOfARemovedTest() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  w.txtCommand[0]->setText(QStringLiteral("VOLT 12"));
+  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'PSU-02'"));
+  QVERIFY(w.close());
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  QVERIFY(station.dialogs.messages[0].text.contains(QStringLiteral("PSU-02")));
+  QVERIFY(station.dialogs.messages[0].text.contains(QStringLiteral("VOLT 12")));
 }
 
 void MainWindowTest::LayoutsAreRepeatable() {

@@ -1,6 +1,7 @@
 #include "app/Station.h"
 #include "gpib/LinuxGpibDriver.h"
 #include "station/QuarvilTest.h"
+#include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
 
@@ -20,22 +21,6 @@ class GpibLibraryMissingTest : public QObject {
 };
 
 namespace {
-
-class LinuxGpibStation {
- public:
-  bool Start() {
-    station_.Show();
-    return QTest::qWaitForWindowActive(&window()) &&
-           QTest::qWaitFor([this] { return window().ChkProgStarted->isChecked(); });
-  }
-  QuarvilTest& window() { return station_.Window(); }
-
-  ScriptedDialogs dialogs;
-  LinuxGpibDriver driver;
-
- private:
-  Station station_{dialogs, driver};
-};
 
 void WriteStation(const StationDir& dir, bool card_installed) {
   dir.WriteDatabase({{"DMM-01", "*RST", "CONF:VOLT:DC", ""}});
@@ -72,7 +57,8 @@ void GpibLibraryMissingTest::CallsFailAsDriverErrors() {
 void GpibLibraryMissingTest::LoadTestExplainsOnceThenReportsEachCall() {
   StationDir dir;
   WriteStation(dir, true);
-  LinuxGpibStation station;
+  LinuxGpibDriver driver;
+  RunningStation station(driver);
   QVERIFY(station.Start());
 
   station.window().cmdLoadTest->click();
@@ -96,14 +82,15 @@ void GpibLibraryMissingTest::LoadTestExplainsOnceThenReportsEachCall() {
 void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
   StationDir dir;
   WriteStation(dir, false);
-  LinuxGpibStation station;
+  LinuxGpibDriver driver;
+  RunningStation station(driver);
   QVERIFY(station.Start());
 
   station.window().cmdLoadTest->click();
 
   QVERIFY(station.dialogs.messages.isEmpty());
   QCOMPARE(station.window().ReadingsList->count(), 3);
-  QVERIFY(station.driver.SetupFailure().isEmpty());
+  QVERIFY(driver.SetupFailure().isEmpty());
 }
 
 QTEST_MAIN(GpibLibraryMissingTest)

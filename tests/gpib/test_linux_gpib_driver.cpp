@@ -3,6 +3,7 @@
 #include "app/Station.h"
 #include "gpib/LinuxGpibDriver.h"
 #include "station/QuarvilTest.h"
+#include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
 
@@ -19,23 +20,6 @@ QString SendLine(int board, int address, int end, const QByteArray& bytes) {
       .arg(bytes.size())
       .arg(QString::fromLatin1(bytes.toHex().toUpper()));
 }
-
-// The whole station on the real linux-gpib driver, shown offscreen and started.
-class LinuxGpibStation {
- public:
-  bool Start() {
-    station_.Show();
-    return QTest::qWaitForWindowActive(&window()) &&
-           QTest::qWaitFor([this] { return window().ChkProgStarted->isChecked(); });
-  }
-  QuarvilTest& window() { return station_.Window(); }
-
-  ScriptedDialogs dialogs;
-  LinuxGpibDriver driver;
-
- private:
-  Station station_{dialogs, driver};
-};
 
 void WriteStation(const StationDir& dir) {
   dir.WriteDatabase({{"DMM-01", "*RST", "CONF:VOLT:DC", ""}});
@@ -238,7 +222,8 @@ void LinuxGpibDriverTest::LoadTestReachesInstrumentThroughLibrary() {
   StationDir dir;
   WriteStation(dir);
   StandIn stand_in;
-  LinuxGpibStation station;
+  LinuxGpibDriver driver;
+  RunningStation station(driver);
   QVERIFY(station.Start());
   station.window().ChkInt2->setChecked(true);
 
@@ -254,7 +239,8 @@ void LinuxGpibDriverTest::FailedSendIsReportedAndNextCallsReachBoard() {
   WriteStation(dir);
   StandIn stand_in;
   stand_in.Script({"ok", "0x8128 2 0"});
-  LinuxGpibStation station;
+  LinuxGpibDriver driver;
+  RunningStation station(driver);
   QVERIFY(station.Start());
 
   station.window().cmdLoadTest->click();

@@ -22,7 +22,9 @@ void RecordingGpibBoard::ibonl(int unit, int value) {
   Answer();
 }
 
-RunningStation::RunningStation() = default;
+RunningStation::RunningStation() : station_(dialogs, board) {}
+
+RunningStation::RunningStation(GpibDriver& driver) : station_(dialogs, driver) {}
 
 RunningStation::~RunningStation() = default;
 

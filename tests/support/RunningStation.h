@@ -37,10 +37,12 @@ class RecordingGpibBoard : public GpibDriver {
   GpibStatus status_;
 };
 
-// The whole station on a temporary station directory, shown offscreen and started.
+// The whole station on a temporary station directory, shown offscreen and started: with the
+// recording board, or with a driver the test gives (the real linux-gpib driver).
 class RunningStation {
  public:
   RunningStation();
+  explicit RunningStation(GpibDriver& driver);
   ~RunningStation();
 
   // Shows the window and waits until its first activation has run the start-up.
@@ -51,5 +53,5 @@ class RunningStation {
   RecordingGpibBoard board;
 
  private:
-  Station station_{dialogs, board};
+  Station station_;
 };

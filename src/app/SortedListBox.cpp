@@ -7,20 +7,6 @@ bool SortedListBox::ComesBefore(const QString& a, const QString& b) {
   return folded != 0 ? folded < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
-void SortedListBox::AddSorted(const QString& text) {
-  int low = 0;
-  int high = count();
-  while (low < high) {
-    const int mid = (low + high) / 2;
-    if (ComesBefore(text, item(mid)->text())) {
-      high = mid;
-    } else {
-      low = mid + 1;
-    }
-  }
-  insertItem(low, text);
-}
-
 void SortedListBox::SetItemsSorted(QStringList texts) {
   std::stable_sort(texts.begin(), texts.end(), &SortedListBox::ComesBefore);
   clear();

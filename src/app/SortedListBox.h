@@ -10,8 +10,6 @@ class SortedListBox : public QListWidget {
  public:
   using QListWidget::QListWidget;
 
-  void AddSorted(const QString& text);
-
   // Replaces all items at once; much faster than adding one by one for long lists.
   void SetItemsSorted(QStringList texts);
 

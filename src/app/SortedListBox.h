@@ -10,7 +10,7 @@ class SortedListBox : public QListWidget {
  public:
   using QListWidget::QListWidget;
 
-  // Replaces all items at once; much faster than adding one by one for long lists.
+  // Replaces all items at once, sorted in one pass (a hundred thousand tests list at once).
   void SetItemsSorted(QStringList texts);
 
   static bool ComesBefore(const QString& a, const QString& b);

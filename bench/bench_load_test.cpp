@@ -6,8 +6,8 @@
 // when it is not at ../tests/gpib/stand_in/libgpib.so.0 beside this program's folder.
 
 #include "app/Station.h"
-#include "gpib/LinuxGpibDriver.h"
-#include "station/QuarvilTest.h"
+#include "core/bus/LinuxGpibDriver.h"
+#include "ui/station/QuarvilTest.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
 

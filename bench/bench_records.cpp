@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "records/RecordCommands.h"
+#include "ui/station/RecordCommands.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 

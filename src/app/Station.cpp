@@ -1,10 +1,10 @@
 #include "app/Station.h"
 
-#include "access/PasswordFlows.h"
-#include "help/HelpCommands.h"
-#include "loading/LoadTest.h"
-#include "records/RecordCommands.h"
-#include "station/QuarvilTest.h"
+#include "ui/station/PasswordFlows.h"
+#include "ui/help/HelpCommands.h"
+#include "ui/station/LoadTest.h"
+#include "ui/station/RecordCommands.h"
+#include "ui/station/QuarvilTest.h"
 
 Station::Station(Dialogs& dialogs, GpibDriver& driver)
     : window_(std::make_unique<QuarvilTest>(dialogs)) {

@@ -1,7 +1,7 @@
-#include "app/Dialogs.h"
+#include "ui/toolkit/QtDialogs.h"
 #include "app/Station.h"
-#include "gpib/LinuxGpibDriver.h"
-#include "station/QuarvilTest.h"
+#include "core/bus/LinuxGpibDriver.h"
+#include "ui/station/QuarvilTest.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 #include "setup/NewStation.h"
 
-#include "app/TextFile.h"
-#include "records/Schema.h"
-#include "station/StationSettings.h"
-#include "station/StoredPassword.h"
+#include "core/text/TextFile.h"
+#include "core/records/Schema.h"
+#include "core/settings/StationSettings.h"
+#include "core/settings/StoredPassword.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,19 +131,19 @@ QString NewStation::MakeDatabase() const {
   QTemporaryFile file(Path(QStringLiteral("Commands.db.XXXXXX")));
   if (!file.open()) {
     return QStringLiteral("The test database %1 could not be made: %2.")
-        .arg(FullPath(Path(kDatabaseName)), file.errorString());
+        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString());
   }
   file.close();
   file.setPermissions(NewFilePermissions());
   const QString error = CreateSchema(file.fileName());
   if (!error.isEmpty()) {
     return QStringLiteral("The test database %1 could not be made: %2.")
-        .arg(FullPath(Path(kDatabaseName)), error);
+        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), error);
   }
   // rename() never replaces a file that appeared meanwhile.
-  if (!file.rename(Path(kDatabaseName))) {
+  if (!file.rename(Path(QString::fromLatin1(kDatabaseName)))) {
     return QStringLiteral("The test database %1 could not be made: %2.")
-        .arg(FullPath(Path(kDatabaseName)), file.errorString());
+        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString());
   }
   file.setAutoRemove(false);
   return {};
@@ -151,7 +151,7 @@ QString NewStation::MakeDatabase() const {
 
 QString NewStation::WriteLocation() const {
   const auto bytes = JoinLinesCrLf({QString::fromLatin1(kDatabaseName)});
-  return WriteWholeFile(Path(kLocationFile), *bytes);
+  return WriteWholeFile(Path(QString::fromLatin1(kLocationFile)), *bytes);
 }
 
 QString NewStation::WriteSettings() const {
@@ -160,7 +160,7 @@ QString NewStation::WriteSettings() const {
   settings.primary_address = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   settings.password = StoredPassword::FromClear(QString::fromLatin1(kInitialPassword));
   settings.card_installed = false;
-  return settings_file::Save(Path(settings_file::kFileName), settings);
+  return settings_file::Save(Path(QString::fromLatin1(settings_file::kFileName)), settings);
 }
 
 QString NewStation::WriteTemplate(const QString& name) const {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "station/QuarvilTest.h"
+#include "ui/station/QuarvilTest.h"
 #include "support/StationDir.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "AccessActions.h"
-#include "access/PasswordHash.h"
+#include "core/settings/PasswordHash.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 

@@ -1,6 +1,6 @@
 #include "AccessActions.h"
-#include "access/PasswordHash.h"
-#include "station/StoredPassword.h"
+#include "core/settings/PasswordHash.h"
+#include "core/settings/StoredPassword.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 

@@ -1,4 +1,4 @@
-#include "app/Clickable.h"
+#include "ui/toolkit/Clickable.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

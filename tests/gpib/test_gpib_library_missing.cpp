@@ -1,6 +1,6 @@
 #include "app/Station.h"
-#include "gpib/LinuxGpibDriver.h"
-#include "station/QuarvilTest.h"
+#include "core/bus/LinuxGpibDriver.h"
+#include "ui/station/QuarvilTest.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"

@@ -1,8 +1,8 @@
 #include "StandIn.h"
 
 #include "app/Station.h"
-#include "gpib/LinuxGpibDriver.h"
-#include "station/QuarvilTest.h"
+#include "core/bus/LinuxGpibDriver.h"
+#include "ui/station/QuarvilTest.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"

@@ -4,8 +4,8 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include "help/QuarvelHelp.h"
-#include "help/QuarvelTestHelpEdit.h"
+#include "ui/help/QuarvelHelp.h"
+#include "ui/help/QuarvelTestHelpEdit.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 

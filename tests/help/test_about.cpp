@@ -4,7 +4,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "help/AboutMessage.h"
+#include "core/help/AboutMessage.h"
+#include "ui/toolkit/QtDialogs.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 

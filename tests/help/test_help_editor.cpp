@@ -5,6 +5,7 @@
 
 #include "FileSizeLimit.h"
 #include "HelpStation.h"
+#include "ui/toolkit/QtDialogs.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "loading/GpibErrorReport.h"
+#include "core/loading/GpibErrorReport.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 

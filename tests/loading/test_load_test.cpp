@@ -1,4 +1,4 @@
-#include "app/TimeText.h"
+#include "core/text/TimeText.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 

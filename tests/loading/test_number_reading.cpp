@@ -1,4 +1,4 @@
-#include "loading/NumberReading.h"
+#include "core/loading/NumberReading.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
-#include "app/TextFile.h"
+#include "core/text/TextFile.h"
 
 using namespace records_test;
 

@@ -1,7 +1,7 @@
-#include "records/RecordView.h"
+#include "core/records/RecordView.h"
 #include "setup/NewStation.h"
 #include "setup/SetupCommand.h"
-#include "station/StationSettings.h"
+#include "core/settings/StationSettings.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 

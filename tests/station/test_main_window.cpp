@@ -1,4 +1,4 @@
-#include "app/Twips.h"
+#include "ui/toolkit/Twips.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"

@@ -1,4 +1,4 @@
-#include "station/StationSettings.h"
+#include "core/settings/StationSettings.h"
 #include "support/StationDir.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/Station.h"
-#include "gpib/GpibDriver.h"
-#include "station/QuarvilTest.h"
+#include "core/bus/GpibDriver.h"
+#include "ui/station/QuarvilTest.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "support/StationDir.h"
 
-#include "records/Schema.h"
+#include "core/records/Schema.h"
 
 #include <QDir>
 #include <QFile>

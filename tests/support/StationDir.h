@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/TestRecord.h"
+#include "core/records/TestRecord.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,0 +1,72 @@
+#include "core/bus/LinuxGpibLibrary.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+namespace {
+
+QString LoaderMessage() {
+  const char* message = dlerror();
+  return message ? QString::fromLocal8Bit(message) : QStringLiteral("unknown loader error");
+}
+
+template <typename Call>
+bool Find(void* handle, const char* name, Call* call) {
+  *call = reinterpret_cast<Call>(dlsym(handle, name));
+  return *call != nullptr;
+}
+
+}  // namespace
+
+LinuxGpibLibrary::LinuxGpibLibrary(QByteArray file_name) : file_name_(std::move(file_name)) {}
+
+LinuxGpibLibrary::~LinuxGpibLibrary() {
+  if (handle_) dlclose(handle_);
+}
+
+bool LinuxGpibLibrary::Open(QString* failure) {
+  if (handle_) return true;
+  dlerror();
+  // RTLD_LOCAL keeps the library's names to itself, so that closing it lets the loader unmap it.
+  handle_ = dlopen(file_name_.constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle_) {
+    *failure = LoaderMessage();
+    return false;
+  }
+  const bool found = Find(handle_, "SendIFC", &SendIFC) && Find(handle_, "Send", &Send) &&
+                     Find(handle_, "ibonl", &ibonl) &&
+                     Find(handle_, "ThreadIbsta", &ThreadIbsta) &&
+                     Find(handle_, "ThreadIberr", &ThreadIberr) &&
+                     Find(handle_, "ThreadIbcnt", &ThreadIbcnt);
+  if (!found) {
+    *failure = LoaderMessage();
+    dlclose(handle_);
+    handle_ = nullptr;
+    ForgetCalls();
+    return false;
+  }
+  Find(handle_, "ThreadIbcntl", &ThreadIbcntl);
+  return true;
+}
+
+bool LinuxGpibLibrary::Close() {
+  if (!handle_) return true;
+  dlclose(handle_);
+  handle_ = nullptr;
+  ForgetCalls();
+  void* still_mapped = dlopen(file_name_.constData(), RTLD_NOW | RTLD_NOLOAD);
+  if (!still_mapped) return true;
+  dlclose(still_mapped);
+  return false;
+}
+
+void LinuxGpibLibrary::ForgetCalls() {
+  SendIFC = nullptr;
+  Send = nullptr;
+  ibonl = nullptr;
+  ThreadIbsta = nullptr;
+  ThreadIberr = nullptr;
+  ThreadIbcnt = nullptr;
+  ThreadIbcntl = nullptr;
+}

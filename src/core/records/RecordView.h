@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/records/TestRecord.h"
+
+class RecordBinding;
+class SqliteDatabase;
+
+// A table view over table Commands of a test database: a current record, a chosen index and the
+// outcome of the last seek. Every move or seek reads the table as it is at that moment, so a view
+// sees what other views and other programs have added or deleted.
+//
+// Store rule: changes typed into the bound fields belong to the current record, and a record begun
+// by AddNew is pending; both reach the table when the view next seeks, moves, refreshes or begins
+// a new record, before that operation takes effect. A failure throws StoreError and leaves the
+// fields, the pending record and the current record as they were.
+//
+// Typed changes that have no record to go to (no record was current, or another program removed
+// it meanwhile) cannot be stored: the view drops them, goes on with the operation and keeps them
+// for TakeDroppedEdits, so that the command can tell the user what was not stored.
+class RecordView {
+ public:
+  // Typed changes that could not be stored.
+  struct DroppedEdits {
+    QString test_id;                   // the ID of the removed record, empty when there was none
+    bool record_removed = false;       // the record was there and another program removed it
+    std::map<QString, QString> texts;  // the changed texts, by field name
+  };
+
+  static constexpr const char* kDefaultDatabase = "Commands.mdb";
+  static constexpr const char* kTable = "Commands";
+  static constexpr const char* kIndex = "CmdID";
+
+  explicit RecordView(QString caption);
+  ~RecordView();
+
+  const QString& Caption() const { return caption_; }
+  void Bind(RecordBinding* binding) { binding_ = binding; }
+
+  void SetDatabaseName(const QString& location) { location_ = location; }
+  const QString& DatabaseName() const { return location_; }
+
+  // (Re)opens the table at DatabaseName: no index is chosen and the first record in natural
+  // (rowid) order is current. Checks that the file holds table Commands with its four fields and
+  // index CmdID.
+  void Refresh();
+
+  void MoveFirst();
+  void MoveNext();
+  // EOF: no current record because the view moved past the last one or the table is empty.
+  bool AtEOF() const { return eof_; }
+
+  // Chooses the index that later seeks and moves follow ("CmdID"), or none (empty); no move.
+  void SetIndex(const QString& name);
+  // Seek "=": the first record in index order whose CmdID equals key exactly.
+  void Seek(const QString& key);
+  bool NoMatch() const { return no_match_; }
+
+  void AddNew();
+  // Gives up the record begun by AddNew that could not be stored: the fields show the current
+  // record again.
+  void CancelAddNew();
+  // Removes the current record; afterwards there is none until the view moves. Returns false when
+  // there was no current record, or when it was no longer in the table (another program removed
+  // it).
+  bool Delete();
+
+  // Where the current record is (its rowid), none without a current record.
+  std::optional<std::int64_t> Bookmark() const;
+  // Makes the record at the bookmark current, after storing pending changes. Returns false and
+  // leaves the view as it was when that record is no longer in the table.
+  bool MoveToBookmark(std::int64_t bookmark);
+
+  std::optional<TestRecord> Current() const { return current_; }
+  bool IsOpen() const { return db_ != nullptr; }
+
+  // Stores changes typed into the bound fields and a pending new record, if any.
+  void StorePending();
+
+  // The IDs of all records, in natural order, read without moving the view.
+  QStringList AllIds() const;
+
+  // The typed changes dropped since the last call, if any.
+  std::optional<DroppedEdits> TakeDroppedEdits();
+
+ private:
+  struct Position {
+    std::int64_t rowid = 0;
+    std::optional<QString> cmd_id;
+  };
+
+  const SqliteDatabase& Db() const;
+  void CheckSchema() const;
+  void MoveAfter(const std::optional<Position>& after);
+  void SetCurrent(std::optional<std::int64_t> rowid);
+  void ShowCurrent();
+  void DropEdits(std::map<QString, QString> texts);
+
+  QString caption_;
+  QString location_ = QString::fromLatin1(kDefaultDatabase);
+  std::unique_ptr<SqliteDatabase> db_;
+  RecordBinding* binding_ = nullptr;
+
+  bool index_chosen_ = false;
+  std::optional<Position> position_;  // where the current record is, or was before a Delete
+  std::optional<TestRecord> current_;
+  bool eof_ = true;
+  bool no_match_ = false;
+  bool adding_ = false;
+  std::optional<DroppedEdits> dropped_;
+};
+
+// A message for the user that says which typed texts were not stored, and why.
+QString DescribeDroppedEdits(const RecordView::DroppedEdits& dropped);

@@ -1,0 +1,81 @@
+#include "core/records/SqliteDatabase.h"
+
+#include "core/records/StoreError.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+SqliteDatabase::SqliteDatabase(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {
+  if (!QFileInfo(path).isFile()) {
+    throw StoreError(QStringLiteral("The test database %1 was not found.").arg(path_));
+  }
+  // The full path, never the location as written: SQLite reads a name that starts with "file:" as
+  // a URI, which would open some other file than the one the location names.
+  const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) Fail(QStringLiteral("could not be opened"));
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db_, 1);
+}
+
+SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+
+std::int64_t SqliteDatabase::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+int SqliteDatabase::Changes() const { return sqlite3_changes(db_); }
+
+void SqliteDatabase::Fail(const QString& what) const {
+  const QString detail = db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_))
+                                        : QStringLiteral("out of memory");
+  throw StoreError(QStringLiteral("The test database %1 %2: %3.").arg(path_, what, detail));
+}
+
+SqliteStatement::SqliteStatement(const SqliteDatabase& db, const char* sql) : db_(db) {
+  if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+    db.Fail(QStringLiteral("could not be read"));
+  }
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+SqliteStatement& SqliteStatement::Bind(int index, const QString& text, bool empty_is_null) {
+  if (empty_is_null && text.isEmpty()) {
+    sqlite3_bind_null(stmt_, index);
+  } else {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()),
+                      SQLITE_TRANSIENT);
+  }
+  return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+bool SqliteStatement::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const bool reading = sqlite3_stmt_readonly(stmt_) != 0;
+  db_.Fail(reading ? QStringLiteral("could not be read") : QStringLiteral("could not be changed"));
+}
+
+void SqliteStatement::Run() {
+  while (Step()) {
+  }
+}
+
+QString SqliteStatement::Text(int column) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  return text != nullptr ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)) : QString();
+}
+
+std::int64_t SqliteStatement::Int64(int column) const {
+  return sqlite3_column_int64(stmt_, column);
+}
+
+bool SqliteStatement::IsNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}

@@ -1,0 +1,50 @@
+#include "core/text/CodePage.h"
+
+#include <array>
+
+namespace {
+
+// Characters of bytes 0x80 to 0x9F; the undefined ones stand for themselves.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+std::optional<char> ByteOf(char16_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+  for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+    if (kHighControls[i] == c) return static_cast<char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+QString DecodeCodePage(const QByteArray& bytes) {
+  QString text;
+  text.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto b = static_cast<unsigned char>(byte);
+    text.append(QChar(b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b)));
+  }
+  return text;
+}
+
+std::optional<QByteArray> EncodeCodePage(const QString& text) {
+  QByteArray bytes;
+  bytes.reserve(text.size());
+  for (const QChar c : text) {
+    const auto byte = ByteOf(c.unicode());
+    if (!byte) return std::nullopt;
+    bytes.append(*byte);
+  }
+  return bytes;
+}
+
+QChar FirstCharacterOutsideCodePage(const QString& text) {
+  for (const QChar c : text) {
+    if (!ByteOf(c.unicode())) return c;
+  }
+  return QChar();
+}

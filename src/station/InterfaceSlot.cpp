@@ -1,9 +1,0 @@
-#include "station/InterfaceSlot.h"
-
-#include <cmath>
-
-bool IsNumeric(const QString& text) {
-  bool ok = false;
-  const double value = text.toDouble(&ok);
-  return ok && std::isfinite(value);
-}

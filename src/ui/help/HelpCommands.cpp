@@ -1,0 +1,65 @@
+#include "ui/help/HelpCommands.h"
+
+#include "core/common/Dialogs.h"
+#include "core/text/TextFile.h"
+#include "core/help/AboutMessage.h"
+#include "core/help/HelpFiles.h"
+#include "ui/help/QuarvelHelp.h"
+#include "ui/help/QuarvelTestHelpEdit.h"
+#include "ui/station/QuarvilTest.h"
+
+HelpCommands::HelpCommands(QuarvilTest& window) : QObject(&window), window_(window) {
+  connect(window_.Help, &ClickableLabel::clicked, this, &HelpCommands::ShowHelp);
+  connect(window_.About, &ClickableLabel::clicked, this, &HelpCommands::ShowAbout);
+}
+
+// The help windows have no parent, so that they stay when the main window closes; they go with
+// the station.
+HelpCommands::~HelpCommands() {
+  delete editor_.data();
+  delete viewer_.data();
+}
+
+void HelpCommands::ShowHelp() {
+  const QString error = WriteHelpTopicFile();
+  if (!error.isEmpty()) {
+    window_.dialogs().MessageBox(error, QStringLiteral("Help"), MessageButtons::Ok,
+                                 MessageIcon::Exclamation);
+  }
+  if (viewer_.isNull()) {
+    viewer_ = new QuarvelHelp(window_.dialogs());
+    viewer_->setAttribute(Qt::WA_DeleteOnClose);
+    viewer_->setWindowIcon(window_.windowIcon());
+    connect(viewer_, &QuarvelHelp::EditHelpRequested, this, &HelpCommands::ShowEditor);
+  }
+  BringForward(viewer_);
+}
+
+void HelpCommands::ShowEditor() {
+  if (editor_.isNull()) {
+    editor_ = new QuarvelTestHelpEdit(window_.dialogs());
+    editor_->setAttribute(Qt::WA_DeleteOnClose);
+    editor_->setWindowIcon(window_.windowIcon());
+  }
+  BringForward(editor_);
+}
+
+void HelpCommands::BringForward(QWidget* help_window) {
+  help_window->setWindowState(help_window->windowState() & ~Qt::WindowMinimized);
+  help_window->show();
+  help_window->raise();
+  help_window->activateWindow();
+}
+
+void HelpCommands::ShowAbout() {
+  const QString name = QString::fromLatin1(kProjectDescriptionFileName);
+  const FileReadResult file = ReadWholeFile(name);
+  if (!file.ok) {
+    window_.dialogs().MessageBox(QStringLiteral("The About box cannot be shown. ") + file.error,
+                                 QString(), MessageButtons::Ok, MessageIcon::Exclamation);
+    return;
+  }
+  const AboutMessage message = BuildAboutMessage(file.bytes);
+  window_.dialogs().MessageBox(AboutBoxText(message.text), message.title, MessageButtons::Ok,
+                               MessageIcon::None);
+}

@@ -1,0 +1,55 @@
+#include "ui/help/QuarvelHelp.h"
+
+#include <QEvent>
+
+#include "core/common/Dialogs.h"
+#include "ui/toolkit/Twips.h"
+#include "core/help/HelpFiles.h"
+#include "ui/help/HelpFonts.h"
+
+namespace {
+
+constexpr int kClientWidth = 9870;
+constexpr int kClientHeight = 5610;
+
+}  // namespace
+
+QuarvelHelp::QuarvelHelp(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      dialogs_(dialogs) {
+  setObjectName(QStringLiteral("QuarvelHelp"));
+  setWindowTitle(QStringLiteral("Quarvel Help"));
+  setFixedSize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
+
+  lstHelp = new QListWidget(this);
+  lstHelp->setObjectName(QStringLiteral("lstHelp"));
+  lstHelp->setFont(GuideFont());
+  lstHelp->setSortingEnabled(false);
+  PlaceInTwips(lstHelp, 240, 480, 9375, 4545);
+
+  cmdEditHelp = new QPushButton(QStringLiteral("Edit Help"), this);
+  cmdEditHelp->setObjectName(QStringLiteral("cmdEditHelp"));
+  PlaceInTwips(cmdEditHelp, 240, 5160, 975, 375);
+
+  setTabOrder(lstHelp, cmdEditHelp);
+  lstHelp->setFocus();
+  connect(cmdEditHelp, &QPushButton::clicked, this, &QuarvelHelp::EditHelpRequested);
+}
+
+bool QuarvelHelp::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (activation_.Activates(event)) ListGuide();
+  return handled;
+}
+
+void QuarvelHelp::ListGuide() {
+  lstHelp->clear();
+  const GuideReadResult guide = ReadGuide(QString::fromLatin1(kGuideFileName));
+  if (guide.outcome != GuideReadResult::Outcome::kRead) {
+    dialogs_.MessageBox(guide.error, QStringLiteral("Quarvel Help"), MessageButtons::Ok,
+                        MessageIcon::Exclamation);
+    return;
+  }
+  lstHelp->addItems(guide.lines);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+#include "ui/help/HelpActivation.h"
+
+class Dialogs;
+
+// The help viewer: lists the guide line by line, read afresh at every activation.
+class QuarvelHelp : public QWidget {
+  Q_OBJECT
+ public:
+  explicit QuarvelHelp(Dialogs& dialogs, QWidget* parent = nullptr);
+
+  // Controls, in tab order.
+  QListWidget* lstHelp;
+  QPushButton* cmdEditHelp;
+
+ signals:
+  // A click on "Edit Help": the editor is to be shown.
+  void EditHelpRequested();
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  void ListGuide();
+
+  Dialogs& dialogs_;
+  HelpActivation activation_{this};
+};

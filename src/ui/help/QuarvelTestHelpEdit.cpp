@@ -1,0 +1,187 @@
+#include "ui/help/QuarvelTestHelpEdit.h"
+
+#include <QCloseEvent>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "core/text/CodePage.h"
+#include "core/text/TextFile.h"
+#include "core/text/TimeText.h"
+#include "ui/toolkit/Twips.h"
+#include "ui/toolkit/WindowKeys.h"
+#include "core/help/HelpFiles.h"
+#include "ui/help/HelpFonts.h"
+
+namespace {
+
+constexpr int kClientWidth = 10620;
+constexpr int kClientHeight = 5160;
+const QString kEditorTitle = QStringLiteral("Help Edit");
+
+// The raw text keeps every character as typed (toPlainText would turn a no-break space, byte
+// 0xA0 of the guide, into a blank); lines are separated by paragraph separators, and Shift+Enter
+// puts a line separator inside a paragraph, which the user sees as a line end too.
+QStringList LinesOf(const QTextDocument& document) {
+  QString text = document.toRawText();
+  text.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+  return text.split(QChar::ParagraphSeparator);
+}
+
+struct Unsavable {
+  qsizetype position = -1;  // -1: every character can be saved
+  qsizetype length = 0;     // two for a character beyond the basic plane
+  char32_t code = 0;
+};
+
+Unsavable FirstUnsavableCharacter(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) continue;
+    if (EncodeCodePage(QString(c))) continue;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      return {i, 2, QChar::surrogateToUcs4(c, text.at(i + 1))};
+    }
+    return {i, 1, c.unicode()};
+  }
+  return {};
+}
+
+}  // namespace
+
+QuarvelTestHelpEdit::QuarvelTestHelpEdit(Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), dialogs_(dialogs) {
+  setObjectName(QStringLiteral("QuarvelTestHelpEdit"));
+  setWindowTitle(kEditorTitle);
+  SizeClientInTwips(this, kClientWidth, kClientHeight);
+
+  TextDisplay = new MultiLineTextBox(this);
+  TextDisplay->setObjectName(QStringLiteral("TextDisplay"));
+  TextDisplay->setFont(GuideFont());
+  TextDisplay->setLineWrapMode(QPlainTextEdit::NoWrap);
+  TextDisplay->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  TextDisplay->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  TextDisplay->setTabChangesFocus(true);
+  PlaceInTwips(TextDisplay, 240, 240, 10215, 4335);
+
+  cmdSave = new QPushButton(QStringLiteral("Save"), this);
+  cmdSave->setObjectName(QStringLiteral("cmdSave"));
+  PlaceInTwips(cmdSave, 240, 4680, 1455, 375);
+
+  lblCurrentFile = new QLabel(this);
+  lblCurrentFile->setObjectName(QStringLiteral("lblCurrentFile"));
+  PlaceInTwips(lblCurrentFile, 1920, 4800, 255, 135);
+  lblCurrentFile->hide();
+
+  setTabOrder(TextDisplay, cmdSave);
+  TextDisplay->setFocus();
+  connect(cmdSave, &QPushButton::clicked, this, &QuarvelTestHelpEdit::Save);
+  WindowKeys::SetCancelButton(cmdSave);
+  WindowKeys::Install(this);
+}
+
+bool QuarvelTestHelpEdit::HasUnsavedEdits() const {
+  return !load_refused_ && TextDisplay->document()->isModified();
+}
+
+bool QuarvelTestHelpEdit::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  if (activation_.Activates(event)) LoadGuide();
+  return handled;
+}
+
+void QuarvelTestHelpEdit::LoadGuide() {
+  lblCurrentFile->setText(QString::fromLatin1(kGuideFileName));
+  setWindowTitle(kEditorTitle + QStringLiteral("  ") + CurrentFile());
+  // Unsaved edits stay; the file is read again once they are saved or discarded.
+  if (HasUnsavedEdits()) return;
+
+  const GuideReadResult guide = ReadGuide(CurrentFile(), kEditableGuideBytes);
+  switch (guide.outcome) {
+    case GuideReadResult::Outcome::kTooLarge:
+      RefuseLoad(QStringLiteral("The file is too large to open."), QString(), MessageIcon::None);
+      return;
+    case GuideReadResult::Outcome::kFailed:
+      RefuseLoad(guide.error, kEditorTitle, MessageIcon::Exclamation);
+      return;
+    case GuideReadResult::Outcome::kRead:
+      load_refused_ = false;
+      TextDisplay->SetLocked(false);
+      ShowText(guide.lines);
+      return;
+  }
+}
+
+void QuarvelTestHelpEdit::RefuseLoad(const QString& message, const QString& title,
+                                     MessageIcon icon) {
+  // The text keeps what it held, but it is not the file's content: nothing typed into it could
+  // be saved without replacing the refused file.
+  load_refused_ = true;
+  TextDisplay->SetLocked(true);
+  dialogs_.MessageBox(message, title, MessageButtons::Ok, icon);
+}
+
+void QuarvelTestHelpEdit::ShowText(const QStringList& lines) {
+  TextDisplay->setPlainText(lines.join(QLatin1Char('\n')));
+  TextDisplay->document()->setModified(false);
+}
+
+bool QuarvelTestHelpEdit::Save() {
+  if (load_refused_) {
+    dialogs_.MessageBox(
+        QStringLiteral("Nothing was saved: the file %1 could not be opened, so the text shown "
+                       "here is not its content and saving it would replace the file.")
+            .arg(FullPath(CurrentFile())),
+        kEditorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+    return false;
+  }
+  if (!CharactersFitCodePage()) return false;
+  const QString error = WriteGuide(CurrentFile(), LinesOf(*TextDisplay->document()));
+  if (!error.isEmpty()) {
+    dialogs_.MessageBox(error, kEditorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+    return false;
+  }
+  TextDisplay->document()->setModified(false);
+  setWindowTitle(kEditorTitle + QStringLiteral(" ") + CurrentFile() + QStringLiteral(" - Saved ") +
+                 HourMinuteAmPmText(dialogs_.CurrentTime()));
+  return true;
+}
+
+bool QuarvelTestHelpEdit::CharactersFitCodePage() {
+  const QString text = TextDisplay->document()->toRawText();
+  const Unsavable found = FirstUnsavableCharacter(text);
+  if (found.position < 0) return true;
+  QTextCursor cursor(TextDisplay->document());
+  cursor.setPosition(static_cast<int>(found.position));
+  cursor.setPosition(static_cast<int>(found.position + found.length), QTextCursor::KeepAnchor);
+  TextDisplay->setTextCursor(cursor);
+  const QString character = text.mid(found.position, found.length);
+  dialogs_.MessageBox(
+      QStringLiteral("Nothing was saved: the character \"%1\" (U+%2) cannot be held by the file "
+                     "%3, which is 8-bit Windows-1252 text. The character is selected; replace "
+                     "it and save again.")
+          .arg(character,
+               QStringLiteral("%1")
+                   .arg(static_cast<uint>(found.code), 4, 16, QLatin1Char('0'))
+                   .toUpper(),
+               FullPath(CurrentFile())),
+      kEditorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+  return false;
+}
+
+void QuarvelTestHelpEdit::closeEvent(QCloseEvent* event) {
+  if (HasUnsavedEdits()) {
+    const int answer = dialogs_.MessageBox(
+        QStringLiteral("The guide %1 has changes that are not saved.\n\nSave them before "
+                       "closing? Yes saves them, No discards them, Cancel keeps the editor "
+                       "open.")
+            .arg(CurrentFile()),
+        kEditorTitle, MessageButtons::YesNoCancel, MessageIcon::Exclamation);
+    if (answer == kResultCancel || (answer == kResultYes && !Save())) {
+      event->ignore();
+      return;
+    }
+    // Discarded: should this window be shown again, its next activation reads the file.
+    TextDisplay->document()->setModified(false);
+  }
+  QWidget::closeEvent(event);
+}

@@ -1,0 +1,71 @@
+#include "ui/station/BoundFields.h"
+
+#include "ui/toolkit/MultiLineTextBox.h"
+
+#include <QLineEdit>
+#include <QTextDocument>
+
+namespace {
+
+QString ToBoxLines(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+QString ToRecordLines(QString text) {
+  return text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+// The box's text with its line breaks as line feeds and every other character as it stands:
+// toPlainText() would also turn no-break spaces into plain ones, and storing edited instructions
+// would then change parts of them that nobody typed.
+QString InstructionsText(const MultiLineTextBox& box) {
+  QString text = box.document()->toRawText();
+  for (QChar& c : text) {
+    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+  }
+  return text;
+}
+
+}  // namespace
+
+BoundFields::BoundFields(QLineEdit* test_id, QLineEdit* command0, QLineEdit* command1,
+                         MultiLineTextBox* instructions)
+    : test_id_(test_id), command0_(command0), command1_(command1), instructions_(instructions) {}
+
+void BoundFields::Show(const std::optional<TestRecord>& record) {
+  const TestRecord shown = record.value_or(TestRecord{});
+  test_id_->setText(shown.CmdID);
+  command0_->setText(shown.CommandDetail0);
+  command1_->setText(shown.CommandDetail1);
+  instructions_->setPlainText(ToBoxLines(shown.Instructions));
+  shown_ = BoxTexts();
+}
+
+TestRecord BoundFields::BoxTexts() const {
+  return {test_id_->text(), command0_->text(), command1_->text(), InstructionsText(*instructions_)};
+}
+
+TestRecord BoundFields::Texts() const {
+  TestRecord texts = BoxTexts();
+  texts.Instructions = ToRecordLines(texts.Instructions);
+  return texts;
+}
+
+std::map<QString, QString> BoundFields::ChangedFields() const {
+  const TestRecord now = BoxTexts();
+  std::map<QString, QString> changed;
+  if (now.CmdID != shown_.CmdID) changed[QStringLiteral("CmdID")] = now.CmdID;
+  if (now.CommandDetail0 != shown_.CommandDetail0) {
+    changed[QStringLiteral("CommandDetail0")] = now.CommandDetail0;
+  }
+  if (now.CommandDetail1 != shown_.CommandDetail1) {
+    changed[QStringLiteral("CommandDetail1")] = now.CommandDetail1;
+  }
+  if (now.Instructions != shown_.Instructions) {
+    changed[QStringLiteral("Instructions")] = ToRecordLines(now.Instructions);
+  }
+  return changed;
+}
+
+void BoundFields::MarkStored() { shown_ = BoxTexts(); }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/records/RecordBinding.h"
+
+class QLineEdit;
+class MultiLineTextBox;
+
+// The four text boxes of the main window bound to the main record view: they show its current
+// record, and what is typed into them belongs to that record until the view stores it.
+class BoundFields : public RecordBinding {
+ public:
+  BoundFields(QLineEdit* test_id, QLineEdit* command0, QLineEdit* command1,
+              MultiLineTextBox* instructions);
+
+  void Show(const std::optional<TestRecord>& record) override;
+  std::map<QString, QString> ChangedFields() const override;
+  TestRecord Texts() const override;
+  void MarkStored() override;
+
+ private:
+  // Texts as the boxes hold them: the multi-line box holds line feeds where the record holds CR LF.
+  TestRecord BoxTexts() const;
+
+  QLineEdit* test_id_;
+  QLineEdit* command0_;
+  QLineEdit* command1_;
+  MultiLineTextBox* instructions_;
+  TestRecord shown_;
+};

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ui/toolkit/Clickable.h"
+#include "ui/toolkit/MultiLineTextBox.h"
+#include "core/common/StationError.h"
+#include "ui/toolkit/SortedListBox.h"
+#include "ui/station/BoundFields.h"
+#include "core/records/RecordView.h"
+#include "ui/station/InterfaceSlot.h"
+#include "ui/station/PasswordBox.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+
+class Dialogs;
+
+// The station's main window. Its controls hold all of the station's state while it runs: the
+// interface slots, the stored password, whether a GPIB card is installed, the access mode (the
+// caption of the mode button) and whether the start-up has run. The commands behind the buttons
+// live in their own classes, which are given this window and connect themselves to its controls.
+class QuarvilTest : public QWidget {
+  Q_OBJECT
+ public:
+  explicit QuarvilTest(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~QuarvilTest() override;
+
+  Dialogs& dialogs() const { return dialogs_; }
+  std::array<InterfaceSlot, 3> Slots() const;
+
+  // Main-window operations.
+  void ClearReadings();
+  void ApplyOperatorMode();
+  void ApplyProgrammerMode();
+  void LoadStationSettings();   // throws StartupError
+  bool SaveStationSettings();   // a failure is reported to the user; the old file stays
+  void OpenRecordStore();       // throws StartupError
+  void SeekTest(RecordView& view, const QString& id);
+
+  // Controls, in tab order.
+  QListWidget* ReadingsList;
+  QLabel* Readings;
+  QCheckBox* ChkInt1;
+  QCheckBox* ChkInt2;
+  QCheckBox* ChkInt3;
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  TextBox* txtBI1;
+  TextBox* txtBI2;
+  TextBox* txtBI3;
+  TextBox* txtPA1;
+  TextBox* txtPA2;
+  TextBox* txtPA3;
+  std::array<TextBox*, 2> txtCommand;
+  QLabel* Label6;
+  QPushButton* cmdLoadTest;
+  QPushButton* cmdAddFind;
+  QPushButton* cmdDelete;
+  SortedListBox* lstTestIDs;
+  QLabel* Label7;
+  TextBox* txtTestId;
+  QLabel* Label8;
+  QPushButton* cmdOperatorProgrammer;
+  QPushButton* cmdChangePassword;
+  PasswordBox* txtPassword;
+  TextBox* txtPasswordEntry;
+  QLabel* Label9;
+  QLabel* Label10;
+  MultiLineTextBox* txtTestInstructions;
+  QPushButton* cmdEnterPassword;
+  QLabel* Label11;
+  QCheckBox* chkCardInstalled;
+  ClickableLabel* Help;
+  ClickableLabel* About;
+  QCheckBox* ChkProgStarted;
+
+  // The two record views, below the client area: the main one, whose current record the bound
+  // fields show, and the one that only checks whether an ID exists.
+  RecordView datCommands{QStringLiteral("Tests")};
+  RecordView datCommandsChk{QStringLiteral("TestsChk")};
+
+ signals:
+  // The start-up could not open the station's files; the message has been shown.
+  void StartupFailed(const QString& message);
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SetTabOrder();
+  void WireSlots();
+  void RunStartup();
+  void SelectSlot(QCheckBox* box, bool ticked);
+  bool CheckSlotBox(TextBox* box);
+
+  Dialogs& dialogs_;
+  std::unique_ptr<BoundFields> bound_fields_;
+};
+
+// A failure that keeps the station from starting: a station file missing or malformed.
+class StartupError : public StationError {
+ public:
+  using StationError::StationError;
+};

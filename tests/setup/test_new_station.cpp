@@ -205,7 +205,7 @@ void NewStationTest::StationStartsInTheNewDirectory() {
   for (QLineEdit* box : {w.txtBI1, w.txtBI2, w.txtBI3, w.txtPA1, w.txtPA2, w.txtPA3}) {
     QCOMPARE(box->text(), QStringLiteral("0"));
   }
-  QVERIFY(w.txtPassword->Stored().Matches(QStringLiteral("mandolin")));
+  QVERIFY(w.Access().Effective().Matches(QStringLiteral("mandolin")));
 }
 
 QTEST_MAIN(NewStationTest)

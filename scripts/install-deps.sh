@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libsodium-dev sqlite3
           fonts-liberation2
           libgl-dev xvfb xauth
-          dpkg-dev file desktop-file-utils)  # the package check: cpack -G DEB, dpkg-shlibdeps
+          dpkg-dev file desktop-file-utils  # the package check: cpack -G DEB, dpkg-shlibdeps
+          clang-format clang-tidy)           # the lint in CI
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -17,6 +17,7 @@ const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
 const TestRecord kB{"B", "FREQ 1k", "", ""};
 const QList<TestRecord> kRecords{kC, kA, kB};
 const TestRecord kTypedB{"B", "FREQ 1k", "AMPL 2", ""};
+constexpr std::chrono::milliseconds kShortLockWait{20};
 
 enum class Failure { WriteLocked, Locked, ReadOnly };
 enum class Command { SelectOther, AddNew, FindExisting, Delete };
@@ -54,6 +55,10 @@ class FailingStation {
     if (!station->Start()) qFatal("the station did not start");
     ClickRow(window(), RowOf(window(), "B"));
     if (failure != Failure::ReadOnly) {
+      // The station gives up on the lock after a moment instead of the usual seconds: the
+      // outcome is the same, and the case takes no time.
+      window().datCommands.SetLockWait(kShortLockWait);
+      window().datCommandsChk.SetLockWait(kShortLockWait);
       lock.emplace(dir.Path("Commands.db"), failure == Failure::Locked);
     }
     return true;

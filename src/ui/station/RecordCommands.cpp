@@ -1,6 +1,7 @@
 #include "ui/station/RecordCommands.h"
 
 #include "core/common/Dialogs.h"
+#include "core/records/StoreConflict.h"
 #include "core/records/StoreError.h"
 #include "ui/station/TestListClicks.h"
 #include "ui/station/QuarvilTest.h"
@@ -11,7 +12,9 @@ const QString kErrorTitle = QStringLiteral("Error");
 
 }  // namespace
 
-RecordCommands::RecordCommands(QuarvilTest& window) : QObject(&window), window_(window) {
+RecordCommands::RecordCommands(QuarvilTest& window)
+    : QObject(&window), window_(window), conflict_question_(window.dialogs()) {
+  window_.datCommands.SetConflictResolver(&conflict_question_);
   // Every item is one line of text in the window's font: with uniform sizes the list lays out a
   // hundred thousand tests at once instead of measuring each item.
   window_.lstTestIDs->setUniformItemSizes(true);
@@ -27,6 +30,8 @@ void RecordCommands::Run(const QString& command, Steps steps) {
     steps();
   } catch (const StoreError& error) {
     ReportFailure(command, error);
+  } catch (const StoreCancelled&) {
+    // The technician chose to store nothing: the typed texts stay, the command stops.
   }
   ReportDroppedEdits();
 }

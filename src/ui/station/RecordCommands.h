@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/records/ConflictQuestion.h"
+
 #include <QObject>
 #include <QString>
 
@@ -45,4 +47,5 @@ class RecordCommands : public QObject {
   bool UserWantsNewRecord();
 
   QuarvilTest& window_;
+  ConflictQuestion conflict_question_;
 };

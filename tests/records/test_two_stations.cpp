@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "RecordTestHelpers.h"
+#include "support/TestLibrary.h"
 #include "core/records/ConflictQuestion.h"
 
 using namespace records_test;
@@ -35,10 +36,20 @@ void Choose(RunningStation& station, const QString& id) {
 class TwoStationsTest : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase_data();
+  void init();
   void StoringOverAnotherStationsChangeAsks_data();
   void StoringOverAnotherStationsChangeAsks();
   void SameNewIdAddedAtBothStationsGivesOneRecord();
 };
+
+void TwoStationsTest::initTestCase_data() { test_backend::AddRows(); }
+
+void TwoStationsTest::init() {
+  QFETCH_GLOBAL(Backend, backend);
+  const QString cannot_run = test_backend::Select(backend);
+  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
+}
 
 void TwoStationsTest::StoringOverAnotherStationsChangeAsks_data() {
   QTest::addColumn<int>("answer");  // 0: the default button

@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -53,6 +54,14 @@ PgResult::~PgResult() { PQclear(result_); }
 
 PgResult::PgResult(PgResult&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
 
+PgResult& PgResult::operator=(PgResult&& other) noexcept {
+  if (this != &other) {
+    PQclear(result_);
+    result_ = std::exchange(other.result_, nullptr);
+  }
+  return *this;
+}
+
 int PgResult::Rows() const { return PQntuples(result_); }
 
 int PgResult::Affected() const { return QByteArray(PQcmdTuples(result_)).toInt(); }
@@ -69,6 +78,11 @@ std::int64_t PgResult::Int64(int row, int column) const {
 
 PgConnection::PgConnection(const QString& location, bool listen)
     : location_(location), listen_(listen) {
+  Connect();
+}
+
+PgConnection::PgConnection(const QString& location, const QString& role)
+    : location_(location), listen_(false), role_(role) {
   Connect();
 }
 
@@ -94,10 +108,18 @@ void PgConnection::Connect() {
   }
   keys.push_back("dbname");
   values.push_back(address.constData());
+  const QByteArray role = role_.toUtf8();
+  if (!role_.isEmpty()) {
+    keys.push_back("user");
+    values.push_back(role.constData());
+  }
   keys.push_back(nullptr);
   values.push_back(nullptr);
   conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
   if (conn_ == nullptr) throw StoreError(QStringLiteral("Out of memory."));
+  // The server's notices ("already exists, skipping") are for people at a console, not for a
+  // station's standard error.
+  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
   if (PQstatus(conn_) != CONNECTION_OK) Fail(QStringLiteral("cannot be reached"));
   ApplySessionSettings();
 }
@@ -147,12 +169,27 @@ PgResult PgConnection::Exec(const char* sql, const std::vector<PgValue>& values,
       pointers.push_back(nullptr);
     }
   }
-  PgResult result(PQexecParams(conn_, sql, static_cast<int>(pointers.size()), nullptr,
-                               pointers.data(), nullptr, nullptr, 0));
-  const ExecStatusType status = PQresultStatus(result.Handle());
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    Fail(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
+  const auto run = [&] {
+    return PgResult(PQexecParams(conn_, sql, static_cast<int>(pointers.size()), nullptr,
+                                 pointers.data(), nullptr, nullptr, 0));
+  };
+  const auto succeeded = [](const PgResult& result) {
+    const ExecStatusType status = PQresultStatus(result.Handle());
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  };
+  // A connection the server dropped (a restart) is only noticed by the next statement. Outside a
+  // transaction that statement is simply run again on a new connection; inside one, the
+  // transaction is gone and the failure stands.
+  const bool may_run_again = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  PgResult result = run();
+  if (!succeeded(result) && !IsUp() && may_run_again) {
+    PQreset(conn_);
+    if (IsUp()) {
+      ApplySessionSettings();
+      result = run();
+    }
   }
+  if (!succeeded(result)) Fail(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
   return result;
 }
 

@@ -27,7 +27,7 @@ class PgResult {
   PgResult(PgResult&& other) noexcept;
   PgResult(const PgResult&) = delete;
   PgResult& operator=(const PgResult&) = delete;
-  PgResult& operator=(PgResult&&) = delete;
+  PgResult& operator=(PgResult&& other) noexcept;
 
   int Rows() const;
   int Affected() const;
@@ -55,6 +55,9 @@ class PgConnection {
   // Connects; the location must have passed CheckLibraryLocation. With listen, the connection
   // also looks after itself with TCP keepalives, for a connection that mostly waits.
   explicit PgConnection(const QString& location, bool listen = false);
+  // Connects as another role than the location names (the setup, which may need more rights
+  // than a station has).
+  PgConnection(const QString& location, const QString& role);
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
@@ -81,6 +84,7 @@ class PgConnection {
 
   QString location_;
   bool listen_;
+  QString role_;
   pg_conn* conn_ = nullptr;
   std::optional<std::chrono::milliseconds> lock_wait_;
 };

@@ -323,6 +323,7 @@ void QuarvilTest::OpenRecordStore() {
   } catch (const StoreError& error) {
     throw StartupError(error.Message());
   }
+  emit RecordStoreOpened();
 }
 
 void QuarvilTest::SeekTest(RecordView& view, const QString& id) {

@@ -1,6 +1,8 @@
 #include "ui/station/RecordCommands.h"
 
 #include "core/common/Dialogs.h"
+#include "core/records/LibraryWatch.h"
+#include "core/records/PgConnection.h"
 #include "core/records/StoreConflict.h"
 #include "core/records/StoreError.h"
 #include "ui/station/TestListClicks.h"
@@ -22,6 +24,84 @@ RecordCommands::RecordCommands(QuarvilTest& window)
   connect(clicks, &TestListClicks::Clicked, this, &RecordCommands::SelectTest);
   connect(window_.cmdAddFind, &QPushButton::clicked, this, &RecordCommands::AddOrFindTest);
   connect(window_.cmdDelete, &QPushButton::clicked, this, &RecordCommands::DeleteTest);
+  connect(&window_, &QuarvilTest::RecordStoreOpened, this, &RecordCommands::WatchLibrary);
+  live_changes_.setSingleShot(true);
+  live_changes_.setInterval(20);
+  connect(&live_changes_, &QTimer::timeout, this, &RecordCommands::ShowLiveChanges);
+}
+
+QString RecordCommands::StaleListTip() {
+  return QStringLiteral("Existing Tests Id's to select\n(The test library cannot be reached: this "
+                        "list may be out of date.)");
+}
+
+void RecordCommands::WatchLibrary() {
+  watching_library_ = IsLibraryLocation(window_.datCommands.DatabaseName());
+  if (!watching_library_) return;
+  try {
+    watch_ = new LibraryWatch(window_.datCommands.DatabaseName(), this);
+  } catch (const StoreError&) {
+    // Reached a moment ago by the start-up: the next command tries again.
+    SetListStale(true);
+    return;
+  }
+  connect(watch_, &LibraryWatch::Changed, &live_changes_, qOverload<>(&QTimer::start));
+  connect(watch_, &LibraryWatch::Lost, this, [this] { SetListStale(true); });
+}
+
+void RecordCommands::SetListStale(bool stale) {
+  window_.lstTestIDs->setToolTip(stale ? StaleListTip()
+                                       : QStringLiteral("Existing Tests Id's to select"));
+}
+
+void RecordCommands::ShowLiveChanges() {
+  // A command waiting on a question reads the list and moves the view itself; it goes first.
+  if (in_command_) {
+    changes_waiting_ = true;
+    return;
+  }
+  changes_waiting_ = false;
+  const QList<QListWidgetItem*> selected = window_.lstTestIDs->selectedItems();
+  const QString selected_id = selected.isEmpty() ? QString() : selected.front()->text();
+  try {
+    window_.lstTestIDs->SetItemsSorted(window_.datCommands.AllIds());
+    if (!selected.isEmpty()) {
+      const auto same = window_.lstTestIDs->findItems(selected_id, Qt::MatchExactly);
+      if (!same.isEmpty()) window_.lstTestIDs->setCurrentItem(same.front());
+    }
+    window_.datCommands.Reread();
+  } catch (const StoreError&) {
+    SetListStale(true);
+  }
+}
+
+void RecordCommands::CatchUpWithLibrary() {
+  if (!watching_library_) return;
+  if (watch_ == nullptr) {
+    WatchLibrary();
+    if (watch_ == nullptr) return;
+  } else if (!watch_->IsUp()) {
+    if (!watch_->Reconnect()) return;
+  } else if (!changes_waiting_) {
+    return;
+  }
+  SetListStale(false);
+  ShowLiveChanges();
+}
+
+RecordCommands::CommandScope::CommandScope(RecordCommands& commands) : commands_(commands) {
+  commands_.in_command_ = true;
+  commands_.store_failed_ = false;
+}
+
+RecordCommands::CommandScope::~CommandScope() {
+  commands_.in_command_ = false;
+  // After a failure the library is left alone until the technician's next command.
+  if (!commands_.store_failed_) {
+    commands_.CatchUpWithLibrary();
+  } else if (commands_.changes_waiting_) {
+    commands_.live_changes_.start();
+  }
 }
 
 template <typename Steps>
@@ -29,6 +109,7 @@ void RecordCommands::Run(const QString& command, Steps steps) {
   try {
     steps();
   } catch (const StoreError& error) {
+    store_failed_ = true;
     ReportFailure(command, error);
   } catch (const StoreCancelled&) {
     // The technician chose to store nothing: the typed texts stay, the command stops.
@@ -92,6 +173,7 @@ void RecordCommands::AddTestRecord(const QString& id) {
 }
 
 void RecordCommands::SelectTest() {
+  const CommandScope scope(*this);
   const QList<QListWidgetItem*> selected = window_.lstTestIDs->selectedItems();
   if (selected.isEmpty()) return;
   const QString id = selected.front()->text();
@@ -106,6 +188,7 @@ void RecordCommands::SelectTest() {
 }
 
 void RecordCommands::AddOrFindTest() {
+  const CommandScope scope(*this);
   const QString id =
       window_.dialogs().InputBox(QStringLiteral("Please Enter Test Reference to Add or Find."),
                                  QStringLiteral("Test Reference Add/Find"));
@@ -122,6 +205,7 @@ void RecordCommands::AddOrFindTest() {
 }
 
 void RecordCommands::DeleteTest() {
+  const CommandScope scope(*this);
   if (window_.txtTestId->text().isEmpty()) return;
   const int answer = window_.dialogs().MessageBox(
       QStringLiteral("Do you really want to Delete this Record"), QStringLiteral("Delete Record"),

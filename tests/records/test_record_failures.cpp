@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "RecordTestHelpers.h"
+#include "support/TestLibrary.h"
 
 using namespace records_test;
 
@@ -30,10 +31,13 @@ Q_DECLARE_METATYPE(Command)
 class RecordFailuresTest : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase_data();
+  void init();
   void FailedCommandKeepsTypedChanges_data();
   void FailedCommandKeepsTypedChanges();
   void FailedAddLeavesNothingHalfDone_data();
   void FailedAddLeavesNothingHalfDone();
+  void ChangesToTestRemovedByAnotherProgramAreReported_data();
   void ChangesToTestRemovedByAnotherProgramAreReported();
   void TextsTypedWithNoTestShownAreReported();
 };
@@ -113,6 +117,14 @@ QString EngineMessage(Failure failure) {
 
 }  // namespace
 
+void RecordFailuresTest::initTestCase_data() { test_backend::AddRows(); }
+
+void RecordFailuresTest::init() {
+  QFETCH_GLOBAL(Backend, backend);
+  const QString cannot_run = test_backend::Select(backend);
+  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
+}
+
 void RecordFailuresTest::FailedCommandKeepsTypedChanges_data() {
   QTest::addColumn<Failure>("failure");
   QTest::addColumn<Command>("command");
@@ -128,6 +140,9 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges_data() {
 }
 
 void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
+  if (test_backend::Current() == Backend::Postgres) {
+    QSKIP("a case of SQLite file locks and rights; the library's outage is in test_library_outage");
+  }
   QFETCH(Failure, failure);
   QFETCH(Command, command);
   QFETCH(int, questions);
@@ -165,6 +180,9 @@ void RecordFailuresTest::FailedAddLeavesNothingHalfDone_data() {
 }
 
 void RecordFailuresTest::FailedAddLeavesNothingHalfDone() {
+  if (test_backend::Current() == Backend::Postgres) {
+    QSKIP("a case of SQLite file locks and rights; the library's outage is in test_library_outage");
+  }
   QFETCH(Failure, failure);
 
   FailingStation station;
@@ -192,7 +210,18 @@ void RecordFailuresTest::FailedAddLeavesNothingHalfDone() {
   QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C", "N"}));
 }
 
+void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QList<TestRecord>>("remaining");
+
+  QTest::newRow("not added again") << int(kResultNo) << QList<TestRecord>{kC, kA};
+  QTest::newRow("added again with the typed texts")
+      << int(kResultYes) << QList<TestRecord>{kC, kA, {"B", "FREQ 1k", "AMPL 2", "50 ohm"}};
+}
+
 void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
+  QFETCH(int, answer);
+  QFETCH(QList<TestRecord>, remaining);
   StationDir dir;
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
@@ -200,13 +229,18 @@ void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
   TypeAtEnd(w.txtCommand[1], QStringLiteral("AMPL 2"));
   TypeAtEnd(w.txtTestInstructions, QStringLiteral("50 ohm"));
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'B'"));
+  station->dialogs.AnswerNext(answer);
 
   ClickRow(w, RowOf(w, "A"));
 
   QCOMPARE(Shown(w), kA);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA}));
+  QCOMPARE(dir.Records(), remaining);
   QCOMPARE(station->dialogs.messages.size(), 1);
   const QString message = station->dialogs.messages.front().text;
+  QCOMPARE(station->dialogs.messages.front().buttons, MessageButtons::YesNo);
+  QVERIFY2(message.endsWith(QStringLiteral("Add test \"B\" again, as a new test holding the texts "
+                                           "you typed?")),
+           qPrintable(message));
   QVERIFY2(message.contains(QStringLiteral("test \"B\" were not stored")), qPrintable(message));
   QVERIFY2(message.contains(QStringLiteral("Command Line 2: AMPL 2")), qPrintable(message));
   QVERIFY2(message.contains(QStringLiteral("Test Instructions: 50 ohm")), qPrintable(message));

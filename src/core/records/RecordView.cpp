@@ -111,10 +111,10 @@ void RecordView::Seek(const QString& key) {
   ShowCurrent();
 }
 
-void RecordView::AddNew() {
+void RecordView::AddNew(const TestRecord& texts) {
   StorePending();
   adding_ = true;
-  if (binding_ != nullptr) binding_->Show(TestRecord{});
+  if (binding_ != nullptr) binding_->Show(texts);
 }
 
 void RecordView::CancelAddNew() {
@@ -244,6 +244,7 @@ void RecordView::DropEdits(std::map<QString, QString> texts) {
     dropped.test_id = position_->cmd_id.value_or(QString());
   }
   dropped.texts = std::move(texts);
+  dropped.typed = binding_->Texts();
   dropped_ = std::move(dropped);
   binding_->MarkStored();
 }

@@ -40,6 +40,7 @@ class RecordView {
     QString test_id;                   // the ID of the removed record, empty when there was none
     bool record_removed = false;       // the record was there and another program removed it
     std::map<QString, QString> texts;  // the changed texts, by field name
+    TestRecord typed;                  // all four texts as the fields showed them
   };
 
   static constexpr const char* kDefaultDatabase = "Commands.mdb";
@@ -75,7 +76,9 @@ class RecordView {
   void Seek(const QString& key);
   bool NoMatch() const { return no_match_; }
 
-  void AddNew();
+  // Begins a new record; the bound fields show these texts (empty texts without them), and the
+  // store rule stores them.
+  void AddNew(const TestRecord& texts = {});
   // Gives up the record begun by AddNew that could not be stored: the fields show the current
   // record again.
   void CancelAddNew();

@@ -128,8 +128,40 @@ void RecordCommands::ReportFailure(const QString& command, const StoreError& err
 void RecordCommands::ReportDroppedEdits() {
   const auto dropped = window_.datCommands.TakeDroppedEdits();
   if (!dropped) return;
-  window_.dialogs().MessageBox(DescribeDroppedEdits(*dropped), kErrorTitle, MessageButtons::Ok,
-                               MessageIcon::Exclamation);
+  const QString report = DescribeDroppedEdits(*dropped);
+  if (!dropped->record_removed || dropped->test_id.isEmpty()) {
+    window_.dialogs().MessageBox(report, kErrorTitle, MessageButtons::Ok,
+                                 MessageIcon::Exclamation);
+    return;
+  }
+  // Yes, the default, keeps what was typed.
+  const int answer = window_.dialogs().MessageBox(
+      report + QStringLiteral("\n\nAdd test \"") + dropped->test_id +
+          QStringLiteral("\" again, as a new test holding the texts you typed?"),
+      kErrorTitle, MessageButtons::YesNo, MessageIcon::Exclamation);
+  if (answer != kResultYes) return;
+  AddBack(*dropped);
+}
+
+void RecordCommands::AddBack(const RecordView::DroppedEdits& dropped) {
+  RecordView& view = window_.datCommands;
+  const auto back_to = view.Bookmark();
+  try {
+    view.AddNew(dropped.typed);
+    try {
+      window_.SeekTest(view, dropped.test_id);
+    } catch (const StoreError&) {
+      view.CancelAddNew();
+      throw;
+    }
+    // The command went on to another test: the fields show that one again.
+    if (back_to) view.MoveToBookmark(*back_to);
+  } catch (const StoreError& error) {
+    store_failed_ = true;
+    ReportFailure(QStringLiteral("Adding test \"") + dropped.test_id + QStringLiteral("\" again"),
+                  error);
+  } catch (const StoreCancelled&) {
+  }
 }
 
 bool RecordCommands::MayAdd(const QString& id) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/ConflictQuestion.h"
+#include "core/records/RecordView.h"
 
 #include <QObject>
 #include <QString>
@@ -68,7 +69,10 @@ class RecordCommands : public QObject {
   template <typename Steps>
   void Run(const QString& command, Steps steps);
   void ReportFailure(const QString& command, const StoreError& error);
+  // Reports typed changes the main view could not store; those typed into a test another station
+  // removed are offered back as a new test.
   void ReportDroppedEdits();
+  void AddBack(const RecordView::DroppedEdits& dropped);
 
   // A test ID the station may add: at most as long as the test ID field holds. Tells the user when
   // it is not.

@@ -1,16 +1,15 @@
 #include "setup/LibrarySetup.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+#include <memory>
+
 #include "core/records/LibrarySchema.h"
 #include "core/records/PgConnection.h"
 #include "core/records/SqliteDatabase.h"
 #include "core/records/StoreError.h"
 #include "core/text/TextFile.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QStringList>
-
-#include <memory>
 
 namespace library_setup {
 
@@ -48,9 +47,9 @@ CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const
     const auto connection = Connect(location, role);
     const QString difference = library_schema::Difference(*connection, false);
     if (!difference.isEmpty()) {
-      outcome.error = QStringLiteral("The test %1 %2 Run %3 --library first.")
-                          .arg(connection->Name(), difference,
-                               QStringLiteral("quarvel-test-setup"));
+      outcome.error =
+          QStringLiteral("The test %1 %2 Run %3 --library first.")
+              .arg(connection->Name(), difference, QStringLiteral("quarvel-test-setup"));
       return outcome;
     }
     PgTransaction transaction(*connection);
@@ -58,11 +57,11 @@ CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const
     connection->Exec(R"(LOCK TABLE "Commands" IN SHARE ROW EXCLUSIVE MODE)", {},
                      "could not be changed");
     QStringList present;
-    SqliteStatement ids(source,
-                        "SELECT DISTINCT CmdID FROM Commands WHERE CmdID IS NOT NULL ORDER BY CmdID");
+    SqliteStatement ids(
+        source, "SELECT DISTINCT CmdID FROM Commands WHERE CmdID IS NOT NULL ORDER BY CmdID");
     while (ids.Step()) {
-      const PgResult found = connection->Exec(
-          R"(SELECT 1 FROM "Commands" WHERE "CmdID" = $1 LIMIT 1)", {ids.Text(0)});
+      const PgResult found =
+          connection->Exec(R"(SELECT 1 FROM "Commands" WHERE "CmdID" = $1 LIMIT 1)", {ids.Text(0)});
       if (found.Rows() > 0) present << QStringLiteral("\"%1\"").arg(ids.Text(0));
     }
     if (!present.isEmpty()) {
@@ -71,8 +70,9 @@ CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const
         present = present.mid(0, kNamedAtMost);
         present << QStringLiteral("and %1 more").arg(count - kNamedAtMost);
       }
-      outcome.error = QStringLiteral("The test %1 holds %2 of the tests of %3 already (%4). "
-                                     "Nothing was copied.")
+      outcome.error = QStringLiteral(
+                          "The test %1 holds %2 of the tests of %3 already (%4). "
+                          "Nothing was copied.")
                           .arg(connection->Name())
                           .arg(count)
                           .arg(source.Path(), present.join(QStringLiteral(", ")));
@@ -82,11 +82,10 @@ CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const
                          "SELECT CmdID, CommandDetail0, CommandDetail1, Instructions FROM Commands "
                          "ORDER BY rowid");
     while (rows.Step()) {
-      connection->Exec(
-          R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
-          R"("Instructions") VALUES ($1, $2, $3, $4))",
-          {Value(rows, 0), Value(rows, 1), Value(rows, 2), Value(rows, 3)},
-          "could not be changed");
+      connection->Exec(R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
+                       R"("Instructions") VALUES ($1, $2, $3, $4))",
+                       {Value(rows, 0), Value(rows, 1), Value(rows, 2), Value(rows, 3)},
+                       "could not be changed");
       ++outcome.copied;
     }
     transaction.Commit();

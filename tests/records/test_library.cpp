@@ -111,11 +111,11 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
   dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
   TestLibrary& library = *dir.Library();
   const QString role = QStringLiteral("station_%1").arg(QCoreApplication::applicationPid());
-  library.Exec(QStringLiteral(
-                   R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"
-                   R"(CREATE ROLE %1 LOGIN; END IF; END$$;)"
-                   R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)")
-                   .arg(role));
+  library.Exec(
+      QStringLiteral(R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"
+                     R"(CREATE ROLE %1 LOGIN; END IF; END$$;)"
+                     R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)")
+          .arg(role));
   QString address = library.Uri();
   address.replace(QStringLiteral("//postgres@"), QStringLiteral("//%1@").arg(role));
   dir.Write(QStringLiteral("CommandsPos.ini"), address.toUtf8() + "\r\n");
@@ -132,8 +132,7 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
   ClickAsUser(station.window().cmdDelete);
 
   QCOMPARE(station.dialogs.messages.size(), 2);  // the add and delete questions only
-  QCOMPARE(dir.Records(),
-           (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}, OnlyId("N")}));
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}, OnlyId("N")}));
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(other.window()), (QStringList{"A", "B", "N"}), kLiveWaitMs);
   library.Exec(QStringLiteral(R"(REVOKE ALL ON "Commands" FROM %1)").arg(role));
 }

@@ -5,8 +5,8 @@
 #include <QWindow>
 
 #include "RecordTestHelpers.h"
-#include "support/TestLibrary.h"
 #include "core/records/ConflictQuestion.h"
+#include "support/TestLibrary.h"
 
 using namespace records_test;
 

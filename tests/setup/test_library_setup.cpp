@@ -2,15 +2,15 @@
 // library's table, key, index and trigger (again changing nothing), refusing a "Commands" table of
 // another shape, and copying a station's tests into the library.
 
-#include "setup/SetupCommand.h"
-#include "support/RunningStation.h"
-#include "support/StationDir.h"
-#include "support/TestLibrary.h"
-
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include "setup/SetupCommand.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+#include "support/TestLibrary.h"
 
 Q_DECLARE_METATYPE(TestRecord)
 
@@ -162,8 +162,9 @@ void LibrarySetupTest::CopiesStationTestsInOrderAllOrNothing() {
   QCOMPARE(copy.status, 0);
   QVERIFY2(copy.out.contains(QStringLiteral("Copied 4 tests")), qPrintable(copy.out));
   QCOMPARE(library.Records(), (QList<TestRecord>{kC, kA, kB, {}}));
-  QCOMPARE(library.Column(QStringLiteral(R"(SELECT count(*) FROM "Commands" WHERE "CmdID" IS NULL)")),
-           QStringList{"1"});
+  QCOMPARE(
+      library.Column(QStringLiteral(R"(SELECT count(*) FROM "Commands" WHERE "CmdID" IS NULL)")),
+      QStringList{"1"});
 
   // Copying again would add each test a second time: refused, naming the IDs, nothing copied.
   library.Exec(QStringLiteral(R"(DELETE FROM "Commands" WHERE "CmdID" IS DISTINCT FROM 'A')"));

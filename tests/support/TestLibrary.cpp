@@ -1,8 +1,5 @@
 #include "support/TestLibrary.h"
 
-#include "core/records/LibrarySchema.h"
-#include "core/records/PgConnection.h"
-
 #include <libpq-fe.h>
 
 #include <QCoreApplication>
@@ -10,6 +7,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+
+#include "core/records/LibrarySchema.h"
+#include "core/records/PgConnection.h"
 
 namespace {
 
@@ -64,8 +64,7 @@ void AddRows() {
 QString Select(Backend backend) {
   Use(backend);
   if (backend == Backend::Postgres && pg_test_server::AdminUri().isEmpty()) {
-    return QStringLiteral("no PostgreSQL server for the tests: ") +
-           pg_test_server::Unavailable();
+    return QStringLiteral("no PostgreSQL server for the tests: ") + pg_test_server::Unavailable();
   }
   return {};
 }
@@ -81,8 +80,9 @@ QString AdminUri() {
 
 QString Unavailable() {
   if (ServerDir().isEmpty()) {
-    return QStringLiteral("QUARVEL_PG_SERVER_DIR is not set (run the tests through ctest, whose "
-                          "fixture starts the server)");
+    return QStringLiteral(
+        "QUARVEL_PG_SERVER_DIR is not set (run the tests through ctest, whose "
+        "fixture starts the server)");
   }
   const QString reason = ReadLine(ServerDir() + QStringLiteral("/unavailable"));
   return reason.isEmpty() ? QStringLiteral("the server of the test run did not start") : reason;
@@ -106,10 +106,9 @@ TestLibrary::~TestLibrary() {
   const QString admin = pg_test_server::AdminUri();
   PGconn* conn = PQconnectdb(admin.toUtf8().constData());
   if (PQstatus(conn) == CONNECTION_OK) {
-    PQclear(PQexec(conn, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)")
-                             .arg(name_)
-                             .toUtf8()
-                             .constData()));
+    PQclear(PQexec(
+        conn,
+        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_).toUtf8().constData()));
   }
   PQfinish(conn);
 }
@@ -123,10 +122,10 @@ void TestLibrary::Fill(const QList<TestRecord>& records) const {
   library_schema::Create(connection);
   PgTransaction transaction(connection);
   for (const TestRecord& record : records) {
-    connection.Exec(R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
-                    R"("Instructions") VALUES ($1, $2, $3, $4))",
-                    {record.CmdID, record.CommandDetail0, record.CommandDetail1,
-                     record.Instructions});
+    connection.Exec(
+        R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
+        R"("Instructions") VALUES ($1, $2, $3, $4))",
+        {record.CmdID, record.CommandDetail0, record.CommandDetail1, record.Instructions});
   }
   transaction.Commit();
 }

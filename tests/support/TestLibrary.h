@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/records/TestRecord.h"
-
 #include <QList>
 #include <QMetaType>
 #include <QString>
-
 #include <optional>
+
+#include "core/records/TestRecord.h"
 
 // The record store a test's station directory uses: a SQLite file in the directory, or a library
 // on the private PostgreSQL server the test run starts (tests/support/pg-server.sh).

@@ -1,11 +1,11 @@
 #include "core/records/LibrarySchema.h"
 
+#include <QMap>
+#include <QStringList>
+
 #include "core/records/PgConnection.h"
 #include "core/records/StoreError.h"
 #include "core/records/TestRecord.h"
-
-#include <QMap>
-#include <QStringList>
 
 namespace library_schema {
 
@@ -54,12 +54,14 @@ QStringList ColumnDifferences(PgConnection& connection) {
     if (!types.contains(name)) {
       differences << QStringLiteral("it has no field \"%1\"").arg(name);
     } else if (types.value(name) != QLatin1String("text")) {
-      differences << QStringLiteral("its field \"%1\" is %2, not text").arg(name, types.value(name));
+      differences
+          << QStringLiteral("its field \"%1\" is %2, not text").arg(name, types.value(name));
     }
   }
   for (auto it = types.cbegin(); it != types.cend(); ++it) {
     if (it.key() != QLatin1String("CmdKey") && !IsTestRecordField(it.key())) {
-      differences << QStringLiteral("it has a field \"%1\" the station does not know").arg(it.key());
+      differences
+          << QStringLiteral("it has a field \"%1\" the station does not know").arg(it.key());
     }
   }
   return differences;
@@ -103,8 +105,9 @@ QString Difference(PgConnection& connection, bool missing_parts_allowed) {
   }
   if (const QString index = IndexDifference(connection); !index.isEmpty()) return index;
   if (!HasTrigger(connection)) {
-    return QStringLiteral("has no trigger \"CommandsChanged\" on table \"Commands\": other "
-                          "stations' changes would not be seen.");
+    return QStringLiteral(
+        "has no trigger \"CommandsChanged\" on table \"Commands\": other "
+        "stations' changes would not be seen.");
   }
   return {};
 }
@@ -112,12 +115,12 @@ QString Difference(PgConnection& connection, bool missing_parts_allowed) {
 void Create(PgConnection& connection) {
   PgTransaction transaction(connection);
   // Two set-ups at once take turns rather than both creating the table.
-  connection.Exec("SELECT pg_advisory_xact_lock($1::integer, 0)",
-                  {QString::number(kAddLockClass)}, "could not be changed");
+  connection.Exec("SELECT pg_advisory_xact_lock($1::integer, 0)", {QString::number(kAddLockClass)},
+                  "could not be changed");
   const QString difference = Difference(connection, true);
   if (!difference.isEmpty()) {
-    throw StoreError(QStringLiteral("The test %1 %2 Nothing was changed.")
-                         .arg(connection.Name(), difference));
+    throw StoreError(
+        QStringLiteral("The test %1 %2 Nothing was changed.").arg(connection.Name(), difference));
   }
   if (!HasTable(connection)) connection.Exec(kCreateTable, {}, "could not be changed");
   connection.Exec(kCreateIndex, {}, "could not be changed");

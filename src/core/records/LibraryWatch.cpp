@@ -1,12 +1,12 @@
 #include "core/records/LibraryWatch.h"
 
-#include "core/records/LibrarySchema.h"
-#include "core/records/PgConnection.h"
-#include "core/records/StoreError.h"
-
 #include <libpq-fe.h>
 
 #include <QSocketNotifier>
+
+#include "core/records/LibrarySchema.h"
+#include "core/records/PgConnection.h"
+#include "core/records/StoreError.h"
 
 LibraryWatch::LibraryWatch(const QString& location, QObject* parent)
     : QObject(parent), location_(location) {
@@ -20,8 +20,8 @@ bool LibraryWatch::IsUp() const { return notifier_ != nullptr; }
 
 void LibraryWatch::Listen() {
   connection_->Exec(R"(LISTEN "Commands")");
-  notifier_ = std::make_unique<QSocketNotifier>(PQsocket(connection_->Handle()),
-                                                QSocketNotifier::Read);
+  notifier_ =
+      std::make_unique<QSocketNotifier>(PQsocket(connection_->Handle()), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &LibraryWatch::ReadNotifications);
 }
 

@@ -1,13 +1,12 @@
 #include "core/records/PgConnection.h"
 
-#include "core/records/StoreError.h"
-
 #include <libpq-fe.h>
 
 #include <QByteArray>
-
 #include <memory>
 #include <utility>
+
+#include "core/records/StoreError.h"
 
 namespace {
 
@@ -92,16 +91,15 @@ void PgConnection::Connect() {
   PQfinish(conn_);
   const QByteArray address = location_.toUtf8();
   const QByteArray connect_timeout = QByteArray::number(kConnectTimeoutSeconds);
-  const QByteArray options =
-      "-c statement_timeout=" + QByteArray::number(kStatementTimeoutMs);
+  const QByteArray options = "-c statement_timeout=" + QByteArray::number(kStatementTimeoutMs);
   // The station's settings come first, so that the address may set its own.
   std::vector<const char*> keys{"connect_timeout", "options", "application_name",
                                 "tcp_user_timeout"};
-  std::vector<const char*> values{connect_timeout.constData(), options.constData(),
-                                  "quarvel-test", "10000"};
+  std::vector<const char*> values{connect_timeout.constData(), options.constData(), "quarvel-test",
+                                  "10000"};
   if (listen_) {
-    for (const char* key : {"keepalives", "keepalives_idle", "keepalives_interval",
-                            "keepalives_count"}) {
+    for (const char* key :
+         {"keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count"}) {
       keys.push_back(key);
     }
     for (const char* value : {"1", "10", "5", "3"}) values.push_back(value);
@@ -119,7 +117,8 @@ void PgConnection::Connect() {
   if (conn_ == nullptr) throw StoreError(QStringLiteral("Out of memory."));
   // The server's notices ("already exists, skipping") are for people at a console, not for a
   // station's standard error.
-  PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
   if (PQstatus(conn_) != CONNECTION_OK) Fail(QStringLiteral("cannot be reached"));
   ApplySessionSettings();
 }
@@ -143,8 +142,8 @@ QString PgConnection::Name() const {
 bool PgConnection::IsUp() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
 
 void PgConnection::Fail(const QString& what) const {
-  const QString reason = conn_ != nullptr ? LibpqMessage(PQerrorMessage(conn_))
-                                          : QStringLiteral("out of memory");
+  const QString reason =
+      conn_ != nullptr ? LibpqMessage(PQerrorMessage(conn_)) : QStringLiteral("out of memory");
   throw StoreError(QStringLiteral("The test %1 %2: %3").arg(Name(), what, reason));
 }
 
@@ -155,8 +154,7 @@ void PgConnection::EnsureUp() {
   ApplySessionSettings();
 }
 
-PgResult PgConnection::Exec(const char* sql, const std::vector<PgValue>& values,
-                            const char* what) {
+PgResult PgConnection::Exec(const char* sql, const std::vector<PgValue>& values, const char* what) {
   EnsureUp();
   std::vector<QByteArray> texts;
   texts.reserve(values.size());

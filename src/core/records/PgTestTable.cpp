@@ -6,9 +6,7 @@
 namespace {
 
 // An empty text is stored as no value, as in a SQLite file.
-PgValue ValueOrNone(const QString& text) {
-  return text.isEmpty() ? std::nullopt : PgValue(text);
-}
+PgValue ValueOrNone(const QString& text) { return text.isEmpty() ? std::nullopt : PgValue(text); }
 
 PgValue Key(std::int64_t key) { return QString::number(key); }
 
@@ -39,8 +37,8 @@ std::optional<StoredRow> PgTestTable::Read(std::int64_t key) {
   StoredRow row;
   row.position.key = key;
   if (!result.IsNull(0, 0)) row.position.cmd_id = result.Text(0, 0);
-  row.record = TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2),
-                          result.Text(0, 3)};
+  row.record =
+      TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)};
   return row;
 }
 
@@ -74,13 +72,12 @@ std::optional<std::int64_t> PgTestTable::NextInIdOrder(const std::optional<RowPo
 }
 
 std::optional<std::int64_t> PgTestTable::SeekId(const QString& id) {
-  return FirstKey(
-      R"(SELECT "CmdKey" FROM "Commands" WHERE "CmdID" = $1 ORDER BY "CmdKey" LIMIT 1)", {id});
+  return FirstKey(R"(SELECT "CmdKey" FROM "Commands" WHERE "CmdID" = $1 ORDER BY "CmdKey" LIMIT 1)",
+                  {id});
 }
 
 QStringList PgTestTable::AllIds() {
-  const PgResult result =
-      connection_.Exec(R"(SELECT "CmdID" FROM "Commands" ORDER BY "CmdKey")");
+  const PgResult result = connection_.Exec(R"(SELECT "CmdID" FROM "Commands" ORDER BY "CmdKey")");
   QStringList ids;
   const int rows = result.Rows();
   ids.reserve(rows);

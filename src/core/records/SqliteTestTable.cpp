@@ -1,10 +1,9 @@
 #include "core/records/SqliteTestTable.h"
 
-#include "core/records/StoreError.h"
-
 #include <QSet>
-
 #include <limits>
+
+#include "core/records/StoreError.h"
 
 namespace {
 
@@ -67,8 +66,7 @@ std::optional<StoredRow> SqliteTestTable::Read(std::int64_t key) {
   return row;
 }
 
-std::optional<std::int64_t> SqliteTestTable::NextInNaturalOrder(
-    std::optional<std::int64_t> after) {
+std::optional<std::int64_t> SqliteTestTable::NextInNaturalOrder(std::optional<std::int64_t> after) {
   SqliteStatement query(db_, "SELECT rowid FROM Commands WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
   query.Bind(1, after.value_or(std::numeric_limits<std::int64_t>::min()));
   return FirstKey(query);
@@ -96,8 +94,8 @@ std::optional<std::int64_t> SqliteTestTable::NextInIdOrder(
 }
 
 std::optional<std::int64_t> SqliteTestTable::SeekId(const QString& id) {
-  SqliteStatement query(db_,
-                        "SELECT rowid FROM Commands WHERE CmdID = ?1 ORDER BY CmdID, rowid LIMIT 1");
+  SqliteStatement query(
+      db_, "SELECT rowid FROM Commands WHERE CmdID = ?1 ORDER BY CmdID, rowid LIMIT 1");
   query.Bind(1, id);
   return FirstKey(query);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QString>
+
 #include "core/common/StationError.h"
 #include "core/records/TestRecord.h"
-
-#include <QString>
 
 // A record changed by another station (or another program) after this station showed it, while
 // the technician had typed changes into it: the two versions to choose between.
@@ -13,9 +13,9 @@ struct StoreConflict {
 };
 
 enum class ConflictAnswer {
-  KeepYours,   // store the texts of the fields over the stored record
-  TakeStored,  // show the stored record; the typed texts are given up
-  StoreNothing // store nothing now: the typed texts stay in the fields, the operation stops
+  KeepYours,    // store the texts of the fields over the stored record
+  TakeStored,   // show the stored record; the typed texts are given up
+  StoreNothing  // store nothing now: the typed texts stay in the fields, the operation stops
 };
 
 // Asks which version wins. The view asks again if the record changes once more meanwhile.

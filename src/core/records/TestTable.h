@@ -1,14 +1,13 @@
 #pragma once
 
-#include "core/records/TestRecord.h"
-
 #include <QString>
 #include <QStringList>
-
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
+
+#include "core/records/TestRecord.h"
 
 // Where a row stands in table Commands: the key that gives the table's natural order (SQLite's
 // rowid, the library's generated key) and the ID as stored, absent for a row whose CmdID has no

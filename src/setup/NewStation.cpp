@@ -162,8 +162,9 @@ QString NewStation::WriteLocation() const {
   const auto bytes =
       JoinLinesCrLf({library_.isEmpty() ? QString::fromLatin1(kDatabaseName) : library_});
   if (!bytes) {
-    return QStringLiteral("The library address cannot be written to %1: it holds characters the "
-                          "code page of the station's files cannot hold.")
+    return QStringLiteral(
+               "The library address cannot be written to %1: it holds characters the "
+               "code page of the station's files cannot hold.")
         .arg(FullPath(Path(QString::fromLatin1(kLocationFile))));
   }
   return WriteWholeFile(Path(QString::fromLatin1(kLocationFile)), *bytes);

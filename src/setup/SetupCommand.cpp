@@ -1,28 +1,28 @@
 #include "setup/SetupCommand.h"
 
-#include "setup/LibrarySetup.h"
-#include "setup/NewStation.h"
+#include <QTextStream>
 
 #include "core/records/PgConnection.h"
-
-#include <QTextStream>
+#include "setup/LibrarySetup.h"
+#include "setup/NewStation.h"
 
 namespace setup_command {
 namespace {
 
 QString UsageLine() {
-  return QStringLiteral("Usage: %1 DIR\n"
-                        "       %1 --library URI [--copy-tests FROM] [--as ROLE] DIR\n"
-                        "       %1 --copy-tests FROM [--as ROLE] DIR")
+  return QStringLiteral(
+             "Usage: %1 DIR\n"
+             "       %1 --library URI [--copy-tests FROM] [--as ROLE] DIR\n"
+             "       %1 --copy-tests FROM [--as ROLE] DIR")
       .arg(QLatin1String(kProgram));
 }
 
 // What the command line asks for.
 struct Call {
   QString dir;
-  QString library;     // --library: the station's tests are in this shared library
-  QString copy_from;   // --copy-tests: a station folder (or its SQLite file) whose tests to copy
-  QString role;        // --as: the role the setup works as on the library
+  QString library;    // --library: the station's tests are in this shared library
+  QString copy_from;  // --copy-tests: a station folder (or its SQLite file) whose tests to copy
+  QString role;       // --as: the role the setup works as on the library
 };
 
 int Fail(QTextStream& err, const QString& error) {
@@ -66,33 +66,38 @@ int WrongCall(QTextStream& err, const QString& what) {
 }  // namespace
 
 QString HelpText() {
-  return UsageLine() + QStringLiteral(
-      "\n\n"
-      "Makes a new Quarvel Test station in DIR (made if it does not exist yet):\n"
-      "  CommandsParams.ini   station settings: interface slots 0, no GPIB card,\n"
-      "                       Programmer password \"mandolin\"\n"
-      "  CommandsPos.ini      names the test database, Commands.db\n"
-      "  Commands.db          an empty test database (table Commands, index CmdID)\n"
-      "  QuarvelHelp.txt      a starter operators' guide, shown and edited by Help\n"
-      "  QuarvelTest.project  the program's description, shown by About\n"
-      "\n"
-      "A directory that already holds any of these files is refused and left unchanged.\n"
-      "Start the station in the new directory: cd DIR && quarvel-test\n"
-      "\n"
-      "Options:\n"
-      "  --library URI      the station keeps its tests in the shared test library at URI\n"
-      "                     (postgresql://USER@HOST/DATABASE?sslmode=verify-full): no\n"
-      "                     Commands.db; the library gets table \"Commands\", its key, index\n"
-      "                     and change trigger if it lacks them (again changes nothing)\n"
-      "  --copy-tests FROM  copy the tests of the station folder (or SQLite file) FROM into\n"
-      "                     the library of DIR, in their order, all or none; with --library,\n"
-      "                     after making the station\n"
-      "  --as ROLE          work on the library as ROLE (one allowed to create tables) instead\n"
-      "                     of the station's own role\n"
-      "  -h, --help         show this help and exit\n"
-      "\n"
-      "A password never goes into the address: libpq reads it from ~/.pgpass, the file\n"
-      "PGPASSFILE names, or a connection service file.\n");
+  return UsageLine() +
+         QStringLiteral(
+             "\n\n"
+             "Makes a new Quarvel Test station in DIR (made if it does not exist yet):\n"
+             "  CommandsParams.ini   station settings: interface slots 0, no GPIB card,\n"
+             "                       Programmer password \"mandolin\"\n"
+             "  CommandsPos.ini      names the test database, Commands.db\n"
+             "  Commands.db          an empty test database (table Commands, index CmdID)\n"
+             "  QuarvelHelp.txt      a starter operators' guide, shown and edited by Help\n"
+             "  QuarvelTest.project  the program's description, shown by About\n"
+             "\n"
+             "A directory that already holds any of these files is refused and left unchanged.\n"
+             "Start the station in the new directory: cd DIR && quarvel-test\n"
+             "\n"
+             "Options:\n"
+             "  --library URI      the station keeps its tests in the shared test library at URI\n"
+             "                     (postgresql://USER@HOST/DATABASE?sslmode=verify-full): no\n"
+             "                     Commands.db; the library gets table \"Commands\", its key, "
+             "index\n"
+             "                     and change trigger if it lacks them (again changes nothing)\n"
+             "  --copy-tests FROM  copy the tests of the station folder (or SQLite file) FROM "
+             "into\n"
+             "                     the library of DIR, in their order, all or none; with "
+             "--library,\n"
+             "                     after making the station\n"
+             "  --as ROLE          work on the library as ROLE (one allowed to create tables) "
+             "instead\n"
+             "                     of the station's own role\n"
+             "  -h, --help         show this help and exit\n"
+             "\n"
+             "A password never goes into the address: libpq reads it from ~/.pgpass, the file\n"
+             "PGPASSFILE names, or a connection service file.\n");
 }
 
 int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -114,8 +119,8 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
       *value_of = arguments[++i];
     } else if (!options_ended && argument == QLatin1String("--")) {
       options_ended = true;
-    } else if (!options_ended && (argument == QLatin1String("--help") ||
-                                  argument == QLatin1String("-h"))) {
+    } else if (!options_ended &&
+               (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
       out << HelpText();
       out.flush();
       return kDone;
@@ -147,8 +152,8 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
   // Copying into an existing library station makes nothing new.
   if (!call.copy_from.isEmpty() && call.library.isEmpty()) return CopyTests(call, out, err);
 
-  NewStation station = call.library.isEmpty() ? NewStation(call.dir)
-                                              : NewStation(call.dir, call.library);
+  NewStation station =
+      call.library.isEmpty() ? NewStation(call.dir) : NewStation(call.dir, call.library);
   if (!call.library.isEmpty()) {
     // The folder is checked first, so that a refused folder leaves the library untouched too.
     if (const QStringList existing = station.ExistingFiles(); !existing.isEmpty()) {

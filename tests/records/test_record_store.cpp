@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
-#include "support/TestLibrary.h"
 #include "core/text/TextFile.h"
+#include "support/TestLibrary.h"
 
 using namespace records_test;
 

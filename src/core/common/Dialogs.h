@@ -4,7 +4,8 @@
 #include <QTime>
 
 // Buttons of a message box; the first button is the default one, except for YesNoDefaultCancel:
-// Yes, No and Cancel with Cancel the default, for a question where Yes and No each give something up.
+// Yes, No and Cancel with Cancel the default, for a question where Yes and No each give something
+// up.
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultCancel };
 enum class MessageIcon { None, Exclamation };
 

@@ -6,7 +6,8 @@
 
 #include <sqlite3.h>
 
-SqliteDatabase::SqliteDatabase(const QString& path, int busy_timeout_ms) : path_(QFileInfo(path).absoluteFilePath()) {
+SqliteDatabase::SqliteDatabase(const QString& path, int busy_timeout_ms)
+    : path_(QFileInfo(path).absoluteFilePath()) {
   if (!QFileInfo(path).isFile()) {
     throw StoreError(QStringLiteral("The test database %1 was not found.").arg(path_));
   }

@@ -31,8 +31,9 @@ RecordCommands::RecordCommands(QuarvilTest& window)
 }
 
 QString RecordCommands::StaleListTip() {
-  return QStringLiteral("Existing Tests Id's to select\n(The test library cannot be reached: this "
-                        "list may be out of date.)");
+  return QStringLiteral(
+      "Existing Tests Id's to select\n(The test library cannot be reached: this "
+      "list may be out of date.)");
 }
 
 void RecordCommands::WatchLibrary() {
@@ -130,8 +131,7 @@ void RecordCommands::ReportDroppedEdits() {
   if (!dropped) return;
   const QString report = DescribeDroppedEdits(*dropped);
   if (!dropped->record_removed || dropped->test_id.isEmpty()) {
-    window_.dialogs().MessageBox(report, kErrorTitle, MessageButtons::Ok,
-                                 MessageIcon::Exclamation);
+    window_.dialogs().MessageBox(report, kErrorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
     return;
   }
   // Yes, the default, keeps what was typed.

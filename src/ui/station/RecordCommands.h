@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/records/ConflictQuestion.h"
-#include "core/records/RecordView.h"
-
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include "core/records/ConflictQuestion.h"
+#include "core/records/RecordView.h"
 
 class LibraryWatch;
 class QuarvilTest;
@@ -83,8 +83,8 @@ class RecordCommands : public QObject {
   ConflictQuestion conflict_question_;
   LibraryWatch* watch_ = nullptr;
   bool watching_library_ = false;
-  QTimer live_changes_;       // gathers a burst of changes into one rebuild
-  bool in_command_ = false;   // changes that arrive meanwhile wait for the command's end
+  QTimer live_changes_;      // gathers a burst of changes into one rebuild
+  bool in_command_ = false;  // changes that arrive meanwhile wait for the command's end
   bool changes_waiting_ = false;
   bool store_failed_ = false;  // the command running (or last run) failed on the store
 };

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <QList>
 #include <QSocketNotifier>
 
 #include "core/records/LibrarySchema.h"
@@ -38,10 +39,11 @@ bool LibraryWatch::Reconnect() {
 
 void LibraryWatch::ReadNotifications() {
   PGconn* conn = connection_->Handle();
-  bool changed = false;
+  // Changes in one burst from one session are reported once.
+  QList<int> sessions;
   if (PQconsumeInput(conn) != 0) {
     while (PGnotify* notify = PQnotifies(conn)) {
-      changed = true;
+      if (!sessions.contains(notify->be_pid)) sessions.append(notify->be_pid);
       PQfreemem(notify);
     }
   }
@@ -52,5 +54,5 @@ void LibraryWatch::ReadNotifications() {
     emit Lost(reason);
     return;
   }
-  if (changed) emit Changed();
+  for (const int session : sessions) emit Changed(session);
 }

@@ -24,8 +24,8 @@ class LibraryWatch : public QObject {
   bool Reconnect();
 
  signals:
-  // The table changed: a record was added, changed or removed.
-  void Changed();
+  // The table changed: a record was added, changed or removed, by the server session session_id.
+  void Changed(int session_id);
   // The connection was lost: changes are no longer heard until Reconnect.
   void Lost(const QString& reason);
 

@@ -139,6 +139,8 @@ QString PgConnection::Name() const {
   return QStringLiteral("library %1 on server %2, port %3").arg(text(db), text(host), text(port));
 }
 
+int PgConnection::SessionId() const { return conn_ != nullptr ? PQbackendPID(conn_) : 0; }
+
 bool PgConnection::IsUp() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
 
 void PgConnection::Fail(const QString& what) const {

@@ -65,6 +65,8 @@ class PgConnection {
   // "library quarvel on server db.example, port 5432".
   QString Name() const;
   bool IsUp() const;
+  // The server process serving this connection (the sender of its notifications).
+  int SessionId() const;
 
   // Runs one statement with its values bound as parameters ($1, $2 ...). what says what failed
   // ("could not be read", "could not be changed").

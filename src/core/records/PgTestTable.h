@@ -14,6 +14,7 @@ class PgTestTable : public TestTable {
   QString Name() const override { return connection_.Name(); }
   void CheckSchema() override;
   void SetLockWait(std::chrono::milliseconds wait) override { connection_.SetLockWait(wait); }
+  int SessionId() const override { return connection_.SessionId(); }
 
   std::optional<StoredRow> Read(std::int64_t key) override;
   std::optional<std::int64_t> NextInNaturalOrder(std::optional<std::int64_t> after) override;

@@ -109,6 +109,8 @@ class RecordView {
   QStringList AllIds() const;
   // The database as messages name it.
   QString StoreName() const;
+  // The server session through which this view stores (see TestTable::SessionId).
+  int SessionId() const { return table_ != nullptr ? table_->SessionId() : 0; }
 
   // The typed changes dropped since the last call, if any.
   std::optional<DroppedEdits> TakeDroppedEdits();

@@ -48,6 +48,10 @@ class TestTable {
   // Checks that the database holds table Commands with its four fields and index CmdID.
   virtual void CheckSchema() = 0;
 
+  // The server session of this connection as change notifications name it, 0 where there is
+  // none (a SQLite file).
+  virtual int SessionId() const { return 0; }
+
   // How long a statement waits for another connection that holds the table locked.
   virtual void SetLockWait(std::chrono::milliseconds wait) = 0;
 

@@ -46,7 +46,11 @@ void RecordCommands::WatchLibrary() {
     SetListStale(true);
     return;
   }
-  connect(watch_, &LibraryWatch::Changed, &live_changes_, qOverload<>(&QTimer::start));
+  connect(watch_, &LibraryWatch::Changed, this, [this](int session_id) {
+    // The station's own stores need no catching up: its commands keep the list and the fields
+    // as they should be.
+    if (session_id != window_.datCommands.SessionId()) live_changes_.start();
+  });
   connect(watch_, &LibraryWatch::Lost, this, [this] { SetListStale(true); });
 }
 
@@ -156,6 +160,8 @@ void RecordCommands::AddBack(const RecordView::DroppedEdits& dropped) {
     }
     // The command went on to another test: the fields show that one again.
     if (back_to) view.MoveToBookmark(*back_to);
+    // A library station's list dropped the test when it was removed; the command's end lists it.
+    changes_waiting_ = watching_library_;
   } catch (const StoreError& error) {
     store_failed_ = true;
     ReportFailure(QStringLiteral("Adding test \"") + dropped.test_id + QStringLiteral("\" again"),

@@ -96,7 +96,7 @@ void PgConnection::Connect() {
   std::vector<const char*> keys{"connect_timeout", "options", "application_name",
                                 "tcp_user_timeout"};
   std::vector<const char*> values{connect_timeout.constData(), options.constData(), "quarvel-test",
-                                  "10000"};
+                                  "5000"};
   if (listen_) {
     for (const char* key :
          {"keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count"}) {

@@ -63,7 +63,8 @@ class FailingStation {
       // outcome is the same, and the case takes no time.
       window().datCommands.SetLockWait(kShortLockWait);
       window().datCommandsChk.SetLockWait(kShortLockWait);
-      lock.emplace(dir.Path("Commands.db"), failure == Failure::Locked);
+      lock.emplace(dir.Library() != nullptr ? dir.Library()->Uri() : dir.Path("Commands.db"),
+                   failure == Failure::Locked);
     }
     return true;
   }
@@ -110,7 +111,16 @@ QString FailureOpening(Command command) {
   return {};
 }
 
+// How a failure message names the test database.
+QString StoreName(const StationDir& dir) {
+  if (dir.Library() == nullptr) return QDir::current().absoluteFilePath("Commands.db");
+  return QStringLiteral("on server 127.0.0.1, port");
+}
+
 QString EngineMessage(Failure failure) {
+  if (test_backend::Current() == Backend::Postgres) {
+    return QStringLiteral("canceling statement due to lock timeout");
+  }
   return failure == Failure::ReadOnly ? QStringLiteral("attempt to write a readonly database")
                                       : QStringLiteral("database is locked");
 }
@@ -140,13 +150,13 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges_data() {
 }
 
 void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
-  if (test_backend::Current() == Backend::Postgres) {
-    QSKIP("a case of SQLite file locks and rights; the library's outage is in test_library_outage");
-  }
   QFETCH(Failure, failure);
   QFETCH(Command, command);
   QFETCH(int, questions);
 
+  if (failure == Failure::ReadOnly && test_backend::Current() == Backend::Postgres) {
+    QSKIP("a case of a read-only file; a library's rights are the server's to give");
+  }
   FailingStation station;
   if (!station.Start(failure)) QSKIP("this process cannot be kept from writing a read-only file");
   QuarvilTest& w = station.window();
@@ -158,7 +168,7 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
   const QString message = station.dialogs().messages.back().text;
   QVERIFY2(message.startsWith(FailureOpening(command)), qPrintable(message));
   QVERIFY2(message.contains(EngineMessage(failure)), qPrintable(message));
-  QVERIFY2(message.contains(QDir::current().absoluteFilePath("Commands.db")), qPrintable(message));
+  QVERIFY2(message.contains(StoreName(station.dir)), qPrintable(message));
   QCOMPARE(Shown(w), kTypedB);
   QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
 
@@ -180,11 +190,11 @@ void RecordFailuresTest::FailedAddLeavesNothingHalfDone_data() {
 }
 
 void RecordFailuresTest::FailedAddLeavesNothingHalfDone() {
-  if (test_backend::Current() == Backend::Postgres) {
-    QSKIP("a case of SQLite file locks and rights; the library's outage is in test_library_outage");
-  }
   QFETCH(Failure, failure);
 
+  if (failure == Failure::ReadOnly && test_backend::Current() == Backend::Postgres) {
+    QSKIP("a case of a read-only file; a library's rights are the server's to give");
+  }
   FailingStation station;
   if (!station.Start(failure)) QSKIP("this process cannot be kept from writing a read-only file");
   QuarvilTest& w = station.window();

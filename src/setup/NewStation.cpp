@@ -65,6 +65,15 @@ QFileDevice::Permissions NewFilePermissions() {
 
 NewStation::NewStation(QString dir) : dir_(std::move(dir)) {}
 
+NewStation::NewStation(QString dir, QString library)
+    : dir_(std::move(dir)), library_(std::move(library)) {}
+
+QStringList NewStation::StationFiles() const {
+  QStringList files = FileNames();
+  if (!library_.isEmpty()) files.removeAll(QString::fromLatin1(kDatabaseName));
+  return files;
+}
+
 QStringList NewStation::FileNames() {
   return {QString::fromLatin1(kDatabaseName), QString::fromLatin1(kLocationFile),
           QString::fromLatin1(settings_file::kFileName), QString::fromLatin1(kGuideFile),
@@ -77,7 +86,7 @@ QString NewStation::Path(const QString& name) const { return QDir(dir_).filePath
 
 QStringList NewStation::ExistingFiles() const {
   QStringList existing;
-  for (const QString& name : FileNames()) {
+  for (const QString& name : StationFiles()) {
     // A dangling symbolic link counts too: writing through it would put a file somewhere else.
     const QFileInfo info(Path(name));
     if (info.exists() || info.isSymLink()) existing << name;
@@ -107,7 +116,7 @@ QString NewStation::Make() {
         .arg(AbsoluteDir(), existing.join(QStringLiteral(", ")));
   }
   QStringList made;
-  for (const QString& name : FileNames()) {
+  for (const QString& name : StationFiles()) {
     QString error = MakeFile(name);
     if (!error.isEmpty()) {
       RemoveMade(made);
@@ -150,7 +159,14 @@ QString NewStation::MakeDatabase() const {
 }
 
 QString NewStation::WriteLocation() const {
-  const auto bytes = JoinLinesCrLf({QString::fromLatin1(kDatabaseName)});
+  const auto bytes =
+      JoinLinesCrLf({library_.isEmpty() ? QString::fromLatin1(kDatabaseName) : library_});
+  if (!bytes) {
+    return QStringLiteral(
+               "The library address cannot be written to %1: it holds characters the "
+               "code page of the station's files cannot hold.")
+        .arg(FullPath(Path(QString::fromLatin1(kLocationFile))));
+  }
   return WriteWholeFile(Path(QString::fromLatin1(kLocationFile)), *bytes);
 }
 

@@ -15,9 +15,14 @@ class NewStation {
   static constexpr const char* kInitialPassword = "mandolin";
 
   explicit NewStation(QString dir);
+  // A station whose tests are in a shared library: its location file names the library, and it
+  // gets no database file of its own.
+  NewStation(QString dir, QString library);
 
   // The files a new station gets, in the order they are made.
   static QStringList FileNames();
+  // The files this station gets: FileNames, without the database for a library station.
+  QStringList StationFiles() const;
   // The station's files that the directory holds already (any kind of entry with that name).
   QStringList ExistingFiles() const;
 
@@ -38,5 +43,6 @@ class NewStation {
   void RemoveMade(const QStringList& made) const;
 
   QString dir_;
+  QString library_;
   bool made_dir_ = false;
 };

@@ -1,13 +1,59 @@
 #include "setup/SetupCommand.h"
 
-#include "setup/NewStation.h"
-
 #include <QTextStream>
+
+#include "core/records/PgConnection.h"
+#include "setup/LibrarySetup.h"
+#include "setup/NewStation.h"
 
 namespace setup_command {
 namespace {
 
-QString UsageLine() { return QStringLiteral("Usage: %1 DIR").arg(QLatin1String(kProgram)); }
+QString UsageLine() {
+  return QStringLiteral(
+             "Usage: %1 DIR\n"
+             "       %1 --library URI [--copy-tests FROM] [--as ROLE] DIR\n"
+             "       %1 --copy-tests FROM [--as ROLE] DIR")
+      .arg(QLatin1String(kProgram));
+}
+
+// What the command line asks for.
+struct Call {
+  QString dir;
+  QString library;    // --library: the station's tests are in this shared library
+  QString copy_from;  // --copy-tests: a station folder (or its SQLite file) whose tests to copy
+  QString role;       // --as: the role the setup works as on the library
+};
+
+int Fail(QTextStream& err, const QString& error) {
+  err << kProgram << ": " << error << "\n";
+  err.flush();
+  return kFailed;
+}
+
+// --copy-tests: the tests of FROM into the library that DIR's location names.
+int CopyTests(const Call& call, QTextStream& out, QTextStream& err) {
+  QString error;
+  const QString from = library_setup::StationLocation(call.copy_from, &error);
+  if (from.isEmpty()) return Fail(err, error);
+  if (IsLibraryLocation(from)) {
+    return Fail(err, QStringLiteral("%1 names a test library, not a SQLite file to copy from.")
+                         .arg(call.copy_from));
+  }
+  const QString into =
+      call.library.isEmpty() ? library_setup::StationLocation(call.dir, &error) : call.library;
+  if (into.isEmpty()) return Fail(err, error);
+  if (!IsLibraryLocation(into)) {
+    return Fail(err, QStringLiteral("The station in %1 keeps its tests in a SQLite file (%2), not "
+                                    "in a test library: make it with --library first.")
+                         .arg(call.dir, into));
+  }
+  const auto outcome = library_setup::CopyTests(from, into, call.role);
+  if (!outcome.error.isEmpty()) return Fail(err, outcome.error);
+  out << "Copied " << outcome.copied << " tests from " << from << " into the test library.\n";
+  out.flush();
+  return kDone;
+}
 
 int WrongCall(QTextStream& err, const QString& what) {
   err << kProgram << ": " << what << "\n"
@@ -20,31 +66,61 @@ int WrongCall(QTextStream& err, const QString& what) {
 }  // namespace
 
 QString HelpText() {
-  return UsageLine() + QStringLiteral(
-      "\n\n"
-      "Makes a new Quarvel Test station in DIR (made if it does not exist yet):\n"
-      "  CommandsParams.ini   station settings: interface slots 0, no GPIB card,\n"
-      "                       Programmer password \"mandolin\"\n"
-      "  CommandsPos.ini      names the test database, Commands.db\n"
-      "  Commands.db          an empty test database (table Commands, index CmdID)\n"
-      "  QuarvelHelp.txt      a starter operators' guide, shown and edited by Help\n"
-      "  QuarvelTest.project  the program's description, shown by About\n"
-      "\n"
-      "A directory that already holds any of these files is refused and left unchanged.\n"
-      "Start the station in the new directory: cd DIR && quarvel-test\n"
-      "\n"
-      "Options:\n"
-      "  -h, --help   show this help and exit\n");
+  return UsageLine() +
+         QStringLiteral(
+             "\n\n"
+             "Makes a new Quarvel Test station in DIR (made if it does not exist yet):\n"
+             "  CommandsParams.ini   station settings: interface slots 0, no GPIB card,\n"
+             "                       Programmer password \"mandolin\"\n"
+             "  CommandsPos.ini      names the test database, Commands.db\n"
+             "  Commands.db          an empty test database (table Commands, index CmdID)\n"
+             "  QuarvelHelp.txt      a starter operators' guide, shown and edited by Help\n"
+             "  QuarvelTest.project  the program's description, shown by About\n"
+             "\n"
+             "A directory that already holds any of these files is refused and left unchanged.\n"
+             "Start the station in the new directory: cd DIR && quarvel-test\n"
+             "\n"
+             "Options:\n"
+             "  --library URI      the station keeps its tests in the shared test library at URI\n"
+             "                     (postgresql://USER@HOST/DATABASE?sslmode=verify-full): no\n"
+             "                     Commands.db; the library gets table \"Commands\", its key, "
+             "index\n"
+             "                     and change trigger if it lacks them (again changes nothing)\n"
+             "  --copy-tests FROM  copy the tests of the station folder (or SQLite file) FROM "
+             "into\n"
+             "                     the library of DIR, in their order, all or none; with "
+             "--library,\n"
+             "                     after making the station\n"
+             "  --as ROLE          work on the library as ROLE (one allowed to create tables) "
+             "instead\n"
+             "                     of the station's own role\n"
+             "  -h, --help         show this help and exit\n"
+             "\n"
+             "A password never goes into the address: libpq reads it from ~/.pgpass, the file\n"
+             "PGPASSFILE names, or a connection service file.\n");
 }
 
 int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
   QStringList directories;
+  Call call;
   bool options_ended = false;
-  for (const QString& argument : arguments) {
-    if (!options_ended && argument == QLatin1String("--")) {
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    QString* value_of = nullptr;
+    if (!options_ended) {
+      if (argument == QLatin1String("--library")) value_of = &call.library;
+      if (argument == QLatin1String("--copy-tests")) value_of = &call.copy_from;
+      if (argument == QLatin1String("--as")) value_of = &call.role;
+    }
+    if (value_of != nullptr) {
+      if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
+        return WrongCall(err, QStringLiteral("%1 needs a value.").arg(argument));
+      }
+      *value_of = arguments[++i];
+    } else if (!options_ended && argument == QLatin1String("--")) {
       options_ended = true;
-    } else if (!options_ended && (argument == QLatin1String("--help") ||
-                                  argument == QLatin1String("-h"))) {
+    } else if (!options_ended &&
+               (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
       out << HelpText();
       out.flush();
       return kDone;
@@ -63,17 +139,42 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
   if (directories.first().isEmpty()) {
     return WrongCall(err, QStringLiteral("the station directory is an empty name."));
   }
-
-  NewStation station(directories.first());
-  const QString error = station.Make();
-  if (!error.isEmpty()) {
-    err << kProgram << ": " << error << "\n";
-    err.flush();
-    return kFailed;
+  call.dir = directories.first();
+  if (!call.library.isEmpty() && !IsLibraryLocation(call.library)) {
+    return WrongCall(err, QStringLiteral("--library needs a postgresql:// or postgres:// address, "
+                                         "not %1.")
+                              .arg(call.library));
   }
+  if (!call.role.isEmpty() && call.library.isEmpty() && call.copy_from.isEmpty()) {
+    return WrongCall(err, QStringLiteral("--as is for the work on a test library "
+                                         "(--library or --copy-tests)."));
+  }
+  // Copying into an existing library station makes nothing new.
+  if (!call.copy_from.isEmpty() && call.library.isEmpty()) return CopyTests(call, out, err);
+
+  NewStation station =
+      call.library.isEmpty() ? NewStation(call.dir) : NewStation(call.dir, call.library);
+  if (!call.library.isEmpty()) {
+    // The folder is checked first, so that a refused folder leaves the library untouched too.
+    if (const QStringList existing = station.ExistingFiles(); !existing.isEmpty()) {
+      return Fail(err, QStringLiteral("%1 already holds %2; nothing was changed there. Choose a "
+                                      "new or empty directory.")
+                           .arg(station.AbsoluteDir(), existing.join(QStringLiteral(", "))));
+    }
+    if (const QString error = library_setup::Prepare(call.library, call.role); !error.isEmpty()) {
+      return Fail(err, error);
+    }
+  }
+  const QString error = station.Make();
+  if (!error.isEmpty()) return Fail(err, error);
   out << "Made a new station in " << station.AbsoluteDir() << ": "
-      << NewStation::FileNames().join(QStringLiteral(", ")) << ".\n"
-      << "Start it there: cd '" << station.AbsoluteDir() << "' && quarvel-test\n"
+      << station.StationFiles().join(QStringLiteral(", ")) << ".\n";
+  if (!call.library.isEmpty()) out << "Its tests are in the test library " << call.library << ".\n";
+  if (!call.copy_from.isEmpty()) {
+    out.flush();
+    if (const int status = CopyTests(call, out, err); status != kDone) return status;
+  }
+  out << "Start it there: cd '" << station.AbsoluteDir() << "' && quarvel-test\n"
       << "The Programmer password is \"" << NewStation::kInitialPassword
       << "\"; change it in Programmer mode with Change Password.\n";
   out.flush();

@@ -1,5 +1,6 @@
 #include "RecordTestHelpers.h"
 
+#include <libpq-fe.h>
 #include <linux/capability.h>
 #include <sqlite3.h>
 #include <sys/syscall.h>
@@ -7,6 +8,8 @@
 
 #include <QTest>
 #include <QWindow>
+
+#include "core/records/PgConnection.h"
 
 char* toString(const TestRecord& record) {
   const QString text = QStringLiteral("{%1 | %2 | %3 | %4}")
@@ -89,6 +92,17 @@ void TypeAtEnd(QWidget* field, const QString& text) {
 TestRecord OnlyId(const QString& id) { return {id, {}, {}, {}}; }
 
 HeldLock::HeldLock(const QString& path, bool exclusive) {
+  if (IsLibraryLocation(path)) {
+    library_ = PQconnectdb(path.toUtf8().constData());
+    // EXCLUSIVE lets others read but not write; ACCESS EXCLUSIVE lets them do neither.
+    PGresult* result =
+        PQexec(library_, exclusive ? R"(BEGIN; LOCK TABLE "Commands" IN ACCESS EXCLUSIVE MODE)"
+                                   : R"(BEGIN; LOCK TABLE "Commands" IN EXCLUSIVE MODE)");
+    const bool locked = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    if (!locked) qFatal("cannot lock the test library: %s", PQerrorMessage(library_));
+    return;
+  }
   if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK ||
       sqlite3_exec(db_, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr,
                    nullptr) != SQLITE_OK) {
@@ -99,6 +113,10 @@ HeldLock::HeldLock(const QString& path, bool exclusive) {
 HeldLock::~HeldLock() { Release(); }
 
 void HeldLock::Release() {
+  if (library_ != nullptr) {
+    PQfinish(library_);
+    library_ = nullptr;
+  }
   if (db_ == nullptr) return;
   sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(db_);

@@ -11,6 +11,7 @@
 #include "support/StationDir.h"
 #include "support/UserInput.h"
 
+struct pg_conn;
 struct sqlite3;
 
 Q_DECLARE_METATYPE(TestRecord)
@@ -47,16 +48,18 @@ void TypeAtEnd(QWidget* field, const QString& text);
 // A record as the station stores an added one: its ID, the other fields without a value.
 TestRecord OnlyId(const QString& id);
 
-// Another program holding a lock on the database: with a write lock the station can read but not
-// write until the lock is released; with an exclusive lock it can do neither.
+// Another program holding a lock on the database (a SQLite file, or a library by its address):
+// with a write lock the station can read but not write until the lock is released; with an
+// exclusive lock it can do neither.
 class HeldLock {
  public:
-  HeldLock(const QString& path, bool exclusive);
+  HeldLock(const QString& location, bool exclusive);
   ~HeldLock();
   void Release();
 
  private:
   sqlite3* db_ = nullptr;
+  pg_conn* library_ = nullptr;
 };
 
 // Takes from this process the administrator's right to write files whose permissions forbid it,

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
+#include "support/TestLibrary.h"
 
 using namespace records_test;
 
@@ -32,6 +33,8 @@ Q_DECLARE_METATYPE(Gesture)
 class RecordCommandsTest : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase_data();
+  void init();
   void ChoosingAnItemShowsItsTest_data();
   void ChoosingAnItemShowsItsTest();
   void ChoosingTheShownTestAgainStoresTypedChanges();
@@ -61,6 +64,14 @@ class RecordCommandsTest : public QObject {
   void DeleteNeverRemovesAnotherRecord_data();
   void DeleteNeverRemovesAnotherRecord();
 };
+
+void RecordCommandsTest::initTestCase_data() { test_backend::AddRows(); }
+
+void RecordCommandsTest::init() {
+  QFETCH_GLOBAL(Backend, backend);
+  const QString cannot_run = test_backend::Select(backend);
+  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
+}
 
 void RecordCommandsTest::ChoosingAnItemShowsItsTest_data() {
   QTest::addColumn<Gesture>("gesture");

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "RecordTestHelpers.h"
+#include "support/TestLibrary.h"
 
 using namespace records_test;
 
@@ -17,6 +18,7 @@ const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
 const TestRecord kB{"B", "FREQ 1k", "", ""};
 const QList<TestRecord> kRecords{kC, kA, kB};
 const TestRecord kTypedB{"B", "FREQ 1k", "AMPL 2", ""};
+constexpr std::chrono::milliseconds kShortLockWait{20};
 
 enum class Failure { WriteLocked, Locked, ReadOnly };
 enum class Command { SelectOther, AddNew, FindExisting, Delete };
@@ -29,10 +31,13 @@ Q_DECLARE_METATYPE(Command)
 class RecordFailuresTest : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase_data();
+  void init();
   void FailedCommandKeepsTypedChanges_data();
   void FailedCommandKeepsTypedChanges();
   void FailedAddLeavesNothingHalfDone_data();
   void FailedAddLeavesNothingHalfDone();
+  void ChangesToTestRemovedByAnotherProgramAreReported_data();
   void ChangesToTestRemovedByAnotherProgramAreReported();
   void TextsTypedWithNoTestShownAreReported();
 };
@@ -54,7 +59,12 @@ class FailingStation {
     if (!station->Start()) qFatal("the station did not start");
     ClickRow(window(), RowOf(window(), "B"));
     if (failure != Failure::ReadOnly) {
-      lock.emplace(dir.Path("Commands.db"), failure == Failure::Locked);
+      // The station gives up on the lock after a moment instead of the usual seconds: the
+      // outcome is the same, and the case takes no time.
+      window().datCommands.SetLockWait(kShortLockWait);
+      window().datCommandsChk.SetLockWait(kShortLockWait);
+      lock.emplace(dir.Library() != nullptr ? dir.Library()->Uri() : dir.Path("Commands.db"),
+                   failure == Failure::Locked);
     }
     return true;
   }
@@ -101,12 +111,29 @@ QString FailureOpening(Command command) {
   return {};
 }
 
+// How a failure message names the test database.
+QString StoreName(const StationDir& dir) {
+  if (dir.Library() == nullptr) return QDir::current().absoluteFilePath("Commands.db");
+  return QStringLiteral("on server 127.0.0.1, port");
+}
+
 QString EngineMessage(Failure failure) {
+  if (test_backend::Current() == Backend::Postgres) {
+    return QStringLiteral("canceling statement due to lock timeout");
+  }
   return failure == Failure::ReadOnly ? QStringLiteral("attempt to write a readonly database")
                                       : QStringLiteral("database is locked");
 }
 
 }  // namespace
+
+void RecordFailuresTest::initTestCase_data() { test_backend::AddRows(); }
+
+void RecordFailuresTest::init() {
+  QFETCH_GLOBAL(Backend, backend);
+  const QString cannot_run = test_backend::Select(backend);
+  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
+}
 
 void RecordFailuresTest::FailedCommandKeepsTypedChanges_data() {
   QTest::addColumn<Failure>("failure");
@@ -127,6 +154,9 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
   QFETCH(Command, command);
   QFETCH(int, questions);
 
+  if (failure == Failure::ReadOnly && test_backend::Current() == Backend::Postgres) {
+    QSKIP("a case of a read-only file; a library's rights are the server's to give");
+  }
   FailingStation station;
   if (!station.Start(failure)) QSKIP("this process cannot be kept from writing a read-only file");
   QuarvilTest& w = station.window();
@@ -138,7 +168,7 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
   const QString message = station.dialogs().messages.back().text;
   QVERIFY2(message.startsWith(FailureOpening(command)), qPrintable(message));
   QVERIFY2(message.contains(EngineMessage(failure)), qPrintable(message));
-  QVERIFY2(message.contains(QDir::current().absoluteFilePath("Commands.db")), qPrintable(message));
+  QVERIFY2(message.contains(StoreName(station.dir)), qPrintable(message));
   QCOMPARE(Shown(w), kTypedB);
   QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
 
@@ -162,6 +192,9 @@ void RecordFailuresTest::FailedAddLeavesNothingHalfDone_data() {
 void RecordFailuresTest::FailedAddLeavesNothingHalfDone() {
   QFETCH(Failure, failure);
 
+  if (failure == Failure::ReadOnly && test_backend::Current() == Backend::Postgres) {
+    QSKIP("a case of a read-only file; a library's rights are the server's to give");
+  }
   FailingStation station;
   if (!station.Start(failure)) QSKIP("this process cannot be kept from writing a read-only file");
   QuarvilTest& w = station.window();
@@ -187,7 +220,18 @@ void RecordFailuresTest::FailedAddLeavesNothingHalfDone() {
   QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C", "N"}));
 }
 
+void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported_data() {
+  QTest::addColumn<int>("answer");
+  QTest::addColumn<QList<TestRecord>>("remaining");
+
+  QTest::newRow("not added again") << int(kResultNo) << QList<TestRecord>{kC, kA};
+  QTest::newRow("added again with the typed texts")
+      << int(kResultYes) << QList<TestRecord>{kC, kA, {"B", "FREQ 1k", "AMPL 2", "50 ohm"}};
+}
+
 void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
+  QFETCH(int, answer);
+  QFETCH(QList<TestRecord>, remaining);
   StationDir dir;
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
@@ -195,13 +239,18 @@ void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
   TypeAtEnd(w.txtCommand[1], QStringLiteral("AMPL 2"));
   TypeAtEnd(w.txtTestInstructions, QStringLiteral("50 ohm"));
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'B'"));
+  station->dialogs.AnswerNext(answer);
 
   ClickRow(w, RowOf(w, "A"));
 
   QCOMPARE(Shown(w), kA);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA}));
+  QCOMPARE(dir.Records(), remaining);
   QCOMPARE(station->dialogs.messages.size(), 1);
   const QString message = station->dialogs.messages.front().text;
+  QCOMPARE(station->dialogs.messages.front().buttons, MessageButtons::YesNo);
+  QVERIFY2(message.endsWith(QStringLiteral("Add test \"B\" again, as a new test holding the texts "
+                                           "you typed?")),
+           qPrintable(message));
   QVERIFY2(message.contains(QStringLiteral("test \"B\" were not stored")), qPrintable(message));
   QVERIFY2(message.contains(QStringLiteral("Command Line 2: AMPL 2")), qPrintable(message));
   QVERIFY2(message.contains(QStringLiteral("Test Instructions: 50 ohm")), qPrintable(message));

@@ -8,12 +8,15 @@
 
 #include "RecordTestHelpers.h"
 #include "core/text/TextFile.h"
+#include "support/TestLibrary.h"
 
 using namespace records_test;
 
 class RecordStoreTest : public QObject {
   Q_OBJECT
  private slots:
+  void initTestCase_data();
+  void init();
   void StartupListsEveryRecordAndShowsFirstInNaturalOrder_data();
   void StartupListsEveryRecordAndShowsFirstInNaturalOrder();
   void StartupReadsOnlyTheFirstLineOfTheLocationFile_data();
@@ -25,6 +28,14 @@ class RecordStoreTest : public QObject {
   void ViewsSeeEachOthersChangesWithoutRefresh();
   void ViewsSeeChangesMadeByAnotherProgram();
 };
+
+void RecordStoreTest::initTestCase_data() { test_backend::AddRows(); }
+
+void RecordStoreTest::init() {
+  QFETCH_GLOBAL(Backend, backend);
+  const QString cannot_run = test_backend::Select(backend);
+  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
+}
 
 void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder_data() {
   QTest::addColumn<QList<TestRecord>>("records");
@@ -91,6 +102,9 @@ void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile_data() {
 }
 
 void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile() {
+  if (test_backend::Current() == Backend::Postgres) {
+    QSKIP("a case of SQLite files and file locations; the library's own are in test_library");
+  }
   QFETCH(QString, database);
   QFETCH(QByteArray, location_file);
 
@@ -156,6 +170,9 @@ void RecordStoreTest::StartupRefusesBadStoreWithOneMessage_data() {
 }
 
 void RecordStoreTest::StartupRefusesBadStoreWithOneMessage() {
+  if (test_backend::Current() == Backend::Postgres) {
+    QSKIP("a case of SQLite files and file locations; the library's own are in test_library");
+  }
   QFETCH(QByteArray, location_file);
   QFETCH(QString, database_sql);
   QFETCH(QByteArray, database_bytes);

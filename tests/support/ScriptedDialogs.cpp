@@ -6,6 +6,7 @@ int ScriptedDialogs::MessageBox(const QString& text, const QString& title, Messa
   messages.append(shown);
   if (on_message) on_message(shown);
   if (!answers_.isEmpty()) return answers_.dequeue();
+  if (buttons == MessageButtons::YesNoDefaultCancel) return kResultCancel;
   return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? kResultYes
                                                                                      : kResultOk;
 }

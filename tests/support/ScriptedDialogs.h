@@ -25,7 +25,8 @@ class ScriptedDialogs : public Dialogs {
   QString InputBox(const QString& prompt, const QString& title) override;
   QTime CurrentTime() override { return now; }
 
-  // Answers for the next boxes, in order; without one a box gets its first button (OK or Yes).
+  // Answers for the next boxes, in order; without one a box gets its default button (OK or Yes, or
+  // Cancel where that is the default).
   void AnswerNext(int result) { answers_.enqueue(result); }
   void TypeNext(const QString& text) { inputs_.enqueue(text); }
   // Called while a box is open, before it is answered (to look at the station meanwhile).

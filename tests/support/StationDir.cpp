@@ -1,6 +1,7 @@
 #include "support/StationDir.h"
 
 #include "core/records/Schema.h"
+#include "support/TestLibrary.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,13 @@ void StationDir::WriteDefaultSettings(const QString& password_line) const {
 }
 
 void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& name) const {
+  if (test_backend::Current() == Backend::Postgres) {
+    library_.reset();
+    library_ = std::make_unique<TestLibrary>();
+    library_->Fill(records);
+    Write(QStringLiteral("CommandsPos.ini"), library_->Uri().toUtf8() + "\r\n");
+    return;
+  }
   QFile::remove(Path(name));
   TestConnection db(Path(name));
   db.Exec(QString::fromLatin1(kCommandsSchemaSql));
@@ -89,11 +97,16 @@ void StationDir::WriteStation(const QList<TestRecord>& records, const QString& p
 }
 
 void StationDir::ExecuteSql(const QString& sql, const QString& name) const {
+  if (library_ != nullptr) {
+    library_->Exec(TestLibrary::FromSqlite(sql));
+    return;
+  }
   TestConnection db(Path(name));
   db.Exec(sql);
 }
 
 QList<TestRecord> StationDir::Records(const QString& name) const {
+  if (library_ != nullptr) return library_->Records();
   TestConnection db(Path(name));
   sqlite3_stmt* query = nullptr;
   sqlite3_prepare_v2(db.db_,

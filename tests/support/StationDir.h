@@ -8,6 +8,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
+
+class TestLibrary;
+
 // A temporary station directory, made the working directory while it lives, with the files a
 // station needs written by the test.
 class StationDir {
@@ -26,19 +30,24 @@ class StationDir {
   // A typical station: slots 0/1/2 with addresses 5/6/7, the given password line, no card.
   void WriteDefaultSettings(const QString& password_line = QStringLiteral("mandolin")) const;
   // A test database with table Commands and index CmdID holding records in this rowid order, and
-  // CommandsPos.ini naming it.
+  // CommandsPos.ini naming it. On the PostgreSQL backend (test_backend::Use) the database is a
+  // library of its own on the test server, and the name is not used.
   void WriteDatabase(const QList<TestRecord>& records,
                      const QString& name = QStringLiteral("Commands.db")) const;
   // A full station: database, location file and settings.
   void WriteStation(const QList<TestRecord>& records,
                     const QString& password_line = QStringLiteral("mandolin")) const;
 
-  // Runs SQL on a second connection to the database, as another program would.
+  // Runs SQL on a second connection to the database, as another program would. SQL written for
+  // SQLite reads as its equivalent in a library.
   void ExecuteSql(const QString& sql, const QString& name = QStringLiteral("Commands.db")) const;
   // The records of the database in rowid order, read on a connection of its own.
   QList<TestRecord> Records(const QString& name = QStringLiteral("Commands.db")) const;
+  // The library WriteDatabase made on the PostgreSQL backend, null on SQLite.
+  TestLibrary* Library() const { return library_.get(); }
 
  private:
   QTemporaryDir dir_;
   QString previous_dir_;
+  mutable std::unique_ptr<TestLibrary> library_;
 };

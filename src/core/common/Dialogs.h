@@ -3,8 +3,10 @@
 #include <QString>
 #include <QTime>
 
-// Buttons of a message box; the first button is the default one.
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+// Buttons of a message box; the first button is the default one, except for YesNoDefaultCancel:
+// Yes, No and Cancel with Cancel the default, for a question where Yes and No each give something
+// up.
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoDefaultCancel };
 enum class MessageIcon { None, Exclamation };
 
 // Results of a message box, with the values operators' procedures refer to.

@@ -1,26 +1,29 @@
 #include "core/records/RecordView.h"
 
 #include <QFileInfo>
-#include <QSet>
-#include <limits>
 #include <utility>
 
+#include "core/records/OpenTestTable.h"
 #include "core/records/RecordBinding.h"
-#include "core/records/SqliteDatabase.h"
+#include "core/records/StoreConflict.h"
 #include "core/records/StoreError.h"
 
 namespace {
 
-constexpr const char* kSelectRow =
-    "SELECT rowid, CmdID, CommandDetail0, CommandDetail1, Instructions FROM Commands ";
-
-// Binds a record's ID for "CmdID IS ?": a record without an ID matches NULL only.
-void BindId(SqliteStatement& statement, int index, const std::optional<QString>& id) {
-  if (id) {
-    statement.Bind(index, *id);
-  } else {
-    statement.Bind(index, QString(), true);
+// The fields in which the texts differ from the stored record, with the texts.
+std::map<QString, QString> Differences(const TestRecord& texts, const TestRecord& stored) {
+  std::map<QString, QString> changes;
+  if (texts.CmdID != stored.CmdID) changes[QStringLiteral("CmdID")] = texts.CmdID;
+  if (texts.CommandDetail0 != stored.CommandDetail0) {
+    changes[QStringLiteral("CommandDetail0")] = texts.CommandDetail0;
   }
+  if (texts.CommandDetail1 != stored.CommandDetail1) {
+    changes[QStringLiteral("CommandDetail1")] = texts.CommandDetail1;
+  }
+  if (texts.Instructions != stored.Instructions) {
+    changes[QStringLiteral("Instructions")] = texts.Instructions;
+  }
+  return changes;
 }
 
 }  // namespace
@@ -29,48 +32,34 @@ RecordView::RecordView(QString caption) : caption_(std::move(caption)) {}
 
 RecordView::~RecordView() = default;
 
-const SqliteDatabase& RecordView::Db() const {
-  if (db_ == nullptr) {
+TestTable& RecordView::Table() const {
+  if (table_ == nullptr) {
     throw StoreError(QStringLiteral("The test database %1 is not open.")
                          .arg(QFileInfo(location_).absoluteFilePath()));
   }
-  return *db_;
+  return *table_;
+}
+
+QString RecordView::StoreName() const { return table_ != nullptr ? table_->Name() : location_; }
+
+void RecordView::SetLockWait(std::chrono::milliseconds wait) {
+  lock_wait_ = wait;
+  if (table_ != nullptr) table_->SetLockWait(wait);
 }
 
 void RecordView::Refresh() {
-  if (db_ != nullptr) StorePending();
-  if (db_ == nullptr || db_->Path() != QFileInfo(location_).absoluteFilePath()) {
-    auto db = std::make_unique<SqliteDatabase>(location_);
-    db_ = std::move(db);
-    CheckSchema();
+  if (table_ != nullptr) StorePending();
+  if (table_ == nullptr || opened_location_ != location_) {
+    auto table = OpenTestTable(location_);
+    table->SetLockWait(lock_wait_);
+    table->CheckSchema();
+    table_ = std::move(table);
+    opened_location_ = location_;
+    current_.reset();
+    position_.reset();
   }
   index_chosen_ = false;
   MoveAfter(std::nullopt);
-}
-
-void RecordView::CheckSchema() const {
-  QSet<QString> columns;
-  SqliteStatement table(Db(), "SELECT name FROM pragma_table_info('Commands')");
-  while (table.Step()) columns.insert(table.Text(0));
-  if (columns.isEmpty()) {
-    throw StoreError(
-        QStringLiteral("The test database %1 has no table Commands.").arg(db_->Path()));
-  }
-  for (const char* field : kTestRecordFields) {
-    if (!columns.contains(QLatin1String(field))) {
-      throw StoreError(QStringLiteral("The test database %1 has no field %2 in table Commands.")
-                           .arg(db_->Path(), QLatin1String(field)));
-    }
-  }
-  SqliteStatement index(Db(),
-                        "SELECT count(*) FROM pragma_index_info('CmdID') AS i "
-                        "JOIN pragma_index_list('Commands') AS l ON l.name = 'CmdID' "
-                        "WHERE i.seqno = 0 AND i.name = 'CmdID'");
-  if (!index.Step() || index.Int64(0) == 0) {
-    throw StoreError(QStringLiteral("The test database %1 has no index CmdID on field CmdID of "
-                                    "table Commands.")
-                         .arg(db_->Path()));
-  }
 }
 
 void RecordView::MoveFirst() {
@@ -83,70 +72,49 @@ void RecordView::MoveNext() {
   if (!eof_ || position_) MoveAfter(position_);
 }
 
-void RecordView::MoveAfter(const std::optional<Position>& after) {
-  std::optional<std::int64_t> next;
-  if (!index_chosen_) {
-    SqliteStatement query(Db(),
-                          "SELECT rowid FROM Commands WHERE rowid > ?1 ORDER BY rowid LIMIT 1");
-    query.Bind(1, after ? after->rowid : std::numeric_limits<std::int64_t>::min());
-    if (query.Step()) next = query.Int64(0);
-  } else if (!after) {
-    SqliteStatement query(Db(), "SELECT rowid FROM Commands ORDER BY CmdID, rowid LIMIT 1");
-    if (query.Step()) next = query.Int64(0);
-  } else if (!after->cmd_id) {
-    // NULL IDs come first in index order.
-    SqliteStatement query(Db(),
-                          "SELECT rowid FROM Commands WHERE (CmdID IS NULL AND rowid > ?1) OR "
-                          "CmdID IS NOT NULL ORDER BY CmdID, rowid LIMIT 1");
-    query.Bind(1, after->rowid);
-    if (query.Step()) next = query.Int64(0);
-  } else {
-    SqliteStatement query(Db(),
-                          "SELECT rowid FROM Commands WHERE CmdID > ?1 OR (CmdID = ?1 AND rowid "
-                          "> ?2) ORDER BY CmdID, rowid LIMIT 1");
-    query.Bind(1, *after->cmd_id).Bind(2, after->rowid);
-    if (query.Step()) next = query.Int64(0);
-  }
+void RecordView::MoveAfter(const std::optional<RowPosition>& after) {
+  const std::optional<std::int64_t> next =
+      index_chosen_ ? Table().NextInIdOrder(after)
+                    : Table().NextInNaturalOrder(after ? std::optional(after->key) : std::nullopt);
   SetCurrent(next);
   ShowCurrent();
 }
 
-void RecordView::SetCurrent(std::optional<std::int64_t> rowid) {
+void RecordView::SetCurrent(std::optional<std::int64_t> key) {
   current_.reset();
-  if (rowid) {
-    SqliteStatement query(Db(), (QByteArray(kSelectRow) + "WHERE rowid = ?1").constData());
-    query.Bind(1, *rowid);
-    if (query.Step()) {
-      current_ = TestRecord{query.Text(1), query.Text(2), query.Text(3), query.Text(4)};
-      position_ =
-          Position{*rowid, query.IsNull(1) ? std::nullopt : std::optional<QString>(query.Text(1))};
-    }
+  if (key) current_ = Table().Read(*key);
+  if (current_) {
+    position_ = current_->position;
+  } else {
+    position_.reset();
   }
-  if (!current_) position_.reset();
   eof_ = !current_;
 }
 
+std::optional<TestRecord> RecordView::Current() const {
+  if (!current_) return std::nullopt;
+  return current_->record;
+}
+
 void RecordView::ShowCurrent() {
-  if (binding_ != nullptr) binding_->Show(current_);
+  if (binding_ != nullptr) binding_->Show(Current());
 }
 
 void RecordView::SetIndex(const QString& name) { index_chosen_ = (name == QLatin1String(kIndex)); }
 
 void RecordView::Seek(const QString& key) {
   StorePending();
-  SqliteStatement query(
-      Db(), "SELECT rowid FROM Commands WHERE CmdID = ?1 ORDER BY CmdID, rowid LIMIT 1");
-  query.Bind(1, key);
-  no_match_ = !query.Step();
+  const auto found = Table().SeekId(key);
+  no_match_ = !found;
   if (no_match_) return;
-  SetCurrent(query.Int64(0));
+  SetCurrent(found);
   ShowCurrent();
 }
 
-void RecordView::AddNew() {
+void RecordView::AddNew(const TestRecord& texts) {
   StorePending();
   adding_ = true;
-  if (binding_ != nullptr) binding_->Show(TestRecord{});
+  if (binding_ != nullptr) binding_->Show(texts);
 }
 
 void RecordView::CancelAddNew() {
@@ -157,47 +125,50 @@ void RecordView::CancelAddNew() {
 
 bool RecordView::Delete() {
   if (!current_ || !position_) return false;
-  // The ID guards against a rowid that SQLite handed to a new record after another program
-  // removed this one.
-  SqliteStatement query(Db(), "DELETE FROM Commands WHERE rowid = ?1 AND CmdID IS ?2");
-  query.Bind(1, position_->rowid);
-  BindId(query, 2, position_->cmd_id);
-  query.Run();
+  const bool deleted = Table().Delete(*position_);
   current_.reset();
   eof_ = false;
-  return Db().Changes() > 0;
+  return deleted;
 }
 
 std::optional<std::int64_t> RecordView::Bookmark() const {
   if (!current_ || !position_) return std::nullopt;
-  return position_->rowid;
+  return position_->key;
 }
 
 bool RecordView::MoveToBookmark(std::int64_t bookmark) {
   StorePending();
-  SqliteStatement query(Db(), "SELECT 1 FROM Commands WHERE rowid = ?1");
-  query.Bind(1, bookmark);
-  if (!query.Step()) return false;
+  if (!Table().Read(bookmark)) return false;
   SetCurrent(bookmark);
   ShowCurrent();
   return true;
 }
 
+bool RecordView::HasPendingChanges() const {
+  return binding_ != nullptr && (adding_ || !binding_->ChangedFields().empty());
+}
+
+bool RecordView::Reread() {
+  if (table_ == nullptr) return true;
+  if (HasPendingChanges()) return false;
+  if (current_) {
+    const auto now = Table().Read(current_->position.key);
+    // The key alone could have been given to a new record after this one was removed.
+    if (now && now->position.cmd_id == current_->position.cmd_id) {
+      current_ = now;
+    } else {
+      current_.reset();
+      eof_ = false;
+    }
+    ShowCurrent();
+  }
+  return true;
+}
+
 void RecordView::StorePending() {
-  if (binding_ == nullptr || db_ == nullptr) return;
+  if (binding_ == nullptr || table_ == nullptr) return;
   if (adding_) {
-    const TestRecord texts = binding_->Texts();
-    SqliteStatement insert(Db(),
-                           "INSERT INTO Commands (CmdID, CommandDetail0, CommandDetail1, "
-                           "Instructions) VALUES (?1, ?2, ?3, ?4)");
-    insert.Bind(1, texts.CmdID, true)
-        .Bind(2, texts.CommandDetail0, true)
-        .Bind(3, texts.CommandDetail1, true)
-        .Bind(4, texts.Instructions, true)
-        .Run();
-    adding_ = false;
-    SetCurrent(Db().LastInsertRowid());
-    binding_->MarkStored();
+    StoreNew();
     return;
   }
   auto changed = binding_->ChangedFields();
@@ -206,31 +177,64 @@ void RecordView::StorePending() {
     DropEdits(std::move(changed));
     return;
   }
-  // Each field name comes from the fixed list of the table's fields, never from outside input.
-  QByteArray sql = "UPDATE Commands SET ";
-  int index = 1;
-  for (const auto& [field, text] : changed) {
-    if (!IsTestRecordField(field)) throw StoreError(QStringLiteral("Unknown field %1.").arg(field));
-    if (index > 1) sql += ", ";
-    sql += field.toLatin1() + " = ?" + QByteArray::number(index++);
+  StoreChanges(std::move(changed));
+}
+
+void RecordView::StoreNew() {
+  // The ID is looked for and the record inserted in one write transaction: when another station
+  // added the same ID since this one looked, its record is shown instead of making a second one.
+  const InsertOutcome outcome = Table().Insert(binding_->Texts(), true);
+  adding_ = false;
+  SetCurrent(outcome.key);
+  if (outcome.inserted) {
+    binding_->MarkStored();
+  } else {
+    ShowCurrent();
   }
-  // The ID guards against a rowid that SQLite handed to a new record after another program
-  // removed this one: the changes must never land in a record they were not typed into.
-  sql += " WHERE rowid = ?" + QByteArray::number(index) + " AND CmdID IS ?" +
-         QByteArray::number(index + 1);
-  SqliteStatement update(Db(), sql.constData());
-  index = 1;
-  for (const auto& [field, text] : changed) update.Bind(index++, text, true);
-  update.Bind(index, position_->rowid);
-  BindId(update, index + 1, position_->cmd_id);
-  update.Run();
-  if (Db().Changes() == 0) {
-    current_.reset();
-    DropEdits(std::move(changed));
-    return;
+}
+
+void RecordView::StoreChanges(std::map<QString, QString> changes) {
+  StoredRow shown = *current_;
+  for (;;) {
+    if (Table().Update(shown, changes)) {
+      SetCurrent(shown.position.key);
+      binding_->MarkStored();
+      return;
+    }
+    const auto now = Table().Read(shown.position.key);
+    if (!now || now->position.cmd_id != shown.position.cmd_id) {
+      // Another program removed the record; its key may since belong to another one.
+      current_.reset();
+      DropEdits(binding_->ChangedFields());
+      return;
+    }
+    const TestRecord yours = binding_->Texts();
+    if (now->record == yours) {
+      current_ = now;
+      binding_->MarkStored();
+      return;
+    }
+    const ConflictAnswer answer = resolver_ != nullptr
+                                      ? resolver_->Resolve(StoreConflict{yours, now->record})
+                                      : ConflictAnswer::StoreNothing;
+    switch (answer) {
+      case ConflictAnswer::KeepYours:
+        // The fields' texts as a whole replace the stored record, never half of each; asked
+        // again if it changes once more before this store.
+        shown = *now;
+        changes = Differences(yours, now->record);
+        break;
+      case ConflictAnswer::TakeStored:
+        current_ = now;
+        position_ = now->position;
+        ShowCurrent();
+        return;
+      case ConflictAnswer::StoreNothing:
+        // The record stays as it was shown, so the next store asks again.
+        throw StoreCancelled(
+            QStringLiteral("The changes to test \"%1\" were not stored.").arg(now->record.CmdID));
+    }
   }
-  SetCurrent(position_->rowid);
-  binding_->MarkStored();
 }
 
 void RecordView::DropEdits(std::map<QString, QString> texts) {
@@ -240,6 +244,7 @@ void RecordView::DropEdits(std::map<QString, QString> texts) {
     dropped.test_id = position_->cmd_id.value_or(QString());
   }
   dropped.texts = std::move(texts);
+  dropped.typed = binding_->Texts();
   dropped_ = std::move(dropped);
   binding_->MarkStored();
 }
@@ -248,12 +253,7 @@ std::optional<RecordView::DroppedEdits> RecordView::TakeDroppedEdits() {
   return std::exchange(dropped_, std::nullopt);
 }
 
-QStringList RecordView::AllIds() const {
-  QStringList ids;
-  SqliteStatement query(Db(), "SELECT CmdID FROM Commands ORDER BY rowid");
-  while (query.Step()) ids.append(query.Text(0));
-  return ids;
-}
+QStringList RecordView::AllIds() const { return Table().AllIds(); }
 
 namespace {
 

@@ -2,15 +2,17 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "core/records/TestRecord.h"
+#include "core/records/TestTable.h"
 
+class ConflictResolver;
 class RecordBinding;
-class SqliteDatabase;
 
 // A table view over table Commands of a test database: a current record, a chosen index and the
 // outcome of the last seek. Every move or seek reads the table as it is at that moment, so a view
@@ -20,6 +22,13 @@ class SqliteDatabase;
 // by AddNew is pending; both reach the table when the view next seeks, moves, refreshes or begins
 // a new record, before that operation takes effect. A failure throws StoreError and leaves the
 // fields, the pending record and the current record as they were.
+//
+// Changes are stored only into the record as it was shown: when another station or program has
+// changed it meanwhile, the conflict resolver chooses between the two versions (keep the typed
+// texts, take the stored record, or store nothing and throw StoreCancelled); without a resolver
+// nothing is stored. A new record is added only if its ID is not in the table by then; otherwise
+// the record found is shown instead, as a seek would show it. The check is the same whatever the
+// engine behind the view.
 //
 // Typed changes that have no record to go to (no record was current, or another program removed
 // it meanwhile) cannot be stored: the view drops them, goes on with the operation and keeps them
@@ -31,6 +40,7 @@ class RecordView {
     QString test_id;                   // the ID of the removed record, empty when there was none
     bool record_removed = false;       // the record was there and another program removed it
     std::map<QString, QString> texts;  // the changed texts, by field name
+    TestRecord typed;                  // all four texts as the fields showed them
   };
 
   static constexpr const char* kDefaultDatabase = "Commands.mdb";
@@ -45,9 +55,13 @@ class RecordView {
 
   void SetDatabaseName(const QString& location) { location_ = location; }
   const QString& DatabaseName() const { return location_; }
+  void SetConflictResolver(ConflictResolver* resolver) { resolver_ = resolver; }
+  // How long an operation waits for another program that holds the database locked.
+  void SetLockWait(std::chrono::milliseconds wait);
+  static constexpr std::chrono::milliseconds kDefaultLockWait{3000};
 
   // (Re)opens the table at DatabaseName: no index is chosen and the first record in natural
-  // (rowid) order is current. Checks that the file holds table Commands with its four fields and
+  // order is current. Checks that the database holds table Commands with its four fields and
   // index CmdID.
   void Refresh();
 
@@ -62,7 +76,9 @@ class RecordView {
   void Seek(const QString& key);
   bool NoMatch() const { return no_match_; }
 
-  void AddNew();
+  // Begins a new record; the bound fields show these texts (empty texts without them), and the
+  // store rule stores them.
+  void AddNew(const TestRecord& texts = {});
   // Gives up the record begun by AddNew that could not be stored: the fields show the current
   // record again.
   void CancelAddNew();
@@ -71,45 +87,54 @@ class RecordView {
   // it).
   bool Delete();
 
-  // Where the current record is (its rowid), none without a current record.
+  // Where the current record is (its key in natural order), none without a current record.
   std::optional<std::int64_t> Bookmark() const;
   // Makes the record at the bookmark current, after storing pending changes. Returns false and
   // leaves the view as it was when that record is no longer in the table.
   bool MoveToBookmark(std::int64_t bookmark);
 
-  std::optional<TestRecord> Current() const { return current_; }
-  bool IsOpen() const { return db_ != nullptr; }
+  std::optional<TestRecord> Current() const;
+  bool IsOpen() const { return table_ != nullptr; }
+  // Whether the bound fields hold typed changes or a new record not yet stored.
+  bool HasPendingChanges() const;
+  // Shows the current record as the table holds it now, unless changes are pending; a record
+  // removed meanwhile leaves the view without a current record. Returns false when it showed
+  // nothing new because changes are pending.
+  bool Reread();
 
   // Stores changes typed into the bound fields and a pending new record, if any.
   void StorePending();
 
   // The IDs of all records, in natural order, read without moving the view.
   QStringList AllIds() const;
+  // The database as messages name it.
+  QString StoreName() const;
+  // The server session through which this view stores (see TestTable::SessionId).
+  int SessionId() const { return table_ != nullptr ? table_->SessionId() : 0; }
 
   // The typed changes dropped since the last call, if any.
   std::optional<DroppedEdits> TakeDroppedEdits();
 
  private:
-  struct Position {
-    std::int64_t rowid = 0;
-    std::optional<QString> cmd_id;
-  };
-
-  const SqliteDatabase& Db() const;
-  void CheckSchema() const;
-  void MoveAfter(const std::optional<Position>& after);
-  void SetCurrent(std::optional<std::int64_t> rowid);
+  TestTable& Table() const;
+  void MoveAfter(const std::optional<RowPosition>& after);
+  void SetCurrent(std::optional<std::int64_t> key);
   void ShowCurrent();
+  void StoreNew();
+  void StoreChanges(std::map<QString, QString> changes);
   void DropEdits(std::map<QString, QString> texts);
 
   QString caption_;
   QString location_ = QString::fromLatin1(kDefaultDatabase);
-  std::unique_ptr<SqliteDatabase> db_;
+  QString opened_location_;
+  std::unique_ptr<TestTable> table_;
   RecordBinding* binding_ = nullptr;
+  ConflictResolver* resolver_ = nullptr;
+  std::chrono::milliseconds lock_wait_ = kDefaultLockWait;
 
   bool index_chosen_ = false;
-  std::optional<Position> position_;  // where the current record is, or was before a Delete
-  std::optional<TestRecord> current_;
+  std::optional<RowPosition> position_;  // where the current record is, or was before a Delete
+  std::optional<StoredRow> current_;     // the current record as it was read and shown
   bool eof_ = true;
   bool no_match_ = false;
   bool adding_ = false;

@@ -6,7 +6,8 @@
 
 #include <sqlite3.h>
 
-SqliteDatabase::SqliteDatabase(const QString& path) : path_(QFileInfo(path).absoluteFilePath()) {
+SqliteDatabase::SqliteDatabase(const QString& path, int busy_timeout_ms)
+    : path_(QFileInfo(path).absoluteFilePath()) {
   if (!QFileInfo(path).isFile()) {
     throw StoreError(QStringLiteral("The test database %1 was not found.").arg(path_));
   }
@@ -14,7 +15,7 @@ SqliteDatabase::SqliteDatabase(const QString& path) : path_(QFileInfo(path).abso
   // a URI, which would open some other file than the one the location names.
   const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) Fail(QStringLiteral("could not be opened"));
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, busy_timeout_ms);
   sqlite3_extended_result_codes(db_, 1);
 }
 
@@ -23,6 +24,25 @@ SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
 std::int64_t SqliteDatabase::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 
 int SqliteDatabase::Changes() const { return sqlite3_changes(db_); }
+
+void SqliteDatabase::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+
+void SqliteDatabase::Execute(const char* sql, const QString& what) const {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(what);
+}
+
+SqliteWriteTransaction::SqliteWriteTransaction(const SqliteDatabase& db) : db_(db) {
+  db_.Execute("BEGIN IMMEDIATE", QStringLiteral("could not be changed"));
+}
+
+SqliteWriteTransaction::~SqliteWriteTransaction() {
+  if (open_) sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void SqliteWriteTransaction::Commit() {
+  db_.Execute("COMMIT", QStringLiteral("could not be changed"));
+  open_ = false;
+}
 
 void SqliteDatabase::Fail(const QString& what) const {
   const QString detail = db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_))

@@ -15,7 +15,7 @@ class SqliteDatabase {
   static constexpr int kBusyTimeoutMs = 3000;
 
   // Opens the file; never creates it.
-  explicit SqliteDatabase(const QString& path);
+  explicit SqliteDatabase(const QString& path, int busy_timeout_ms = kBusyTimeoutMs);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -24,6 +24,9 @@ class SqliteDatabase {
   const QString& Path() const { return path_; }
   std::int64_t LastInsertRowid() const;
   int Changes() const;
+  void SetBusyTimeout(int milliseconds);
+  // Runs SQL that takes no parameters and returns no rows.
+  void Execute(const char* sql, const QString& what) const;
 
   // Throws StoreError: "The test database <path> <what>: <engine message>".
   [[noreturn]] void Fail(const QString& what) const;
@@ -31,6 +34,21 @@ class SqliteDatabase {
  private:
   sqlite3* db_ = nullptr;
   QString path_;
+};
+
+// A write transaction of one connection: it takes the write lock at once (BEGIN IMMEDIATE), so
+// what is read in it stays true until Commit; rolled back unless committed.
+class SqliteWriteTransaction {
+ public:
+  explicit SqliteWriteTransaction(const SqliteDatabase& db);
+  ~SqliteWriteTransaction();
+  SqliteWriteTransaction(const SqliteWriteTransaction&) = delete;
+  SqliteWriteTransaction& operator=(const SqliteWriteTransaction&) = delete;
+  void Commit();
+
+ private:
+  const SqliteDatabase& db_;
+  bool open_ = true;
 };
 
 // A prepared statement of one connection; values are bound, never pasted into the SQL.

@@ -5,6 +5,7 @@
 #include "core/text/TextFile.h"
 #include "ui/toolkit/Twips.h"
 #include "ui/toolkit/WindowKeys.h"
+#include "core/records/StoreConflict.h"
 #include "core/records/StoreError.h"
 #include "core/settings/StationSettings.h"
 
@@ -327,6 +328,7 @@ void QuarvilTest::OpenRecordStore() {
   } catch (const StoreError& error) {
     throw StartupError(error.Message());
   }
+  emit RecordStoreOpened();
 }
 
 void QuarvilTest::SeekTest(RecordView& view, const QString& id) {
@@ -380,6 +382,10 @@ void QuarvilTest::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
+  } catch (const StoreCancelled&) {
+    // Another station changed the shown test, and the technician chose to store nothing yet.
+    event->ignore();
+    return;
   }
   // Texts with no record to go to are shown once more, so that nothing goes unnoticed.
   if (const auto dropped = datCommands.TakeDroppedEdits()) {

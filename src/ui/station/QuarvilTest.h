@@ -96,6 +96,8 @@ class QuarvilTest : public QWidget {
  signals:
   // The start-up could not open the station's files; the message has been shown.
   void StartupFailed(const QString& message);
+  // The start-up has opened the record store and listed its tests.
+  void RecordStoreOpened();
 
  protected:
   bool event(QEvent* event) override;

@@ -1,6 +1,9 @@
 #include "ui/station/RecordCommands.h"
 
 #include "core/common/Dialogs.h"
+#include "core/records/LibraryWatch.h"
+#include "core/records/PgConnection.h"
+#include "core/records/StoreConflict.h"
 #include "core/records/StoreError.h"
 #include "ui/station/TestListClicks.h"
 #include "ui/station/QuarvilTest.h"
@@ -11,7 +14,9 @@ const QString kErrorTitle = QStringLiteral("Error");
 
 }  // namespace
 
-RecordCommands::RecordCommands(QuarvilTest& window) : QObject(&window), window_(window) {
+RecordCommands::RecordCommands(QuarvilTest& window)
+    : QObject(&window), window_(window), conflict_question_(window.dialogs()) {
+  window_.datCommands.SetConflictResolver(&conflict_question_);
   // Every item is one line of text in the window's font: with uniform sizes the list lays out a
   // hundred thousand tests at once instead of measuring each item.
   window_.lstTestIDs->setUniformItemSizes(true);
@@ -19,6 +24,89 @@ RecordCommands::RecordCommands(QuarvilTest& window) : QObject(&window), window_(
   connect(clicks, &TestListClicks::Clicked, this, &RecordCommands::SelectTest);
   connect(window_.cmdAddFind, &QPushButton::clicked, this, &RecordCommands::AddOrFindTest);
   connect(window_.cmdDelete, &QPushButton::clicked, this, &RecordCommands::DeleteTest);
+  connect(&window_, &QuarvilTest::RecordStoreOpened, this, &RecordCommands::WatchLibrary);
+  live_changes_.setSingleShot(true);
+  live_changes_.setInterval(20);
+  connect(&live_changes_, &QTimer::timeout, this, &RecordCommands::ShowLiveChanges);
+}
+
+QString RecordCommands::StaleListTip() {
+  return QStringLiteral(
+      "Existing Tests Id's to select\n(The test library cannot be reached: this "
+      "list may be out of date.)");
+}
+
+void RecordCommands::WatchLibrary() {
+  watching_library_ = IsLibraryLocation(window_.datCommands.DatabaseName());
+  if (!watching_library_) return;
+  try {
+    watch_ = new LibraryWatch(window_.datCommands.DatabaseName(), this);
+  } catch (const StoreError&) {
+    // Reached a moment ago by the start-up: the next command tries again.
+    SetListStale(true);
+    return;
+  }
+  connect(watch_, &LibraryWatch::Changed, this, [this](int session_id) {
+    // The station's own stores need no catching up: its commands keep the list and the fields
+    // as they should be.
+    if (session_id != window_.datCommands.SessionId()) live_changes_.start();
+  });
+  connect(watch_, &LibraryWatch::Lost, this, [this] { SetListStale(true); });
+}
+
+void RecordCommands::SetListStale(bool stale) {
+  window_.lstTestIDs->setToolTip(stale ? StaleListTip()
+                                       : QStringLiteral("Existing Tests Id's to select"));
+}
+
+void RecordCommands::ShowLiveChanges() {
+  // A command waiting on a question reads the list and moves the view itself; it goes first.
+  if (in_command_) {
+    changes_waiting_ = true;
+    return;
+  }
+  changes_waiting_ = false;
+  const QList<QListWidgetItem*> selected = window_.lstTestIDs->selectedItems();
+  const QString selected_id = selected.isEmpty() ? QString() : selected.front()->text();
+  try {
+    window_.lstTestIDs->SetItemsSorted(window_.datCommands.AllIds());
+    if (!selected.isEmpty()) {
+      const auto same = window_.lstTestIDs->findItems(selected_id, Qt::MatchExactly);
+      if (!same.isEmpty()) window_.lstTestIDs->setCurrentItem(same.front());
+    }
+    window_.datCommands.Reread();
+  } catch (const StoreError&) {
+    SetListStale(true);
+  }
+}
+
+void RecordCommands::CatchUpWithLibrary() {
+  if (!watching_library_) return;
+  if (watch_ == nullptr) {
+    WatchLibrary();
+    if (watch_ == nullptr) return;
+  } else if (!watch_->IsUp()) {
+    if (!watch_->Reconnect()) return;
+  } else if (!changes_waiting_) {
+    return;
+  }
+  SetListStale(false);
+  ShowLiveChanges();
+}
+
+RecordCommands::CommandScope::CommandScope(RecordCommands& commands) : commands_(commands) {
+  commands_.in_command_ = true;
+  commands_.store_failed_ = false;
+}
+
+RecordCommands::CommandScope::~CommandScope() {
+  commands_.in_command_ = false;
+  // After a failure the library is left alone until the technician's next command.
+  if (!commands_.store_failed_) {
+    commands_.CatchUpWithLibrary();
+  } else if (commands_.changes_waiting_) {
+    commands_.live_changes_.start();
+  }
 }
 
 template <typename Steps>
@@ -26,7 +114,10 @@ void RecordCommands::Run(const QString& command, Steps steps) {
   try {
     steps();
   } catch (const StoreError& error) {
+    store_failed_ = true;
     ReportFailure(command, error);
+  } catch (const StoreCancelled&) {
+    // The technician chose to store nothing: the typed texts stay, the command stops.
   }
   ReportDroppedEdits();
 }
@@ -42,8 +133,41 @@ void RecordCommands::ReportFailure(const QString& command, const StoreError& err
 void RecordCommands::ReportDroppedEdits() {
   const auto dropped = window_.datCommands.TakeDroppedEdits();
   if (!dropped) return;
-  window_.dialogs().MessageBox(DescribeDroppedEdits(*dropped), kErrorTitle, MessageButtons::Ok,
-                               MessageIcon::Exclamation);
+  const QString report = DescribeDroppedEdits(*dropped);
+  if (!dropped->record_removed || dropped->test_id.isEmpty()) {
+    window_.dialogs().MessageBox(report, kErrorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+    return;
+  }
+  // Yes, the default, keeps what was typed.
+  const int answer = window_.dialogs().MessageBox(
+      report + QStringLiteral("\n\nAdd test \"") + dropped->test_id +
+          QStringLiteral("\" again, as a new test holding the texts you typed?"),
+      kErrorTitle, MessageButtons::YesNo, MessageIcon::Exclamation);
+  if (answer != kResultYes) return;
+  AddBack(*dropped);
+}
+
+void RecordCommands::AddBack(const RecordView::DroppedEdits& dropped) {
+  RecordView& view = window_.datCommands;
+  const auto back_to = view.Bookmark();
+  try {
+    view.AddNew(dropped.typed);
+    try {
+      window_.SeekTest(view, dropped.test_id);
+    } catch (const StoreError&) {
+      view.CancelAddNew();
+      throw;
+    }
+    // The command went on to another test: the fields show that one again.
+    if (back_to) view.MoveToBookmark(*back_to);
+    // A library station's list dropped the test when it was removed; the command's end lists it.
+    changes_waiting_ = watching_library_;
+  } catch (const StoreError& error) {
+    store_failed_ = true;
+    ReportFailure(QStringLiteral("Adding test \"") + dropped.test_id + QStringLiteral("\" again"),
+                  error);
+  } catch (const StoreCancelled&) {
+  }
 }
 
 bool RecordCommands::MayAdd(const QString& id) {
@@ -87,6 +211,7 @@ void RecordCommands::AddTestRecord(const QString& id) {
 }
 
 void RecordCommands::SelectTest() {
+  const CommandScope scope(*this);
   const QList<QListWidgetItem*> selected = window_.lstTestIDs->selectedItems();
   if (selected.isEmpty()) return;
   const QString id = selected.front()->text();
@@ -101,6 +226,7 @@ void RecordCommands::SelectTest() {
 }
 
 void RecordCommands::AddOrFindTest() {
+  const CommandScope scope(*this);
   const QString id =
       window_.dialogs().InputBox(QStringLiteral("Please Enter Test Reference to Add or Find."),
                                  QStringLiteral("Test Reference Add/Find"));
@@ -117,6 +243,7 @@ void RecordCommands::AddOrFindTest() {
 }
 
 void RecordCommands::DeleteTest() {
+  const CommandScope scope(*this);
   if (window_.txtTestId->text().isEmpty()) return;
   const int answer = window_.dialogs().MessageBox(
       QStringLiteral("Do you really want to Delete this Record"), QStringLiteral("Delete Record"),

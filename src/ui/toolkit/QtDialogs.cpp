@@ -23,6 +23,7 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(MessageButton
     case MessageButtons::YesNo:
       return {{QMessageBox::Yes, kResultYes}, {QMessageBox::No, kResultNo}};
     case MessageButtons::YesNoCancel:
+    case MessageButtons::YesNoDefaultCancel:
       return {{QMessageBox::Yes, kResultYes},
               {QMessageBox::No, kResultNo},
               {QMessageBox::Cancel, kResultCancel}};
@@ -41,7 +42,11 @@ int QtDialogs::MessageBox(const QString& text, const QString& title, MessageButt
   box.setTextFormat(Qt::PlainText);
   const auto mapping = ButtonsOf(buttons);
   for (const auto& [button, result] : mapping) box.addButton(button);
-  box.setDefaultButton(mapping.front().first);
+  if (buttons == MessageButtons::YesNoDefaultCancel) {
+    box.setDefaultButton(QMessageBox::Cancel);
+  } else {
+    box.setDefaultButton(mapping.front().first);
+  }
   if (buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
   box.exec();
   const auto clicked = box.standardButton(box.clickedButton());

@@ -1,0 +1,146 @@
+// Figures for a station on a shared test library: the start-up's list of 100,000 tests from the
+// library next to the same from a SQLite file, and the time from one station's store to another
+// station's list showing the new test.
+//
+// It starts a private PostgreSQL server of its own with tests/support/pg-server.sh (Debian's
+// postgresql package), and stops it at the end.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+#include "support/TestLibrary.h"
+#include "ui/station/RecordCommands.h"
+
+namespace {
+
+constexpr int kTests = 100000;
+constexpr int kStartups = 5;
+constexpr int kStores = 30;
+
+QList<TestRecord> MakeTests(int count) {
+  static const char* const kPrefixes[] = {"PSU", "dmm", "Scope", "FGEN", "load", "CAL"};
+  std::mt19937 random(20240611);
+  QList<TestRecord> tests;
+  tests.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    tests.append({QStringLiteral("%1-%2")
+                      .arg(QLatin1String(kPrefixes[random() % 6]))
+                      .arg(i, 6, 10, QLatin1Char('0')),
+                  QStringLiteral("*RST;CONF:VOLT:DC 10"), QStringLiteral("READ?"),
+                  QStringLiteral("Connect the probe to TP%1.").arg(i % 50)});
+  }
+  std::shuffle(tests.begin(), tests.end(), random);
+  return tests;
+}
+
+double Milliseconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The private server, stopped when the benchmark ends.
+class Server {
+ public:
+  Server() {
+    qputenv("QUARVEL_PG_SERVER_DIR", dir_.path().toUtf8());
+    started_ = Script("start") == 0 && !pg_test_server::AdminUri().isEmpty();
+  }
+  ~Server() { Script("stop"); }
+  bool Started() const { return started_; }
+
+ private:
+  int Script(const char* command) {
+    return QProcess::execute(QStringLiteral("bash"),
+                             {QStringLiteral(QUARVEL_SOURCE_DIR "/tests/support/pg-server.sh"),
+                              QString::fromLatin1(command), dir_.path()});
+  }
+  QTemporaryDir dir_;
+  bool started_ = false;
+};
+
+// Median time from showing the window to the list holding every test, over several start-ups.
+double StartupMs(const StationDir& dir) {
+  std::vector<double> times;
+  for (int run = 0; run < kStartups; ++run) {
+    RunningStation station;
+    QElapsedTimer timer;
+    timer.start();
+    if (!station.Start()) qFatal("the station did not start");
+    QCoreApplication::processEvents();
+    times.push_back(Milliseconds(timer));
+    if (station.window().lstTestIDs->count() != kTests) qFatal("the list does not hold every test");
+  }
+  return Median(times);
+}
+
+void BenchStartup() {
+  const QList<TestRecord> tests = MakeTests(kTests);
+  test_backend::Use(Backend::Sqlite);
+  StationDir sqlite_dir;
+  sqlite_dir.WriteStation(tests, QStringLiteral("916"));
+  const double sqlite_ms = StartupMs(sqlite_dir);
+
+  test_backend::Use(Backend::Postgres);
+  StationDir library_dir;
+  library_dir.WriteStation(tests, QStringLiteral("916"));
+  library_dir.Library()->Exec(QStringLiteral(R"(VACUUM ANALYZE "Commands")"));
+  const double library_ms = StartupMs(library_dir);
+  std::printf(
+      "Start-up listing %d tests, median of %d: SQLite file %.1f ms, library %.1f ms "
+      "(%.2f times)\n",
+      kTests, kStartups, sqlite_ms, library_ms, library_ms / sqlite_ms);
+}
+
+void BenchLiveChange() {
+  test_backend::Use(Backend::Postgres);
+  StationDir dir;
+  dir.WriteStation(MakeTests(kTests), QStringLiteral("916"));
+  RunningStation one;
+  RunningStation two;
+  if (!one.Start() || !two.Start()) qFatal("the stations did not start");
+  auto* commands = one.window().findChild<RecordCommands*>();
+  std::vector<double> times;
+  for (int i = 0; i < kStores; ++i) {
+    const int before = two.window().lstTestIDs->count();
+    QElapsedTimer timer;
+    timer.start();
+    // Station one stores a new test (the store step of Add/Find, without its own list rebuild,
+    // which would hold up this thread that both stations share).
+    commands->AddTestRecord(QStringLiteral("NEW-%1").arg(i));
+    while (two.window().lstTestIDs->count() == before) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (timer.elapsed() > 10000) qFatal("station two never showed the new test");
+    }
+    times.push_back(Milliseconds(timer));
+  }
+  std::printf(
+      "From station one's store to station two's list showing the new test (%d tests listed), "
+      "median of %d: %.1f ms, slowest %.1f ms\n",
+      kTests, kStores, Median(times), *std::max_element(times.begin(), times.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Server server;
+  if (!server.Started()) {
+    std::printf("No PostgreSQL server could be started (%s): no figures.\n",
+                qPrintable(pg_test_server::Unavailable()));
+    return 1;
+  }
+  BenchStartup();
+  BenchLiveChange();
+  return 0;
+}

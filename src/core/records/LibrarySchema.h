@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class PgConnection;
+
+// The shape of a shared test library: table "Commands" with the generated key "CmdKey" that
+// gives the natural order, the four text fields, index "CmdID", and the trigger that tells every
+// listening station of each change (channel "Commands").
+namespace library_schema {
+
+// The notification channel the trigger signals on.
+inline constexpr const char* kChannel = "Commands";
+// The first half of the advisory lock key under which stations add IDs one at a time.
+inline constexpr int kAddLockClass = 0x51545354;
+
+// What keeps the library from being used as it is, as the end of a sentence that starts with
+// the library's name ("has no table "Commands"."), empty when nothing does. With
+// missing_parts_allowed, a library without table, index or trigger passes (the setup adds them);
+// a table of another shape never does.
+QString Difference(PgConnection& connection, bool missing_parts_allowed);
+
+// Creates whatever of table, key, index and trigger is missing, in one transaction, so that
+// running it again changes nothing. A "Commands" table of another shape is refused and left as
+// it was. Throws StoreError.
+void Create(PgConnection& connection);
+
+}  // namespace library_schema

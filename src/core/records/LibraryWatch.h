@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class PgConnection;
+class QSocketNotifier;
+
+// Listens on a connection of its own for the changes any station (or any other program) makes to
+// a shared test library, and reports them as they arrive. A lost connection is reported once;
+// Reconnect makes it anew when the station next needs the library.
+class LibraryWatch : public QObject {
+  Q_OBJECT
+ public:
+  // Connects and listens; throws StoreError when the server cannot be reached.
+  explicit LibraryWatch(const QString& location, QObject* parent = nullptr);
+  ~LibraryWatch() override;
+
+  bool IsUp() const;
+  // Connects and listens again after a loss; returns false (and stays down) when the server
+  // still cannot be reached. Changes made while down are not reported: the caller reads the
+  // table anew after a reconnect.
+  bool Reconnect();
+
+ signals:
+  // The table changed: a record was added, changed or removed, by the server session session_id.
+  void Changed(int session_id);
+  // The connection was lost: changes are no longer heard until Reconnect.
+  void Lost(const QString& reason);
+
+ private:
+  void Listen();
+  void ReadNotifications();
+
+  QString location_;
+  std::unique_ptr<PgConnection> connection_;
+  std::unique_ptr<QSocketNotifier> notifier_;
+};

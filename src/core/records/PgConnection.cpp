@@ -1,0 +1,212 @@
+#include "core/records/PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <memory>
+#include <utility>
+
+#include "core/records/StoreError.h"
+
+namespace {
+
+struct ConninfoOptions {
+  PQconninfoOption* options = nullptr;
+  ~ConninfoOptions() { PQconninfoFree(options); }
+};
+
+QString LibpqMessage(const char* message) {
+  // libpq's messages end in a line break and may run over several lines.
+  return QString::fromUtf8(message).trimmed().replace(QStringLiteral("\n"), QStringLiteral(" "));
+}
+
+}  // namespace
+
+bool IsLibraryLocation(const QString& location) {
+  return location.startsWith(QLatin1String("postgresql://")) ||
+         location.startsWith(QLatin1String("postgres://"));
+}
+
+void CheckLibraryLocation(const QString& location) {
+  char* error = nullptr;
+  ConninfoOptions parsed;
+  parsed.options = PQconninfoParse(location.toUtf8().constData(), &error);
+  if (parsed.options == nullptr) {
+    const QString reason = error != nullptr ? LibpqMessage(error) : QStringLiteral("out of memory");
+    PQfreemem(error);
+    throw StoreError(
+        QStringLiteral("The test library address in CommandsPos.ini cannot be read: %1.")
+            .arg(reason));
+  }
+  for (const PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
+    if (qstrcmp(option->keyword, "password") == 0 && option->val != nullptr) {
+      throw StoreError(QStringLiteral(
+          "The test library address in CommandsPos.ini holds a password. A station keeps no "
+          "password in its own files: remove it from the address, and put it in the password "
+          "file ~/.pgpass of the user who runs the station (or the file that PGPASSFILE names), "
+          "or in a connection service file (~/.pg_service.conf or PGSERVICEFILE)."));
+    }
+  }
+}
+
+PgResult::~PgResult() { PQclear(result_); }
+
+PgResult::PgResult(PgResult&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
+
+PgResult& PgResult::operator=(PgResult&& other) noexcept {
+  if (this != &other) {
+    PQclear(result_);
+    result_ = std::exchange(other.result_, nullptr);
+  }
+  return *this;
+}
+
+int PgResult::Rows() const { return PQntuples(result_); }
+
+int PgResult::Affected() const { return QByteArray(PQcmdTuples(result_)).toInt(); }
+
+QString PgResult::Text(int row, int column) const {
+  return QString::fromUtf8(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
+}
+
+bool PgResult::IsNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
+
+std::int64_t PgResult::Int64(int row, int column) const {
+  return QByteArray(PQgetvalue(result_, row, column)).toLongLong();
+}
+
+PgConnection::PgConnection(const QString& location, bool listen)
+    : location_(location), listen_(listen) {
+  Connect();
+}
+
+PgConnection::PgConnection(const QString& location, const QString& role)
+    : location_(location), listen_(false), role_(role) {
+  Connect();
+}
+
+PgConnection::~PgConnection() { PQfinish(conn_); }
+
+void PgConnection::Connect() {
+  PQfinish(conn_);
+  const QByteArray address = location_.toUtf8();
+  const QByteArray connect_timeout = QByteArray::number(kConnectTimeoutSeconds);
+  const QByteArray options = "-c statement_timeout=" + QByteArray::number(kStatementTimeoutMs);
+  // The station's settings come first, so that the address may set its own.
+  std::vector<const char*> keys{"connect_timeout", "options", "application_name",
+                                "tcp_user_timeout"};
+  std::vector<const char*> values{connect_timeout.constData(), options.constData(), "quarvel-test",
+                                  "5000"};
+  if (listen_) {
+    for (const char* key :
+         {"keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count"}) {
+      keys.push_back(key);
+    }
+    for (const char* value : {"1", "10", "5", "3"}) values.push_back(value);
+  }
+  keys.push_back("dbname");
+  values.push_back(address.constData());
+  const QByteArray role = role_.toUtf8();
+  if (!role_.isEmpty()) {
+    keys.push_back("user");
+    values.push_back(role.constData());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+  if (conn_ == nullptr) throw StoreError(QStringLiteral("Out of memory."));
+  // The server's notices ("already exists, skipping") are for people at a console, not for a
+  // station's standard error.
+  PQsetNoticeProcessor(
+      conn_, [](void*, const char*) {}, nullptr);
+  if (PQstatus(conn_) != CONNECTION_OK) Fail(QStringLiteral("cannot be reached"));
+  ApplySessionSettings();
+}
+
+void PgConnection::ApplySessionSettings() {
+  if (!lock_wait_) return;
+  const QString sql = QStringLiteral("SET lock_timeout = %1").arg(lock_wait_->count());
+  Exec(sql.toLatin1().constData(), {}, "could not be set up");
+}
+
+QString PgConnection::Name() const {
+  const char* db = conn_ != nullptr ? PQdb(conn_) : nullptr;
+  const char* host = conn_ != nullptr ? PQhost(conn_) : nullptr;
+  const char* port = conn_ != nullptr ? PQport(conn_) : nullptr;
+  const auto text = [](const char* value) {
+    return value != nullptr && *value != '\0' ? QString::fromUtf8(value) : QStringLiteral("?");
+  };
+  return QStringLiteral("library %1 on server %2, port %3").arg(text(db), text(host), text(port));
+}
+
+int PgConnection::SessionId() const { return conn_ != nullptr ? PQbackendPID(conn_) : 0; }
+
+bool PgConnection::IsUp() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
+
+void PgConnection::Fail(const QString& what) const {
+  const QString reason =
+      conn_ != nullptr ? LibpqMessage(PQerrorMessage(conn_)) : QStringLiteral("out of memory");
+  throw StoreError(QStringLiteral("The test %1 %2: %3").arg(Name(), what, reason));
+}
+
+void PgConnection::EnsureUp() {
+  if (IsUp()) return;
+  PQreset(conn_);
+  if (!IsUp()) Fail(QStringLiteral("cannot be reached"));
+  ApplySessionSettings();
+}
+
+PgResult PgConnection::Exec(const char* sql, const std::vector<PgValue>& values, const char* what) {
+  EnsureUp();
+  std::vector<QByteArray> texts;
+  texts.reserve(values.size());
+  std::vector<const char*> pointers;
+  for (const PgValue& value : values) {
+    if (value) {
+      texts.push_back(value->toUtf8());
+      pointers.push_back(texts.back().constData());
+    } else {
+      pointers.push_back(nullptr);
+    }
+  }
+  const auto run = [&] {
+    return PgResult(PQexecParams(conn_, sql, static_cast<int>(pointers.size()), nullptr,
+                                 pointers.data(), nullptr, nullptr, 0));
+  };
+  const auto succeeded = [](const PgResult& result) {
+    const ExecStatusType status = PQresultStatus(result.Handle());
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  };
+  // A connection the server dropped (a restart) is only noticed by the next statement. Outside a
+  // transaction that statement is simply run again on a new connection; inside one, the
+  // transaction is gone and the failure stands.
+  const bool may_run_again = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  PgResult result = run();
+  if (!succeeded(result) && !IsUp() && may_run_again) {
+    PQreset(conn_);
+    if (IsUp()) {
+      ApplySessionSettings();
+      result = run();
+    }
+  }
+  if (!succeeded(result)) Fail(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
+  return result;
+}
+
+void PgConnection::SetLockWait(std::chrono::milliseconds wait) {
+  lock_wait_ = wait;
+  if (IsUp()) ApplySessionSettings();
+}
+
+PgTransaction::PgTransaction(PgConnection& connection) : connection_(connection) {
+  connection_.Exec("BEGIN", {}, "could not be changed");
+}
+
+PgTransaction::~PgTransaction() {
+  if (open_ && connection_.IsUp()) PQclear(PQexec(connection_.Handle(), "ROLLBACK"));
+}
+
+void PgTransaction::Commit() {
+  connection_.Exec("COMMIT", {}, "could not be changed");
+  open_ = false;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// A location that names a shared test library rather than a SQLite file: a PostgreSQL connection
+// URI (postgresql:// or postgres://).
+bool IsLibraryLocation(const QString& location);
+
+// Refuses a library location that cannot be used: one libpq cannot read, or one holding a
+// password, which belongs in libpq's own places (the station never keeps one in its files).
+// Throws StoreError.
+void CheckLibraryLocation(const QString& location);
+
+// The result of one statement; values as text, a missing value read as empty text.
+class PgResult {
+ public:
+  explicit PgResult(pg_result* result) : result_(result) {}
+  ~PgResult();
+  PgResult(PgResult&& other) noexcept;
+  PgResult(const PgResult&) = delete;
+  PgResult& operator=(const PgResult&) = delete;
+  PgResult& operator=(PgResult&& other) noexcept;
+
+  int Rows() const;
+  int Affected() const;
+  QString Text(int row, int column) const;
+  bool IsNull(int row, int column) const;
+  std::int64_t Int64(int row, int column) const;
+  pg_result* Handle() const { return result_; }
+
+ private:
+  pg_result* result_;
+};
+
+// A statement parameter: text, or no value.
+using PgValue = std::optional<QString>;
+
+// One connection to a PostgreSQL server. It is made with a connect time-out and a statement
+// time-out, so that a dead server keeps the station waiting a few seconds at most. A connection
+// lost meanwhile is made anew before the next statement. Every failure throws StoreError naming
+// the library, its server and port, and libpq's reason.
+class PgConnection {
+ public:
+  static constexpr int kConnectTimeoutSeconds = 3;
+  static constexpr int kStatementTimeoutMs = 5000;
+
+  // Connects; the location must have passed CheckLibraryLocation. With listen, the connection
+  // also looks after itself with TCP keepalives, for a connection that mostly waits.
+  explicit PgConnection(const QString& location, bool listen = false);
+  // Connects as another role than the location names (the setup, which may need more rights
+  // than a station has).
+  PgConnection(const QString& location, const QString& role);
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  pg_conn* Handle() const { return conn_; }
+  // "library quarvel on server db.example, port 5432".
+  QString Name() const;
+  bool IsUp() const;
+  // The server process serving this connection (the sender of its notifications).
+  int SessionId() const;
+
+  // Runs one statement with its values bound as parameters ($1, $2 ...). what says what failed
+  // ("could not be read", "could not be changed").
+  PgResult Exec(const char* sql, const std::vector<PgValue>& values = {},
+                const char* what = "could not be read");
+  // How long a statement waits for a lock another connection holds.
+  void SetLockWait(std::chrono::milliseconds wait);
+  // Makes the connection anew if it was lost; throws when the server cannot be reached.
+  void EnsureUp();
+
+  [[noreturn]] void Fail(const QString& what) const;
+
+ private:
+  void Connect();
+  void ApplySessionSettings();
+
+  QString location_;
+  bool listen_;
+  QString role_;
+  pg_conn* conn_ = nullptr;
+  std::optional<std::chrono::milliseconds> lock_wait_;
+};
+
+// A transaction of one connection, rolled back unless committed.
+class PgTransaction {
+ public:
+  explicit PgTransaction(PgConnection& connection);
+  ~PgTransaction();
+  PgTransaction(const PgTransaction&) = delete;
+  PgTransaction& operator=(const PgTransaction&) = delete;
+  void Commit();
+
+ private:
+  PgConnection& connection_;
+  bool open_ = true;
+};

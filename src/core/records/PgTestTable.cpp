@@ -1,0 +1,145 @@
+#include "core/records/PgTestTable.h"
+
+#include "core/records/LibrarySchema.h"
+#include "core/records/StoreError.h"
+
+namespace {
+
+// An empty text is stored as no value, as in a SQLite file.
+PgValue ValueOrNone(const QString& text) { return text.isEmpty() ? std::nullopt : PgValue(text); }
+
+PgValue Key(std::int64_t key) { return QString::number(key); }
+
+}  // namespace
+
+PgTestTable::PgTestTable(const QString& location) : connection_(location) {}
+
+void PgTestTable::CheckSchema() {
+  const QString difference = library_schema::Difference(connection_, false);
+  if (!difference.isEmpty()) {
+    throw StoreError(QStringLiteral("The test %1 %2").arg(Name(), difference));
+  }
+}
+
+std::optional<std::int64_t> PgTestTable::FirstKey(const char* sql,
+                                                  const std::vector<PgValue>& values) {
+  const PgResult result = connection_.Exec(sql, values);
+  if (result.Rows() == 0) return std::nullopt;
+  return result.Int64(0, 0);
+}
+
+std::optional<StoredRow> PgTestTable::Read(std::int64_t key) {
+  const PgResult result = connection_.Exec(
+      R"(SELECT "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" FROM "Commands" )"
+      R"(WHERE "CmdKey" = $1)",
+      {Key(key)});
+  if (result.Rows() == 0) return std::nullopt;
+  StoredRow row;
+  row.position.key = key;
+  if (!result.IsNull(0, 0)) row.position.cmd_id = result.Text(0, 0);
+  row.record =
+      TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)};
+  return row;
+}
+
+std::optional<std::int64_t> PgTestTable::NextInNaturalOrder(std::optional<std::int64_t> after) {
+  if (!after) {
+    return FirstKey(R"(SELECT "CmdKey" FROM "Commands" ORDER BY "CmdKey" LIMIT 1)", {});
+  }
+  return FirstKey(
+      R"(SELECT "CmdKey" FROM "Commands" WHERE "CmdKey" > $1 ORDER BY "CmdKey" LIMIT 1)",
+      {Key(*after)});
+}
+
+std::optional<std::int64_t> PgTestTable::NextInIdOrder(const std::optional<RowPosition>& after) {
+  if (!after) {
+    return FirstKey(
+        R"(SELECT "CmdKey" FROM "Commands" ORDER BY "CmdID" COLLATE "C" NULLS FIRST, "CmdKey" )"
+        R"(LIMIT 1)",
+        {});
+  }
+  if (!after->cmd_id) {
+    // Rows without an ID come first in index order.
+    return FirstKey(
+        R"(SELECT "CmdKey" FROM "Commands" WHERE ("CmdID" IS NULL AND "CmdKey" > $1) OR )"
+        R"("CmdID" IS NOT NULL ORDER BY "CmdID" COLLATE "C" NULLS FIRST, "CmdKey" LIMIT 1)",
+        {Key(after->key)});
+  }
+  return FirstKey(
+      R"(SELECT "CmdKey" FROM "Commands" WHERE "CmdID" COLLATE "C" > $1 OR ("CmdID" = $1 AND )"
+      R"("CmdKey" > $2) ORDER BY "CmdID" COLLATE "C" NULLS FIRST, "CmdKey" LIMIT 1)",
+      {*after->cmd_id, Key(after->key)});
+}
+
+std::optional<std::int64_t> PgTestTable::SeekId(const QString& id) {
+  return FirstKey(R"(SELECT "CmdKey" FROM "Commands" WHERE "CmdID" = $1 ORDER BY "CmdKey" LIMIT 1)",
+                  {id});
+}
+
+QStringList PgTestTable::AllIds() {
+  const PgResult result = connection_.Exec(R"(SELECT "CmdID" FROM "Commands" ORDER BY "CmdKey")");
+  QStringList ids;
+  const int rows = result.Rows();
+  ids.reserve(rows);
+  for (int row = 0; row < rows; ++row) ids.append(result.Text(row, 0));
+  return ids;
+}
+
+InsertOutcome PgTestTable::Insert(const TestRecord& record, bool check_id) {
+  PgTransaction transaction(connection_);
+  if (check_id) {
+    // Stations adding the same ID take turns; the look-up after the lock sees a record the other
+    // one committed.
+    connection_.Exec("SELECT pg_advisory_xact_lock($1::integer, hashtext($2))",
+                     {QString::number(library_schema::kAddLockClass), record.CmdID},
+                     "could not be changed");
+    if (const auto existing = SeekId(record.CmdID)) {
+      transaction.Commit();
+      return InsertOutcome{*existing, false};
+    }
+  }
+  const PgResult inserted = connection_.Exec(
+      R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", "Instructions") )"
+      R"(VALUES ($1, $2, $3, $4) RETURNING "CmdKey")",
+      {ValueOrNone(record.CmdID), ValueOrNone(record.CommandDetail0),
+       ValueOrNone(record.CommandDetail1), ValueOrNone(record.Instructions)},
+      "could not be changed");
+  const std::int64_t key = inserted.Int64(0, 0);
+  transaction.Commit();
+  return InsertOutcome{key, true};
+}
+
+bool PgTestTable::Update(const StoredRow& shown, const std::map<QString, QString>& changes) {
+  // Each field name comes from the fixed list of the table's fields, never from outside input.
+  QByteArray sql = R"(UPDATE "Commands" SET )";
+  std::vector<PgValue> values;
+  for (const auto& [field, text] : changes) {
+    if (!IsTestRecordField(field)) throw StoreError(QStringLiteral("Unknown field %1.").arg(field));
+    if (!values.empty()) sql += ", ";
+    values.push_back(ValueOrNone(text));
+    sql += '"' + field.toLatin1() + "\" = $" + QByteArray::number(values.size());
+  }
+  // Only into the row as it was shown: see SqliteTestTable::Update.
+  const auto next = [&values](PgValue value) {
+    values.push_back(std::move(value));
+    return "$" + QByteArray::number(values.size());
+  };
+  sql += R"( WHERE "CmdKey" = )" + next(Key(shown.position.key));
+  sql += R"( AND "CmdID" IS NOT DISTINCT FROM )" + next(shown.position.cmd_id);
+  sql += R"( AND COALESCE("CommandDetail0", '') = )" + next(shown.record.CommandDetail0);
+  sql += R"( AND COALESCE("CommandDetail1", '') = )" + next(shown.record.CommandDetail1);
+  sql += R"( AND COALESCE("Instructions", '') = )" + next(shown.record.Instructions);
+  PgTransaction transaction(connection_);
+  const PgResult result = connection_.Exec(sql.constData(), values, "could not be changed");
+  transaction.Commit();
+  return result.Affected() > 0;
+}
+
+bool PgTestTable::Delete(const RowPosition& position) {
+  PgTransaction transaction(connection_);
+  const PgResult result = connection_.Exec(
+      R"(DELETE FROM "Commands" WHERE "CmdKey" = $1 AND "CmdID" IS NOT DISTINCT FROM $2)",
+      {Key(position.key), position.cmd_id}, "could not be changed");
+  transaction.Commit();
+  return result.Affected() > 0;
+}

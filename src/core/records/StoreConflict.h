@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include "core/common/StationError.h"
+#include "core/records/TestRecord.h"
+
+// A record changed by another station (or another program) after this station showed it, while
+// the technician had typed changes into it: the two versions to choose between.
+struct StoreConflict {
+  TestRecord yours;   // the texts the fields show now
+  TestRecord stored;  // the record as the database holds it now
+};
+
+enum class ConflictAnswer {
+  KeepYours,    // store the texts of the fields over the stored record
+  TakeStored,   // show the stored record; the typed texts are given up
+  StoreNothing  // store nothing now: the typed texts stay in the fields, the operation stops
+};
+
+// Asks which version wins. The view asks again if the record changes once more meanwhile.
+class ConflictResolver {
+ public:
+  virtual ~ConflictResolver() = default;
+  virtual ConflictAnswer Resolve(const StoreConflict& conflict) = 0;
+};
+
+// The technician chose to store nothing: the operation that needed the store did not take place,
+// and the typed texts are still in the fields. Nothing to report.
+class StoreCancelled : public StationError {
+ public:
+  using StationError::StationError;
+};

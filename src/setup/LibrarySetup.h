@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The setup's work on a shared test library: making its table, key, index and trigger, and
+// copying a station's tests into it from the station's SQLite file.
+namespace library_setup {
+
+// Connects to the library (as role when one is given, else as the location names) and creates
+// what is missing, in one transaction. Returns the error, or empty.
+QString Prepare(const QString& location, const QString& role);
+
+struct CopyOutcome {
+  QString error;  // empty when the tests were copied
+  int copied = 0;
+};
+
+// Copies every test of the SQLite file into the library, in the file's natural order, in one
+// transaction: all of them or none. IDs that the library holds already are refused by name, and
+// nothing is copied.
+CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const QString& role);
+
+// The database location line 1 of a station's CommandsPos.ini names, with a relative SQLite path
+// taken from the station's folder; a path that is not a folder is returned as it is (a file).
+// Returns empty and sets error when the folder has no location.
+QString StationLocation(const QString& path, QString* error);
+
+}  // namespace library_setup

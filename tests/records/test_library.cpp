@@ -1,0 +1,195 @@
+// Stations on a shared test library on the test run's PostgreSQL server: changes of one station
+// shown live at another, an edit in progress kept, a station role with only the rights it needs,
+// and start-ups the library refuses.
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "RecordTestHelpers.h"
+#include "support/TestLibrary.h"
+
+using namespace records_test;
+
+namespace {
+
+const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
+const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
+const TestRecord kB{"B", "FREQ 1k", "", ""};
+const QList<TestRecord> kRecords{kC, kA, kB};
+constexpr int kLiveWaitMs = 5000;
+
+void Use(RunningStation& station) {
+  station.window().activateWindow();
+  if (!QTest::qWaitForWindowActive(&station.window())) qFatal("the station was not activated");
+}
+
+void Choose(RunningStation& station, const QString& id) {
+  Use(station);
+  ClickRow(station.window(), RowOf(station.window(), id));
+}
+
+void AddOrFind(RunningStation& station, const QString& id) {
+  Use(station);
+  station.dialogs.TypeNext(id);
+  ClickAsUser(station.window().cmdAddFind);
+}
+
+}  // namespace
+
+class LibraryTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void AddsEditsAndDeletesReachTheOtherStationLive();
+  void EditInProgressIsKeptWhileAnotherStationChangesIt();
+  void StationRoleWithLeastRightsIsEnough();
+  void StartupRefusesLibraryWithOneMessage_data();
+  void StartupRefusesLibraryWithOneMessage();
+};
+
+void LibraryTest::init() {
+  const QString cannot_run = test_backend::Select(Backend::Postgres);
+  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
+}
+
+void LibraryTest::AddsEditsAndDeletesReachTheOtherStationLive() {
+  StationDir dir;
+  auto one = StartStation(dir, kRecords);
+  RunningStation two;
+  QVERIFY(two.Start());
+  Choose(two, "B");
+
+  AddOrFind(*one, "AA");
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(two.window()), (QStringList{"A", "AA", "B", "C"}),
+                            kLiveWaitMs);
+  QCOMPARE(SelectedTexts(two.window()), QStringList{"B"});
+
+  Choose(*one, "B");
+  TypeAtEnd(one->window().txtCommand[1], QStringLiteral("AMPL 2"));
+  Choose(*one, "A");
+  const TestRecord edited{"B", "FREQ 1k", "AMPL 2", ""};
+  QTRY_COMPARE_WITH_TIMEOUT(Shown(two.window()), edited, kLiveWaitMs);
+
+  Use(*one);
+  Choose(*one, "C");
+  ClickAsUser(one->window().cmdDelete);
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(two.window()), (QStringList{"A", "AA", "B"}), kLiveWaitMs);
+  QCOMPARE(SelectedTexts(two.window()), QStringList{"B"});
+  QCOMPARE(Shown(two.window()), edited);
+  QCOMPARE(two.dialogs.messages.size(), 0);
+}
+
+void LibraryTest::EditInProgressIsKeptWhileAnotherStationChangesIt() {
+  StationDir dir;
+  auto one = StartStation(dir, kRecords);
+  RunningStation two;
+  QVERIFY(two.Start());
+  Choose(two, "B");
+  TypeAtEnd(two.window().txtCommand[0], QStringLiteral(";*WAI"));
+  const TestRecord typed{"B", "FREQ 1k;*WAI", "", ""};
+
+  // One stores a change to B, then adds a test: once two lists that test, it has heard of both.
+  Choose(*one, "B");
+  TypeAtEnd(one->window().txtCommand[1], QStringLiteral("AMPL 2"));
+  AddOrFind(*one, "N");
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(two.window()), (QStringList{"A", "B", "C", "N"}),
+                            kLiveWaitMs);
+  QCOMPARE(Shown(two.window()), typed);
+
+  // Storing it then asks, showing both versions; Yes keeps the typed one whole.
+  two.dialogs.AnswerNext(kResultYes);
+  Choose(two, "A");
+  QCOMPARE(two.dialogs.messages.size(), 1);
+  QVERIFY2(two.dialogs.messages.front().text.contains("Command Line 2: AMPL 2"),
+           qPrintable(two.dialogs.messages.front().text));
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, typed, OnlyId("N")}));
+}
+
+void LibraryTest::StationRoleWithLeastRightsIsEnough() {
+  StationDir dir;
+  dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
+  TestLibrary& library = *dir.Library();
+  const QString role = QStringLiteral("station_%1").arg(QCoreApplication::applicationPid());
+  library.Exec(
+      QStringLiteral(R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"
+                     R"(CREATE ROLE %1 LOGIN; END IF; END$$;)"
+                     R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)")
+          .arg(role));
+  QString address = library.Uri();
+  address.replace(QStringLiteral("//postgres@"), QStringLiteral("//%1@").arg(role));
+  dir.Write(QStringLiteral("CommandsPos.ini"), address.toUtf8() + "\r\n");
+  RunningStation station;
+  QVERIFY(station.Start());
+  RunningStation other;
+  QVERIFY(other.Start());
+  QVERIFY2(station.dialogs.messages.isEmpty(), qPrintable(station.dialogs.messages.value(0).text));
+
+  AddOrFind(station, "N");
+  Choose(station, "B");
+  TypeAtEnd(station.window().txtCommand[1], QStringLiteral("AMPL 2"));
+  Choose(station, "C");
+  ClickAsUser(station.window().cmdDelete);
+
+  QCOMPARE(station.dialogs.messages.size(), 2);  // the add and delete questions only
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}, OnlyId("N")}));
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(other.window()), (QStringList{"A", "B", "N"}), kLiveWaitMs);
+  library.Exec(QStringLiteral(R"(REVOKE ALL ON "Commands" FROM %1)").arg(role));
+}
+
+void LibraryTest::StartupRefusesLibraryWithOneMessage_data() {
+  QTest::addColumn<QString>("address");  // empty: the test library; %1: its name
+  QTest::addColumn<QString>("library_sql");
+  QTest::addColumn<QStringList>("said");
+  QTest::addColumn<QString>("not_said");
+
+  QTest::newRow("server down")
+      << "postgresql://postgres@127.0.0.1:1/quarvel" << QString()
+      << QStringList{"library quarvel on server 127.0.0.1, port 1 cannot be reached",
+                     "Connection refused"}
+      << QString();
+  QTest::newRow("password in the address")
+      << "postgresql://postgres:s3cret@127.0.0.1:1/quarvel" << QString()
+      << QStringList{"holds a password", "~/.pgpass", "PGPASSFILE", "service file"} << "s3cret";
+  QTest::newRow("password as a parameter")
+      << "postgres://127.0.0.1:1/quarvel?user=station&password=s3cret" << QString()
+      << QStringList{"holds a password"} << "s3cret";
+  QTest::newRow("no table") << QString() << R"(DROP TABLE "Commands")"
+                            << QStringList{"has no table \"Commands\""} << QString();
+  QTest::newRow("table of another shape")
+      << QString() << R"(ALTER TABLE "Commands" DROP COLUMN "Instructions")"
+      << QStringList{"of another shape", "no field \"Instructions\""} << QString();
+  QTest::newRow("no index") << QString() << R"(DROP INDEX "CmdID")"
+                            << QStringList{"has no index \"CmdID\""} << QString();
+  QTest::newRow("no trigger") << QString() << R"(DROP TRIGGER "CommandsChanged" ON "Commands")"
+                              << QStringList{"has no trigger"} << QString();
+}
+
+void LibraryTest::StartupRefusesLibraryWithOneMessage() {
+  QFETCH(QString, address);
+  QFETCH(QString, library_sql);
+  QFETCH(QStringList, said);
+  QFETCH(QString, not_said);
+
+  StationDir dir;
+  dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
+  if (!address.isEmpty()) dir.Write(QStringLiteral("CommandsPos.ini"), address.toUtf8() + "\r\n");
+  if (!library_sql.isEmpty()) dir.Library()->Exec(library_sql);
+  const QByteArray settings_before = dir.Read(QStringLiteral("CommandsParams.ini"));
+  const QStringList files_before = QDir(dir.Path(".")).entryList(QDir::Files);
+
+  RunningStation station;
+  QSignalSpy failed(&station.window(), &QuarvilTest::StartupFailed);
+  QVERIFY(station.Start());
+
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  const QString message = station.dialogs.messages.front().text;
+  for (const QString& piece : said) QVERIFY2(message.contains(piece), qPrintable(message));
+  if (!not_said.isEmpty()) QVERIFY2(!message.contains(not_said), qPrintable(message));
+  QCOMPARE(failed.size(), 1);
+  QCOMPARE(dir.Read(QStringLiteral("CommandsParams.ini")), settings_before);
+  QCOMPARE(QDir(dir.Path(".")).entryList(QDir::Files), files_before);
+}
+
+QTEST_MAIN(LibraryTest)
+#include "test_library.moc"

@@ -1,0 +1,70 @@
+// A station on a shared test library whose server stops and starts again during the work: the
+// list says it may be out of date, a command meanwhile fails with a message and keeps the typed
+// texts, and the next command after the restart works and brings the list up to date.
+
+#include <QTest>
+
+#include "RecordTestHelpers.h"
+#include "support/TestLibrary.h"
+#include "ui/station/RecordCommands.h"
+
+using namespace records_test;
+
+namespace {
+
+const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
+const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
+const TestRecord kB{"B", "FREQ 1k", "", ""};
+constexpr int kWaitMs = 5000;
+
+}  // namespace
+
+class LibraryOutageTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void ServerStoppedAndStartedDuringWork();
+};
+
+void LibraryOutageTest::init() {
+  const QString cannot_run = test_backend::Select(Backend::Postgres);
+  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
+}
+
+void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
+  StationDir dir;
+  auto station = StartStation(dir, {kC, kA, kB});
+  QuarvilTest& w = station->window();
+  const QString usual_tip = w.lstTestIDs->toolTip();
+  ClickRow(w, RowOf(w, "B"));
+  TypeAtEnd(w.txtCommand[1], QStringLiteral("AMPL 2"));
+  const TestRecord typed{"B", "FREQ 1k", "AMPL 2", ""};
+
+  pg_test_server::Pause();
+  QTRY_COMPARE_WITH_TIMEOUT(w.lstTestIDs->toolTip(), RecordCommands::StaleListTip(), kWaitMs);
+  ClickRow(w, RowOf(w, "A"));
+
+  QCOMPARE(station->dialogs.messages.size(), 1);
+  const QString message = station->dialogs.messages.front().text;
+  QVERIFY2(message.startsWith(QStringLiteral("Selecting test \"A\" failed.")), qPrintable(message));
+  QVERIFY2(message.contains(QStringLiteral("on server 127.0.0.1, port")), qPrintable(message));
+  QCOMPARE(Shown(w), typed);
+  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
+
+  pg_test_server::Resume();
+  // Changed while the station could not hear of it.
+  dir.ExecuteSql(QStringLiteral("INSERT INTO Commands VALUES ('D', 'd', '', '')"));
+  ClickRow(w, RowOf(w, "A"));
+
+  QCOMPARE(station->dialogs.messages.size(), 1);
+  QCOMPARE(Shown(w), kA);
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, typed, {"D", "d", "", ""}}));
+  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C", "D"}));
+  QCOMPARE(w.lstTestIDs->toolTip(), usual_tip);
+  // And it hears of changes again.
+  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'C'"));
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(w), (QStringList{"A", "B", "D"}), kWaitMs);
+}
+
+QTEST_MAIN(LibraryOutageTest)
+#include "test_library_outage.moc"

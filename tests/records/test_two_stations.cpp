@@ -1,0 +1,132 @@
+// Two stations on one test database, each with its own connections: a record changed at one
+// station while the other shows it with typed changes, and the same new ID added at both.
+
+#include <QTest>
+#include <QWindow>
+
+#include "RecordTestHelpers.h"
+#include "core/records/ConflictQuestion.h"
+#include "support/TestLibrary.h"
+
+using namespace records_test;
+
+namespace {
+
+const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
+const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
+const TestRecord kB{"B", "FREQ 1k", "", "Use the\r\nshort cable"};
+const QList<TestRecord> kRecords{kC, kA, kB};
+// Station one types a second command line into B; station two changes the first one and stores.
+const TestRecord kOnesB{"B", "FREQ 1k", "AMPL 2", "Use the\r\nshort cable"};
+const TestRecord kTwosB{"B", "FREQ 1k;*WAI", "", "Use the\r\nshort cable"};
+
+// Makes a station's window the active one, as the technician at it would.
+void Use(RunningStation& station) {
+  station.window().activateWindow();
+  if (!QTest::qWaitForWindowActive(&station.window())) qFatal("the station was not activated");
+}
+
+void Choose(RunningStation& station, const QString& id) {
+  Use(station);
+  ClickRow(station.window(), RowOf(station.window(), id));
+}
+
+}  // namespace
+
+class TwoStationsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase_data();
+  void init();
+  void StoringOverAnotherStationsChangeAsks_data();
+  void StoringOverAnotherStationsChangeAsks();
+  void SameNewIdAddedAtBothStationsGivesOneRecord();
+};
+
+void TwoStationsTest::initTestCase_data() { test_backend::AddRows(); }
+
+void TwoStationsTest::init() {
+  QFETCH_GLOBAL(Backend, backend);
+  const QString cannot_run = test_backend::Select(backend);
+  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
+}
+
+void TwoStationsTest::StoringOverAnotherStationsChangeAsks_data() {
+  QTest::addColumn<int>("answer");  // 0: the default button
+  QTest::addColumn<TestRecord>("stored_b");
+  QTest::addColumn<TestRecord>("shown");
+
+  QTest::newRow("yes keeps the typed version") << int(kResultYes) << kOnesB << kA;
+  QTest::newRow("no takes the stored version") << int(kResultNo) << kTwosB << kA;
+  QTest::newRow("default stores nothing and stays") << 0 << kTwosB << kOnesB;
+}
+
+void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
+  QFETCH(int, answer);
+  QFETCH(TestRecord, stored_b);
+  QFETCH(TestRecord, shown);
+
+  StationDir dir;
+  auto one = StartStation(dir, kRecords);
+  RunningStation two;
+  QVERIFY(two.Start());
+  Choose(*one, "B");
+  Choose(two, "B");
+  TypeAtEnd(one->window().txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(two.window().txtCommand[0], QStringLiteral(";*WAI"));
+  Choose(two, "A");
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kTwosB}));
+
+  if (answer != 0) one->dialogs.AnswerNext(answer);
+  Choose(*one, "A");
+
+  QCOMPARE(one->dialogs.messages.size(), 1);
+  const ScriptedDialogs::Shown& question = one->dialogs.messages.front();
+  QCOMPARE(question.title, QString::fromLatin1(ConflictQuestion::kTitle));
+  QCOMPARE(question.buttons, MessageButtons::YesNoDefaultCancel);
+  QVERIFY2(question.text.contains("Your version:\nCommand Line 1: FREQ 1k\nCommand Line 2: AMPL 2"),
+           qPrintable(question.text));
+  QVERIFY2(question.text.contains("The stored version:\nCommand Line 1: FREQ 1k;*WAI\n"
+                                  "Command Line 2: \nTest Instructions: Use the\nshort cable"),
+           qPrintable(question.text));
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, stored_b}));
+  QCOMPARE(Shown(one->window()), shown);
+  if (answer != 0) return;
+
+  // Stored nothing: the typed texts are still pending, and the next move asks again.
+  one->dialogs.AnswerNext(kResultYes);
+  Choose(*one, "A");
+  QCOMPARE(one->dialogs.messages.size(), 2);
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kOnesB}));
+  QCOMPARE(Shown(one->window()), kA);
+}
+
+void TwoStationsTest::SameNewIdAddedAtBothStationsGivesOneRecord() {
+  StationDir dir;
+  auto one = StartStation(dir, kRecords);
+  RunningStation two;
+  QVERIFY(two.Start());
+  // While station one asks whether to add N, station two adds N.
+  bool added_at_two = false;
+  one->dialogs.on_message = [&](const ScriptedDialogs::Shown& shown) {
+    if (shown.text != QStringLiteral("Add New Record ?") || added_at_two) return;
+    added_at_two = true;
+    two.dialogs.TypeNext(QStringLiteral("N"));
+    ClickAsUser(two.window().cmdAddFind);
+  };
+  Use(*one);
+  one->dialogs.TypeNext(QStringLiteral("N"));
+
+  ClickAsUser(one->window().cmdAddFind);
+
+  QVERIFY(added_at_two);
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId("N")}));
+  QCOMPARE(Shown(one->window()), OnlyId("N"));
+  QCOMPARE(one->window().datCommands.Bookmark(), two.window().datCommands.Bookmark());
+  QCOMPARE(ListTexts(one->window()), (QStringList{"A", "B", "C", "N"}));
+  QCOMPARE(one->dialogs.messages.size(), 1);  // the question, and no failure
+  QCOMPARE(two.dialogs.messages.size(), 1);
+}
+
+QTEST_MAIN(TwoStationsTest)
+#include "test_two_stations.moc"

@@ -1,0 +1,157 @@
+#include "support/TestLibrary.h"
+
+#include <libpq-fe.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "core/records/LibrarySchema.h"
+#include "core/records/PgConnection.h"
+
+namespace {
+
+Backend current_backend = Backend::Sqlite;
+
+QString ServerDir() { return qEnvironmentVariable("QUARVEL_PG_SERVER_DIR"); }
+
+QString ReadLine(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// Runs SQL on a connection of the test's own; fails the test on any error.
+QStringList RunSql(const QString& uri, const QString& sql) {
+  PGconn* conn = PQconnectdb(uri.toUtf8().constData());
+  if (PQstatus(conn) != CONNECTION_OK) qFatal("test server: %s", PQerrorMessage(conn));
+  PGresult* result = PQexec(conn, sql.toUtf8().constData());
+  const ExecStatusType status = PQresultStatus(result);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    qFatal("test SQL failed: %s\n%s", PQerrorMessage(conn), sql.toUtf8().constData());
+  }
+  QStringList column;
+  for (int row = 0; row < PQntuples(result); ++row) {
+    column.append(QString::fromUtf8(PQgetvalue(result, row, 0)));
+  }
+  PQclear(result);
+  PQfinish(conn);
+  return column;
+}
+
+void RunScript(const char* command) {
+  const int rc = QProcess::execute(
+      QStringLiteral("bash"), {QStringLiteral(QUARVEL_SOURCE_DIR "/tests/support/pg-server.sh"),
+                               QString::fromLatin1(command), ServerDir()});
+  if (rc != 0) qFatal("pg-server.sh %s failed", command);
+}
+
+}  // namespace
+
+namespace test_backend {
+
+void Use(Backend backend) { current_backend = backend; }
+Backend Current() { return current_backend; }
+
+void AddRows() {
+  QTest::addColumn<Backend>("backend");
+  QTest::newRow("sqlite") << Backend::Sqlite;
+  QTest::newRow("postgresql") << Backend::Postgres;
+}
+
+QString Select(Backend backend) {
+  Use(backend);
+  if (backend == Backend::Postgres && pg_test_server::AdminUri().isEmpty()) {
+    return QStringLiteral("no PostgreSQL server for the tests: ") + pg_test_server::Unavailable();
+  }
+  return {};
+}
+
+}  // namespace test_backend
+
+namespace pg_test_server {
+
+QString AdminUri() {
+  if (ServerDir().isEmpty()) return {};
+  return ReadLine(ServerDir() + QStringLiteral("/uri"));
+}
+
+QString Unavailable() {
+  if (ServerDir().isEmpty()) {
+    return QStringLiteral(
+        "QUARVEL_PG_SERVER_DIR is not set (run the tests through ctest, whose "
+        "fixture starts the server)");
+  }
+  const QString reason = ReadLine(ServerDir() + QStringLiteral("/unavailable"));
+  return reason.isEmpty() ? QStringLiteral("the server of the test run did not start") : reason;
+}
+
+void Pause() { RunScript("pause"); }
+void Resume() { RunScript("resume"); }
+
+}  // namespace pg_test_server
+
+TestLibrary::TestLibrary() {
+  static int count = 0;
+  name_ = QStringLiteral("quarvel_%1_%2").arg(QCoreApplication::applicationPid()).arg(++count);
+  const QString admin = pg_test_server::AdminUri();
+  if (admin.isEmpty()) qFatal("no PostgreSQL server for the tests");
+  RunSql(admin, QStringLiteral("CREATE DATABASE %1").arg(name_));
+  uri_ = admin.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + name_;
+}
+
+TestLibrary::~TestLibrary() {
+  const QString admin = pg_test_server::AdminUri();
+  PGconn* conn = PQconnectdb(admin.toUtf8().constData());
+  if (PQstatus(conn) == CONNECTION_OK) {
+    PQclear(PQexec(
+        conn,
+        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_).toUtf8().constData()));
+  }
+  PQfinish(conn);
+}
+
+void TestLibrary::Exec(const QString& sql) const { RunSql(uri_, sql); }
+
+QStringList TestLibrary::Column(const QString& sql) const { return RunSql(uri_, sql); }
+
+void TestLibrary::Fill(const QList<TestRecord>& records) const {
+  PgConnection connection(uri_);
+  library_schema::Create(connection);
+  PgTransaction transaction(connection);
+  for (const TestRecord& record : records) {
+    connection.Exec(
+        R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
+        R"("Instructions") VALUES ($1, $2, $3, $4))",
+        {record.CmdID, record.CommandDetail0, record.CommandDetail1, record.Instructions});
+  }
+  transaction.Commit();
+}
+
+QList<TestRecord> TestLibrary::Records() const {
+  PgConnection connection(uri_);
+  const PgResult rows = connection.Exec(
+      R"(SELECT "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" FROM "Commands" )"
+      R"(ORDER BY "CmdKey")");
+  QList<TestRecord> records;
+  for (int row = 0; row < rows.Rows(); ++row) {
+    records.append({rows.Text(row, 0), rows.Text(row, 1), rows.Text(row, 2), rows.Text(row, 3)});
+  }
+  return records;
+}
+
+QString TestLibrary::FromSqlite(const QString& sql) {
+  QString translated = sql;
+  translated.replace(
+      QRegularExpression(QStringLiteral(R"(\b(Commands|CmdID|CommandDetail0|CommandDetail1|)"
+                                        R"(Instructions)\b)")),
+      QStringLiteral(R"("\1")"));
+  translated.replace(QRegularExpression(QStringLiteral(R"(\browid\b)")),
+                     QStringLiteral(R"("CmdKey")"));
+  translated.replace(QStringLiteral(R"(INSERT INTO "Commands" VALUES)"),
+                     QStringLiteral(R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", )"
+                                    R"("CommandDetail1", "Instructions") VALUES)"));
+  return translated;
+}

@@ -21,14 +21,10 @@ bool Find(void* handle, const char* name, Call* call) {
 
 LinuxGpibLibrary::LinuxGpibLibrary(QByteArray file_name) : file_name_(std::move(file_name)) {}
 
-LinuxGpibLibrary::~LinuxGpibLibrary() {
-  if (handle_) dlclose(handle_);
-}
-
 bool LinuxGpibLibrary::Open(QString* failure) {
   if (handle_) return true;
   dlerror();
-  // RTLD_LOCAL keeps the library's names to itself, so that closing it lets the loader unmap it.
+  // RTLD_LOCAL keeps the library's names to itself.
   handle_ = dlopen(file_name_.constData(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     *failure = LoaderMessage();
@@ -48,17 +44,6 @@ bool LinuxGpibLibrary::Open(QString* failure) {
   }
   Find(handle_, "ThreadIbcntl", &ThreadIbcntl);
   return true;
-}
-
-bool LinuxGpibLibrary::Close() {
-  if (!handle_) return true;
-  dlclose(handle_);
-  handle_ = nullptr;
-  ForgetCalls();
-  void* still_mapped = dlopen(file_name_.constData(), RTLD_NOW | RTLD_NOLOAD);
-  if (!still_mapped) return true;
-  dlclose(still_mapped);
-  return false;
 }
 
 void LinuxGpibLibrary::ForgetCalls() {

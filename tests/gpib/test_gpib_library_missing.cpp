@@ -61,8 +61,8 @@ void GpibLibraryMissingTest::LoadTestExplainsOnceThenReportsEachCall() {
   RunningStation station(driver);
   QVERIFY(station.Start());
 
-  station.window().cmdLoadTest->click();
-  station.window().cmdLoadTest->click();
+  QVERIFY(station.Load());
+  QVERIFY(station.Load());
 
   const QList<ScriptedDialogs::Shown>& shown = station.dialogs.messages;
   QCOMPARE(shown.size(), 8);
@@ -86,7 +86,7 @@ void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
   RunningStation station(driver);
   QVERIFY(station.Start());
 
-  station.window().cmdLoadTest->click();
+  QVERIFY(station.Load());
 
   QVERIFY(station.dialogs.messages.isEmpty());
   QCOMPARE(station.window().ReadingsList->count(), 3);

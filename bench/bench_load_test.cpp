@@ -8,21 +8,20 @@
 // the part on the window's thread up to the hand-off (the texts taken, the log lines inserted,
 // the calls handed to the worker).
 
-#include "app/Station.h"
-#include "core/bus/StandardBoardKinds.h"
-#include "ui/station/LoadTest.h"
-#include "ui/station/QuarvilTest.h"
-#include "support/ScriptedDialogs.h"
-#include "support/StationDir.h"
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <vector>
+
+#include "app/Station.h"
+#include "core/bus/StandardBoardKinds.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationDir.h"
+#include "ui/station/LoadTest.h"
+#include "ui/station/QuarvilTest.h"
 
 namespace {
 
@@ -102,8 +101,8 @@ LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count) {
 }
 
 void Print(const char* what, int log_lines, const Figures& f) {
-  std::printf("%-6s log %6d lines: median %8.1f us  mean %8.1f us  p99 %8.1f us\n", what,
-              log_lines, f.median_us, f.mean_us, f.p99_us);
+  std::printf("%-6s log %6d lines: median %8.1f us  mean %8.1f us  p99 %8.1f us\n", what, log_lines,
+              f.median_us, f.mean_us, f.p99_us);
 }
 
 }  // namespace
@@ -133,7 +132,8 @@ int main(int argc, char* argv[]) {
   // the station's own work without Qt's painting.
   for (const bool shown : {true, false}) {
     w.setVisible(shown);
-    std::printf("%s\n", shown ? "window shown (repaints included):" : "window hidden (no painting):");
+    std::printf("%s\n",
+                shown ? "window shown (repaints included):" : "window hidden (no painting):");
     for (const int log_lines : {10, 10000}) {
       FillLog(w, load_test, log_lines);
       TimeLoads(w, load_test, kWarmUpLoads);

@@ -1,5 +1,8 @@
 #include "app/Station.h"
 
+#include <QDir>
+#include <utility>
+
 #include "core/bus/BoardTable.h"
 #include "core/bus/BusWorker.h"
 #include "core/bus/GpibTrace.h"
@@ -10,10 +13,6 @@
 #include "ui/station/PasswordFlows.h"
 #include "ui/station/QuarvilTest.h"
 #include "ui/station/RecordCommands.h"
-
-#include <QDir>
-
-#include <utility>
 
 Station::Station(Dialogs& dialogs, BoardKinds kinds)
     : kinds_(std::move(kinds)),
@@ -36,8 +35,7 @@ void Station::Show() {
 }
 
 void Station::SetUpBus() {
-  const BoardTableRead read =
-      ReadBoardTable(QString::fromLatin1(BoardTable::kFileName), kinds_);
+  const BoardTableRead read = ReadBoardTable(QString::fromLatin1(BoardTable::kFileName), kinds_);
   if (!read.ok) throw StartupError(read.error);
   bus_->Install(std::make_unique<StationBus>(read.table, kinds_,
                                              std::make_unique<GpibTrace>(QDir::currentPath())));

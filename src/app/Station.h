@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/bus/BoardKind.h"
-
 #include <memory>
+
+#include "core/bus/BoardKind.h"
 
 class BusWorker;
 class Dialogs;

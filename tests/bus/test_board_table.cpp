@@ -1,11 +1,11 @@
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
 #include "core/bus/BoardTable.h"
 #include "core/bus/StandardBoardKinds.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-
-#include <QDir>
-#include <QSignalSpy>
-#include <QTest>
 
 namespace {
 
@@ -45,7 +45,8 @@ void BoardTableTest::ReadsBoardsAndSkipsCommentsAndBlankLines_data() {
   QTest::newRow("CR LF") << QByteArray(
       "# Bench 3\r\n; spare\r\n\r\n0=linux-gpib\r\n1=simulated absent=7,9\r\n 4 = simulated \r\n");
   QTest::newRow("LF, no end, Windows-1252 comment") << QByteArray(
-      "# Pr\xFC" "fplatz\n0=linux-gpib\n   \n1=simulated absent=7,9\n4=simulated");
+      "# Pr\xFC"
+      "fplatz\n0=linux-gpib\n   \n1=simulated absent=7,9\n4=simulated");
 }
 
 void BoardTableTest::ReadsBoardsAndSkipsCommentsAndBlankLines() {
@@ -73,16 +74,16 @@ void BoardTableTest::RefusesMalformedLine_data() {
                                   << "the board index \"10\" is not a board from 0 to 9";
   QTest::newRow("negative board index") << QByteArray("# x\n-1=simulated\n") << 2
                                         << "the board index \"-1\" is not a board from 0 to 9";
-  QTest::newRow("board index not a number") << QByteArray("A=simulated\r\n") << 1
-                                            << "the board index \"A\" is not a board from 0 to 9";
+  QTest::newRow("board index not a number")
+      << QByteArray("A=simulated\r\n") << 1 << "the board index \"A\" is not a board from 0 to 9";
   QTest::newRow("no equals sign") << QByteArray("\r\n0 simulated\r\n") << 2
                                   << "\"0 simulated\" has no \"=\"; a line reads BOARD=KIND, for "
                                      "example 0=simulated";
   QTest::newRow("no kind") << QByteArray("3=\r\n") << 1
                            << "board 3 has no kind after \"=\"; the kinds are linux-gpib, "
                               "simulated";
-  QTest::newRow("empty absent list") << QByteArray("1=simulated absent=\r\n") << 1
-                                     << "\"absent=\" lists no primary address";
+  QTest::newRow("empty absent list")
+      << QByteArray("1=simulated absent=\r\n") << 1 << "\"absent=\" lists no primary address";
   QTest::newRow("address out of range") << QByteArray("1=simulated absent=7,31\r\n") << 1
                                         << "the absent address \"31\" is not a primary address "
                                            "from 0 to 30";

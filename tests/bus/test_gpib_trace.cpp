@@ -1,3 +1,8 @@
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
 #include "core/bus/BusPort.h"
 #include "core/bus/GpibTrace.h"
 #include "core/bus/SimulatedBoard.h"
@@ -6,11 +11,6 @@
 #include "core/loading/LoadSequence.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-
-#include <QDateTime>
-#include <QDir>
-#include <QRegularExpression>
-#include <QTest>
 
 namespace {
 
@@ -43,7 +43,8 @@ QStringList Records(const QByteArray& bytes) {
   return records;
 }
 
-const QString kHeader = QStringLiteral("time,board,kind,call,address,count,data,ibsta,iberr,ibcnt,micros");
+const QString kHeader =
+    QStringLiteral("time,board,kind,call,address,count,data,ibsta,iberr,ibcnt,micros");
 
 GpibTrace::Row SomeRow() {
   GpibTrace::Row row;
@@ -100,8 +101,9 @@ void GpibTraceTest::TimeIsLocalWithMilliseconds() {
   row.micros = 1234567;
   trace.Append(row);
   QCOMPARE(ReadFile(folder.filePath("GpibTrace.csv")),
-           kHeader.toUtf8() + "\r\n2026-12-13T09:41:07.123,0,simulated,SendIFC,,,,0x0120,0,0,"
-                              "1234567\r\n");
+           kHeader.toUtf8() +
+               "\r\n2026-12-13T09:41:07.123,0,simulated,SendIFC,,,,0x0120,0,0,"
+               "1234567\r\n");
 }
 
 void GpibTraceTest::RotatesPastTheSizeLimit() {
@@ -150,8 +152,9 @@ void GpibTraceTest::UnwritableTraceIsToldOnceAndLoadsGoOn() {
   const QString told = station.dialogs.messages[0].text;
   QVERIFY2(told.startsWith("The bus trace " + dir.Path("GpibTrace.csv") + " cannot be written: "),
            qPrintable(told));
-  QVERIFY(told.endsWith("\r\nLoads go on; the calls are traced again once the file can be "
-                        "written."));
+  QVERIFY(
+      told.endsWith("\r\nLoads go on; the calls are traced again once the file can be "
+                    "written."));
 }
 
 QTEST_MAIN(GpibTraceTest)

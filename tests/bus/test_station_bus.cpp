@@ -1,3 +1,5 @@
+#include <QTest>
+
 #include "core/bus/BusWorker.h"
 #include "core/bus/GpibTrace.h"
 #include "core/bus/SimulatedBoard.h"
@@ -6,8 +8,6 @@
 #include "core/loading/LoadSequence.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-
-#include <QTest>
 
 namespace {
 
@@ -73,7 +73,8 @@ void StationBusTest::SimulatedBoardAnswersAsABus() {
   QFETCH(int, ibcnt);
   StationBus bus(Table({{0, "absent=7,9"}}), StandardBoardKinds(), nullptr);
   if (call == 0) bus.SendIFC(0);
-  if (call == 1) bus.Send(0, static_cast<std::int16_t>(address), "CONF:VOLT:DC", GpibDriver::kNLend);
+  if (call == 1)
+    bus.Send(0, static_cast<std::int16_t>(address), "CONF:VOLT:DC", GpibDriver::kNLend);
   if (call == 2) bus.ibonl(0, 0);
   QCOMPARE(int(static_cast<std::uint16_t>(bus.Status().ibsta)), ibsta);
   QCOMPARE(int(bus.Status().iberr), iberr);
@@ -111,7 +112,8 @@ void StationBusTest::WorkerKeepsTheSequenceOrder() {
   sequence.Start([&finished] { finished = true; });
   QVERIFY(QTest::qWaitFor([&finished] { return finished; }));
 
-  const QString enol = "\r\nibsta = &H8120 < ERR CMPL CIC>\r\niberr = ENOL <No Listener>\r\nibcnt = 0x0";
+  const QString enol =
+      "\r\nibsta = &H8120 < ERR CMPL CIC>\r\niberr = ENOL <No Listener>\r\nibcnt = 0x0";
   QCOMPARE(sink.boxes, (QStringList{"Error Sending Command Line." + enol,
                                     "Error Sending Command Line." + enol}));
   QFile trace(trace_dir.filePath("GpibTrace.csv"));

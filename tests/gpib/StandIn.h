@@ -1,11 +1,11 @@
 #pragma once
 
+#include <dlfcn.h>
+
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
-
-#include <dlfcn.h>
 
 // The stand-in libgpib.so.0's record and script files, in a temporary folder, named to it through
 // its environment variables while this lives.
@@ -29,7 +29,8 @@ class StandIn {
     if (auto block = Control<void (*)(int)>("StandInBlockCalls")) block(milliseconds);
   }
   static bool Load() {
-    return dlopen("libgpib.so.0", RTLD_NOW | RTLD_LOCAL) != nullptr;  // stays loaded, as the station's
+    return dlopen("libgpib.so.0", RTLD_NOW | RTLD_LOCAL) !=
+           nullptr;  // stays loaded, as the station's
   }
 
   // Statuses for the calls in order: "ok" or "<ibsta> <iberr> <ibcnt>".

@@ -1,18 +1,16 @@
-#include "StandIn.h"
-
-#include "app/Station.h"
-#include "core/bus/LinuxGpibDriver.h"
-#include "ui/station/QuarvilTest.h"
-#include "support/RunningStation.h"
-#include "support/ScriptedDialogs.h"
-#include "support/StationDir.h"
-
-#include "core/bus/LinuxGpibLibrary.h"
-#include "ui/station/LoadTest.h"
-
 #include <QSignalBlocker>
 #include <QTest>
 #include <QTimer>
+
+#include "StandIn.h"
+#include "app/Station.h"
+#include "core/bus/LinuxGpibDriver.h"
+#include "core/bus/LinuxGpibLibrary.h"
+#include "support/RunningStation.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationDir.h"
+#include "ui/station/LoadTest.h"
+#include "ui/station/QuarvilTest.h"
 
 namespace {
 
@@ -121,8 +119,8 @@ void LinuxGpibDriverTest::CutsStatusToSixteenBits_data() {
   QTest::addColumn<int>("iberr");
   QTest::addColumn<int>("ibcnt");
   QTest::addColumn<bool>("failed");
-  QTest::newRow("high bits dropped, ERR negative") << "0x18128 2 0x12345" << -32472 << 2 << 0x2345
-                                                  << true;
+  QTest::newRow("high bits dropped, ERR negative")
+      << "0x18128 2 0x12345" << -32472 << 2 << 0x2345 << true;
   QTest::newRow("count above 16 bits") << "0x4000 6 70000" << 0x4000 << 6 << 4464 << false;
   QTest::newRow("count reads as signed") << "0x8000 0 0xFFFF" << -32768 << 0 << -1 << true;
 }
@@ -255,9 +253,8 @@ void LinuxGpibDriverTest::NotesWhatLinuxGpibLacks() {
   Configured configured(config, devices);
   LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
   driver.SendIFC(2);
-  const QString expected = notes.join("\r\n")
-                               .replace("%1", configured.Config())
-                               .replace("%2", configured.Devices());
+  const QString expected =
+      notes.join("\r\n").replace("%1", configured.Config()).replace("%2", configured.Devices());
   QCOMPARE(driver.SetupFailure(), expected);
   driver.SendIFC(3);  // checked for its own board
   QCOMPARE(driver.SetupFailure().isEmpty(), config && devices);
@@ -311,7 +308,11 @@ void LinuxGpibDriverTest::FailingLoadsKeepWorkingWithLibraryLoadedOnce() {
   StandIn stand_in;
   Configured configured;
   QStringList script;
-  for (int i = 0; i < kLoads; ++i) script << "0x8120 0 22" << "ok" << "ok" << "ok";
+  for (int i = 0; i < kLoads; ++i)
+    script << "0x8120 0 22"
+           << "ok"
+           << "ok"
+           << "ok";
   stand_in.Script(script);
   LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
   RunningStation station(driver);

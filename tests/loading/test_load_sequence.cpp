@@ -1,12 +1,11 @@
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
 #include "core/bus/BusPort.h"
 #include "core/loading/LoadSequence.h"
 #include "core/text/TimeText.h"
 #include "support/RunningStation.h"
-
-#include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
 
@@ -213,7 +212,8 @@ void LoadSequenceTest::SendsTextAsCodePageBytes() {
   inputs.command_lines[0] = QString::fromUtf8("DISP \"5 \u20AC \u00B5A\"");
   Load load(inputs);
   QVERIFY(load.Run());
-  QCOMPARE(load.board.calls[1].bytes, QByteArray("DISP \"5 \x80 \xB5" "A\""));
+  QCOMPARE(load.board.calls[1].bytes, QByteArray("DISP \"5 \x80 \xB5"
+                                                 "A\""));
   QCOMPARE(load.sink.log[1], kBlanks + QString::fromUtf8("DISP \"5 \u20AC \u00B5A\""));
 }
 
@@ -222,9 +222,12 @@ void LoadSequenceTest::ReadsSlotBoxesAsRoundedNumbers_data() {
   QTest::addColumn<QString>("address_text");
   QTest::addColumn<int>("board");
   QTest::addColumn<int>("address");
-  QTest::newRow("halves to even, exponent") << " 2.5" << "1.5e1" << 2 << 15;
-  QTest::newRow("1.5 and 0.5") << "1.5" << "0.5" << 2 << 0;
-  QTest::newRow("no number reads 0") << "x" << "" << 0 << 0;
+  QTest::newRow("halves to even, exponent") << " 2.5"
+                                            << "1.5e1" << 2 << 15;
+  QTest::newRow("1.5 and 0.5") << "1.5"
+                               << "0.5" << 2 << 0;
+  QTest::newRow("no number reads 0") << "x"
+                                     << "" << 0 << 0;
 }
 
 void LoadSequenceTest::ReadsSlotBoxesAsRoundedNumbers() {
@@ -250,10 +253,10 @@ void LoadSequenceTest::FailedCallsAreReportedAndSequenceGoesOn_data() {
 
   QTest::newRow("SendIFC fails") << QList<bool>{true, false, false}
                                  << QStringList{"SendIFC", "ibonl", "Send", "Send"};
-  QTest::newRow("first Send fails") << QList<bool>{false, true, false}
-                                    << QStringList{"SendIFC", "Send", "ibonl", "Send"};
-  QTest::newRow("second Send fails") << QList<bool>{false, false, true}
-                                     << QStringList{"SendIFC", "Send", "Send", "ibonl"};
+  QTest::newRow("first Send fails")
+      << QList<bool>{false, true, false} << QStringList{"SendIFC", "Send", "ibonl", "Send"};
+  QTest::newRow("second Send fails")
+      << QList<bool>{false, false, true} << QStringList{"SendIFC", "Send", "Send", "ibonl"};
   QTest::newRow("every call fails")
       << QList<bool>{true, true, true}
       << QStringList{"SendIFC", "ibonl", "Send", "ibonl", "Send", "ibonl"};
@@ -275,8 +278,9 @@ void LoadSequenceTest::FailedCallsAreReportedAndSequenceGoesOn() {
     load.board.next_statuses << (fails[i] ? failed : success);
     if (!fails[i]) continue;
     load.board.next_statuses << offline_failed;
-    expected_reports << texts[i] + "\r\nibsta = &H8100 < ERR CMPL>\r\niberr = ENOL <No Listener>"
-                                   "\r\nibcnt = 0x3";
+    expected_reports << texts[i] +
+                            "\r\nibsta = &H8100 < ERR CMPL>\r\niberr = ENOL <No Listener>"
+                            "\r\nibcnt = 0x3";
   }
 
   QVERIFY(load.Run());
@@ -300,7 +304,8 @@ void LoadSequenceTest::UnnamedErrorCodeLeavesOutIberrLine() {
   Load load(Typical());
   load.board.next_statuses << Status(0x8000, 8, 500);
   QVERIFY(load.Run());
-  QCOMPARE(load.sink.boxes, QStringList{"Error SendIFC.\r\nibsta = &H8000 < ERR>\r\nibcnt = 0x1F4"});
+  QCOMPARE(load.sink.boxes,
+           QStringList{"Error SendIFC.\r\nibsta = &H8000 < ERR>\r\nibcnt = 0x1F4"});
 }
 
 void LoadSequenceTest::DriverNoteComesOnceBeforeTheFirstReport() {
@@ -338,12 +343,16 @@ void LoadSequenceTest::RefusesLoadThatCannotBeSentFaithfully_data() {
   QTest::newRow("out of range with card clear is only logged") << 0 << "1e9" << false << QString();
   QTest::newRow("command line 2 outside code page")
       << 3 << QString::fromUtf8("SENS:RES 5 k\u03A9") << true
-      << QString::fromUtf8("Command Line 2 holds the character \"\u03A9\" (U+03A9), which the "
-                           "station's code page cannot hold") + nothing_sent;
+      << QString::fromUtf8(
+             "Command Line 2 holds the character \"\u03A9\" (U+03A9), which the "
+             "station's code page cannot hold") +
+             nothing_sent;
   QTest::newRow("command line 1 beyond the basic plane")
       << 2 << QString::fromUtf8("OK \U0001F600") << true
-      << QString::fromUtf8("Command Line 1 holds the character \"\U0001F600\" (U+1F600), which "
-                           "the station's code page cannot hold") + nothing_sent;
+      << QString::fromUtf8(
+             "Command Line 1 holds the character \"\U0001F600\" (U+1F600), which "
+             "the station's code page cannot hold") +
+             nothing_sent;
 }
 
 void LoadSequenceTest::RefusesLoadThatCannotBeSentFaithfully() {
@@ -374,9 +383,8 @@ void LoadSequenceTest::TraceProblemIsToldAfterTheLoad() {
    public:
     explicit TroubledTraceBus(GpibDriver& driver) : driver_(driver) {}
     void Run(BusCalls calls, std::function<void(BusOutcomes)> done) override {
-      done(DirectBus::MakeCalls(calls, driver_, [this] {
-        return std::exchange(problem_, QString());
-      }));
+      done(DirectBus::MakeCalls(calls, driver_,
+                                [this] { return std::exchange(problem_, QString()); }));
     }
     void CancelPending() override {}
 

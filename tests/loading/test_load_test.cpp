@@ -1,12 +1,11 @@
+#include <QGuiApplication>
+#include <QSignalBlocker>
+#include <QTest>
+
 #include "core/text/TimeText.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "ui/station/LoadTest.h"
-
-#include <QGuiApplication>
-
-#include <QSignalBlocker>
-#include <QTest>
 
 namespace {
 
@@ -156,7 +155,8 @@ void LoadTestTest::SendsShownTextAsCodePageBytes() {
 
   QVERIFY(station.Load());
 
-  QCOMPARE(station.board.calls[1].bytes, QByteArray("DISP \"5 \x80 \xB5" "A\""));
+  QCOMPARE(station.board.calls[1].bytes, QByteArray("DISP \"5 \x80 \xB5"
+                                                    "A\""));
   QCOMPARE(LogLines(w)[1], kBlanks + QString::fromUtf8("DISP \"5 \u20AC \u00B5A\""));
 }
 
@@ -212,7 +212,8 @@ void LoadTestTest::ChangeDuringReportNeverReachesLoad() {
 void LoadTestTest::BoardIndexTooltipNamesTheKind_data() {
   QTest::addColumn<QByteArray>("table");  // empty: no table
   QTest::addColumn<QStringList>("tooltips");
-  QTest::newRow("no table") << QByteArray() << QStringList{"Board Index", "Board Index", "Board Index"};
+  QTest::newRow("no table") << QByteArray()
+                            << QStringList{"Board Index", "Board Index", "Board Index"};
   QTest::newRow("board 1 simulated")
       << QByteArray("1=simulated absent=7\r\n0=linux-gpib\r\n")
       << QStringList{"Board Index", "Board Index (board 1: simulated)", "Board Index"};

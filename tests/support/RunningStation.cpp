@@ -1,10 +1,10 @@
 #include "support/RunningStation.h"
 
+#include <QTest>
+
 #include "core/bus/BusWorker.h"
 #include "core/bus/StandardBoardKinds.h"
 #include "ui/station/LoadTest.h"
-
-#include <QTest>
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QList>
+
 #include "app/Station.h"
 #include "core/bus/BoardKind.h"
 #include "core/bus/GpibDriver.h"
-#include "ui/station/QuarvilTest.h"
 #include "support/ScriptedDialogs.h"
-
-#include <QList>
+#include "ui/station/QuarvilTest.h"
 
 // A GPIB board cannot run here: this one records the calls it gets and answers with the statuses
 // a test scripts.

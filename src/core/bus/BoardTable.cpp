@@ -1,13 +1,12 @@
 #include "core/bus/BoardTable.h"
 
-#include "core/text/CodePage.h"
-#include "core/text/TextFile.h"
-
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-
 #include <utility>
+
+#include "core/text/CodePage.h"
+#include "core/text/TextFile.h"
 
 namespace {
 
@@ -50,8 +49,9 @@ LineResult ReadLine(const QString& trimmed, const BoardKinds& kinds) {
   LineResult result;
   const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
   if (equals < 0) {
-    result.problem = QStringLiteral("\"%1\" has no \"=\"; a line reads BOARD=KIND, for "
-                                    "example 0=simulated")
+    result.problem = QStringLiteral(
+                         "\"%1\" has no \"=\"; a line reads BOARD=KIND, for "
+                         "example 0=simulated")
                          .arg(trimmed);
     return result;
   }
@@ -74,8 +74,8 @@ LineResult ReadLine(const QString& trimmed, const BoardKinds& kinds) {
   }
   const BoardKind* kind = FindKind(kinds, name);
   if (!kind) {
-    result.problem = QStringLiteral("\"%1\" is not a board kind; the kinds are %2")
-                         .arg(name, KindNames(kinds));
+    result.problem =
+        QStringLiteral("\"%1\" is not a board kind; the kinds are %2").arg(name, KindNames(kinds));
     return result;
   }
   if (kind->check) result.problem = kind->check(args);
@@ -84,7 +84,10 @@ LineResult ReadLine(const QString& trimmed, const BoardKinds& kinds) {
 }
 
 QString LineError(const QString& path, int line, const QString& problem) {
-  return QStringLiteral("The board table %1, line %2: %3.").arg(FullPath(path)).arg(line).arg(problem);
+  return QStringLiteral("The board table %1, line %2: %3.")
+      .arg(FullPath(path))
+      .arg(line)
+      .arg(problem);
 }
 
 }  // namespace

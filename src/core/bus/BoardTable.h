@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/bus/BoardKind.h"
-
 #include <QString>
-
 #include <array>
 #include <optional>
+
+#include "core/bus/BoardKind.h"
 
 // What each board index 0 to 9 stands for, as the station file GpibBoards.ini says:
 //

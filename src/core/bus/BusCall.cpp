@@ -1,8 +1,8 @@
 #include "core/bus/BusCall.h"
 
-#include "core/bus/GpibDriver.h"
-
 #include <utility>
+
+#include "core/bus/GpibDriver.h"
 
 BusCall BusCall::SendIfc(std::int16_t board) { return {Kind::SendIFC, board, 0, {}, 0, true}; }
 

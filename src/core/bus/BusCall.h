@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/bus/GpibStatus.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 #include <vector>
+
+#include "core/bus/GpibStatus.h"
 
 class GpibDriver;
 

@@ -1,8 +1,8 @@
 #include "core/bus/BusPort.h"
 
-#include "core/bus/GpibDriver.h"
-
 #include <utility>
+
+#include "core/bus/GpibDriver.h"
 
 void DirectBus::Run(BusCalls calls, std::function<void(BusOutcomes)> done) {
   done(MakeCalls(calls, driver_));

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/bus/BusCall.h"
-
 #include <functional>
+
+#include "core/bus/BusCall.h"
 
 class GpibDriver;
 

@@ -1,10 +1,9 @@
 #include "core/bus/BusWorker.h"
 
-#include "core/bus/StationBus.h"
-
 #include <QMutexLocker>
-
 #include <utility>
+
+#include "core/bus/StationBus.h"
 
 BusWorker::BusWorker() : context_(new QObject) {
   thread_.setObjectName(QStringLiteral("GPIB bus"));
@@ -13,7 +12,8 @@ BusWorker::BusWorker() : context_(new QObject) {
 }
 
 BusWorker::~BusWorker() {
-  QMetaObject::invokeMethod(context_, [this] { bus_.reset(); }, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      context_, [this] { bus_.reset(); }, Qt::BlockingQueuedConnection);
   thread_.quit();
   thread_.wait();
   delete context_;
@@ -94,5 +94,6 @@ QString BusWorker::CallInProgress() const {
 }
 
 void BusWorker::Flush() {
-  QMetaObject::invokeMethod(context_, [] {}, Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(
+      context_, [] {}, Qt::BlockingQueuedConnection);
 }

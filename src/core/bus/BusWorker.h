@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/bus/BusPort.h"
-
 #include <QMutex>
 #include <QObject>
 #include <QThread>
-
 #include <atomic>
 #include <memory>
+
+#include "core/bus/BusPort.h"
 
 class StationBus;
 
@@ -40,7 +39,7 @@ class BusWorker : public QObject, public BusPort {
   BusOutcomes MakeCalls(const BusCalls& calls);
 
   QThread thread_;
-  QObject* context_;  // lives on thread_
+  QObject* context_;                 // lives on thread_
   std::unique_ptr<StationBus> bus_;  // touched on thread_ alone
   bool setup_mark_pending_ = false;  // likewise
   std::atomic<bool> cancelled_{false};

@@ -1,16 +1,15 @@
 #include "core/bus/GpibTrace.h"
 
-#include "core/text/CodePage.h"
-
 #include <QDir>
 #include <QFileInfo>
-
 #include <array>
+
+#include "core/text/CodePage.h"
 
 namespace {
 
-const QByteArray kHeader = QByteArrayLiteral(
-    "time,board,kind,call,address,count,data,ibsta,iberr,ibcnt,micros\r\n");
+const QByteArray kHeader =
+    QByteArrayLiteral("time,board,kind,call,address,count,data,ibsta,iberr,ibcnt,micros\r\n");
 
 bool IsUndefinedInCodePage(unsigned char byte) {
   return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
@@ -90,8 +89,9 @@ QString GpibTrace::RowText(const Row& row) {
   line += QLatin1Char(',');
   if (row.bytes) AppendField(line, DataText(*row.bytes));
   line += QStringLiteral(",0x");
-  line += QStringLiteral("%1").arg(static_cast<std::uint16_t>(row.status.ibsta), 4, 16,
-                                   QLatin1Char('0')).toUpper();
+  line += QStringLiteral("%1")
+              .arg(static_cast<std::uint16_t>(row.status.ibsta), 4, 16, QLatin1Char('0'))
+              .toUpper();
   line += QLatin1Char(',');
   line += QString::number(row.status.iberr);
   line += QLatin1Char(',');
@@ -140,8 +140,9 @@ void GpibTrace::Rotate() {
 void GpibTrace::Fail(const QString& what) {
   file_.close();
   if (problem_.isEmpty()) {
-    problem_ = QStringLiteral("The bus trace %1 cannot be written: %2.\r\nLoads go on; the "
-                              "calls are traced again once the file can be written.")
+    problem_ = QStringLiteral(
+                   "The bus trace %1 cannot be written: %2.\r\nLoads go on; the "
+                   "calls are traced again once the file can be written.")
                    .arg(QDir::toNativeSeparators(QFileInfo(path_).absoluteFilePath()), what);
   }
 }

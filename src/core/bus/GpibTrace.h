@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/bus/GpibStatus.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
-
 #include <optional>
+
+#include "core/bus/GpibStatus.h"
 
 // The bus trace, GpibTrace.csv in the station folder: one row per driver call, of every kind of
 // board, so that what went over the bus can be read back afterwards (a spreadsheet, or
@@ -29,8 +28,8 @@ class GpibTrace {
     QDateTime start;  // local time of the call's start
     int board = 0;
     QString kind;
-    QString call;                // SendIFC, Send or ibonl
-    std::optional<int> address;  // Send only
+    QString call;                     // SendIFC, Send or ibonl
+    std::optional<int> address;       // Send only
     std::optional<QByteArray> bytes;  // Send only: the bytes given, whose size is the count
     GpibStatus status;
     qint64 micros = 0;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <utility>
 
 namespace {
@@ -76,8 +75,9 @@ bool LinuxGpibDriver::Ready(int unit) {
   }
   if (!setup_done_) {
     status_ = SetupFailed();
-    setup_failure_ = QStringLiteral("The GPIB library could not be loaded: %1.\r\nClear \"Card "
-                                    "Installed\" to load tests without a GPIB board.")
+    setup_failure_ = QStringLiteral(
+                         "The GPIB library could not be loaded: %1.\r\nClear \"Card "
+                         "Installed\" to load tests without a GPIB board.")
                          .arg(load_failure_);
     return false;
   }
@@ -94,19 +94,21 @@ QString LinuxGpibDriver::BoardNote(int board) const {
   QStringList missing;
   const QString config = ConfigFile();
   if (!QFileInfo::exists(config)) {
-    missing << QStringLiteral("linux-gpib's configuration file %1 does not exist, so linux-gpib "
-                              "cannot open board %2: write it as linux-gpib's documentation of "
-                              "gpib.conf says (or name another file in IB_CONFIG) and run "
-                              "gpib_config.")
+    missing << QStringLiteral(
+                   "linux-gpib's configuration file %1 does not exist, so linux-gpib "
+                   "cannot open board %2: write it as linux-gpib's documentation of "
+                   "gpib.conf says (or name another file in IB_CONFIG) and run "
+                   "gpib_config.")
                    .arg(config)
                    .arg(board);
   }
   const QString device = QDir(device_folder_).filePath(QStringLiteral("gpib%1").arg(board));
   if (!QFileInfo::exists(device)) {
-    missing << QStringLiteral("The device file %1 does not exist, so linux-gpib cannot reach "
-                              "board %2: load linux-gpib's kernel driver for the board and run "
-                              "gpib_config, or make board %2 another kind in GpibBoards.ini (for "
-                              "example %2=simulated).")
+    missing << QStringLiteral(
+                   "The device file %1 does not exist, so linux-gpib cannot reach "
+                   "board %2: load linux-gpib's kernel driver for the board and run "
+                   "gpib_config, or make board %2 another kind in GpibBoards.ini (for "
+                   "example %2=simulated).")
                    .arg(device)
                    .arg(board);
   }
@@ -124,8 +126,9 @@ BoardKind LinuxGpibBoardKind(QByteArray library_name, QString device_folder) {
   BoardKind kind;
   kind.name = QStringLiteral("linux-gpib");
   kind.check = [](const QString& args) {
-    return args.isEmpty() ? QString()
-                          : QStringLiteral("\"linux-gpib\" takes no arguments, not \"%1\"").arg(args);
+    return args.isEmpty()
+               ? QString()
+               : QStringLiteral("\"linux-gpib\" takes no arguments, not \"%1\"").arg(args);
   };
   kind.make = [library_name, device_folder](int, const QString&) -> std::unique_ptr<GpibDriver> {
     return std::make_unique<LinuxGpibDriver>(library_name, device_folder);

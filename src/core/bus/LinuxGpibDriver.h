@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QStringList>
+#include <array>
+#include <bitset>
+
 #include "core/bus/BoardKind.h"
 #include "core/bus/GpibDriver.h"
 #include "core/bus/LinuxGpibLibrary.h"
-
-#include <QStringList>
-
-#include <array>
-#include <bitset>
 
 // The GPIB driver of linux-gpib: its user library, libgpib.so.0, is loaded at run time, so that
 // the station builds and runs where linux-gpib is not installed. Loading it is this driver's
@@ -74,6 +73,6 @@ class LinuxGpibDriver : public GpibDriver {
 
 // The board table's "linux-gpib": the board with that minor number in linux-gpib. It takes no
 // arguments.
-BoardKind LinuxGpibBoardKind(QByteArray library_name = LinuxGpibDriver::kLibraryName,
-                             QString device_folder =
-                                 QString::fromLatin1(LinuxGpibDriver::kDeviceFolder));
+BoardKind LinuxGpibBoardKind(
+    QByteArray library_name = LinuxGpibDriver::kLibraryName,
+    QString device_folder = QString::fromLatin1(LinuxGpibDriver::kDeviceFolder));

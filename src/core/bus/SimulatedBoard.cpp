@@ -1,7 +1,6 @@
 #include "core/bus/SimulatedBoard.h"
 
 #include <QStringList>
-
 #include <optional>
 #include <utility>
 
@@ -22,8 +21,9 @@ AbsentList ParseArguments(const QString& args) {
   if (args.isEmpty()) return list;
   if (!args.startsWith(kAbsentKey) || args.contains(QLatin1Char(' ')) ||
       args.contains(QLatin1Char('\t'))) {
-    list.problem = QStringLiteral("\"simulated\" takes only \"absent=\" followed by primary "
-                                  "addresses separated by commas, not \"%1\"")
+    list.problem = QStringLiteral(
+                       "\"simulated\" takes only \"absent=\" followed by primary "
+                       "addresses separated by commas, not \"%1\"")
                        .arg(args);
     return list;
   }
@@ -37,8 +37,9 @@ AbsentList ParseArguments(const QString& args) {
     for (const QChar c : item) numeric = numeric && c >= u'0' && c <= u'9';
     const int address = numeric && item.size() <= 2 ? item.toInt() : -1;
     if (address < 0 || address > kHighestAddress) {
-      list.problem = QStringLiteral("the absent address \"%1\" is not a primary address from 0 "
-                                    "to %2")
+      list.problem = QStringLiteral(
+                         "the absent address \"%1\" is not a primary address from 0 "
+                         "to %2")
                          .arg(item)
                          .arg(kHighestAddress);
       return list;

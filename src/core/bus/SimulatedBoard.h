@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QList>
+
 #include "core/bus/BoardKind.h"
 #include "core/bus/GpibDriver.h"
-
-#include <QList>
 
 // A GPIB bus that needs no hardware: a board with an instrument listening at every primary
 // address but the absent ones. It answers as linux-gpib does on a working bus: an interface

@@ -1,10 +1,10 @@
 #include "core/bus/StationBus.h"
 
-#include "core/bus/GpibTrace.h"
-#include "core/bus/TracedDriver.h"
-
 #include <stdexcept>
 #include <utility>
+
+#include "core/bus/GpibTrace.h"
+#include "core/bus/TracedDriver.h"
 
 namespace {
 

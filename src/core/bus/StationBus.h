@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/bus/BoardTable.h"
-#include "core/bus/GpibDriver.h"
-
 #include <array>
 #include <memory>
 #include <vector>
+
+#include "core/bus/BoardTable.h"
+#include "core/bus/GpibDriver.h"
 
 class GpibTrace;
 

@@ -1,11 +1,10 @@
 #include "core/bus/TracedDriver.h"
 
-#include "core/bus/GpibTrace.h"
-
 #include <QDateTime>
 #include <QElapsedTimer>
-
 #include <utility>
+
+#include "core/bus/GpibTrace.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/bus/GpibDriver.h"
-
 #include <memory>
+
+#include "core/bus/GpibDriver.h"
 
 class GpibTrace;
 

@@ -1,5 +1,8 @@
 #include "core/loading/LoadSequence.h"
 
+#include <optional>
+#include <utility>
+
 #include "core/bus/BusPort.h"
 #include "core/bus/GpibDriver.h"
 #include "core/loading/ActionsLog.h"
@@ -7,14 +10,12 @@
 #include "core/loading/NumberReading.h"
 #include "core/text/CodePage.h"
 
-#include <optional>
-#include <utility>
-
 namespace {
 
 QString OutOfRangeRefusal(int slot_number, const QString& box_name, const QString& text) {
-  return QStringLiteral("Interface %1: the %2 \"%3\" is outside -32768..32767, so nothing was "
-                        "sent to the instrument.")
+  return QStringLiteral(
+             "Interface %1: the %2 \"%3\" is outside -32768..32767, so nothing was "
+             "sent to the instrument.")
       .arg(slot_number)
       .arg(box_name, text);
 }
@@ -29,12 +30,14 @@ QString FirstUnsendable(const QString& text) {
       first.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
   const char32_t code = pair ? QChar::surrogateToUcs4(first, text.at(at + 1)) : first.unicode();
   const QString hex = QString::number(static_cast<uint>(code), 16).toUpper();
-  return QStringLiteral("\"%1\" (U+%2)").arg(text.mid(at, pair ? 2 : 1), hex.rightJustified(4, u'0'));
+  return QStringLiteral("\"%1\" (U+%2)")
+      .arg(text.mid(at, pair ? 2 : 1), hex.rightJustified(4, u'0'));
 }
 
 QString CodePageRefusal(int line_number, const QString& unsendable) {
-  return QStringLiteral("Command Line %1 holds the character %2, which the station's code page "
-                        "cannot hold, so nothing was sent to the instrument.")
+  return QStringLiteral(
+             "Command Line %1 holds the character %2, which the station's code page "
+             "cannot hold, so nothing was sent to the instrument.")
       .arg(line_number)
       .arg(unsendable);
 }
@@ -87,7 +90,8 @@ bool LoadSequence::LogSelectedSlots() {
 }
 
 bool LoadSequence::PlanCalls() {
-  const LoadInputs::Slot& slot = inputs_.interface_slots[static_cast<std::size_t>(target_slot_ - 1)];
+  const LoadInputs::Slot& slot =
+      inputs_.interface_slots[static_cast<std::size_t>(target_slot_ - 1)];
   const std::optional<std::int16_t> board = ToDriverInteger(ReadLeadingNumber(slot.board_index));
   const std::optional<std::int16_t> address =
       ToDriverInteger(ReadLeadingNumber(slot.primary_address));
@@ -95,8 +99,8 @@ bool LoadSequence::PlanCalls() {
   if (!board) {
     refusal = OutOfRangeRefusal(target_slot_, QStringLiteral("Board Index"), slot.board_index);
   } else if (!address) {
-    refusal = OutOfRangeRefusal(target_slot_, QStringLiteral("Primary Address"),
-                                slot.primary_address);
+    refusal =
+        OutOfRangeRefusal(target_slot_, QStringLiteral("Primary Address"), slot.primary_address);
   }
   std::array<QByteArray, 2> bytes;
   for (std::size_t i = 0; i < 2 && refusal.isEmpty(); ++i) {
@@ -131,7 +135,8 @@ void LoadSequence::RunFrom(std::size_t step, bool offline_first) {
     if (!alive || !*alive) return;
     if (offline_calls && !outcomes.empty()) {
       // Only the trace's problem is kept from the offline step.
-      if ((*alive)->trace_problem_.isEmpty()) (*alive)->trace_problem_ = outcomes.front().trace_problem;
+      if ((*alive)->trace_problem_.isEmpty())
+        (*alive)->trace_problem_ = outcomes.front().trace_problem;
       outcomes.erase(outcomes.begin());
     }
     (*alive)->Returned(outcomes);
@@ -150,8 +155,7 @@ void LoadSequence::Returned(const BusOutcomes& outcomes) {
       failed_step = step;
     }
   }
-  if (stopped_ || (!failed && next_step_ >= steps_.size()) ||
-      (!failed && outcomes.empty())) {
+  if (stopped_ || (!failed && next_step_ >= steps_.size()) || (!failed && outcomes.empty())) {
     Finish();
     return;
   }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/bus/BusCall.h"
-
 #include <QString>
 #include <QTime>
-
 #include <array>
 #include <functional>
 #include <memory>
+
+#include "core/bus/BusCall.h"
 
 class BusPort;
 

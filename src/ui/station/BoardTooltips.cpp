@@ -1,10 +1,10 @@
 #include "ui/station/BoardTooltips.h"
 
-#include "core/loading/NumberReading.h"
-#include "ui/station/QuarvilTest.h"
-
 #include <optional>
 #include <utility>
+
+#include "core/loading/NumberReading.h"
+#include "ui/station/QuarvilTest.h"
 
 BoardTooltips::BoardTooltips(QuarvilTest& window, BoardTable table)
     : QObject(&window), table_(std::move(table)) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/bus/BoardTable.h"
-
 #include <QObject>
+
+#include "core/bus/BoardTable.h"
 
 class QuarvilTest;
 class TextBox;

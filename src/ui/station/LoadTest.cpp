@@ -1,15 +1,14 @@
 #include "ui/station/LoadTest.h"
 
-#include "core/bus/BusWorker.h"
-#include "core/common/Dialogs.h"
-#include "ui/station/QuarvilTest.h"
-
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QToolTip>
-
 #include <algorithm>
+
+#include "core/bus/BusWorker.h"
+#include "core/common/Dialogs.h"
+#include "ui/station/QuarvilTest.h"
 
 LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus)
     : QObject(&window), window_(window), bus_(bus) {
@@ -39,7 +38,8 @@ LoadInputs LoadTest::ShownInputs() const {
   const auto columns = window_.Slots();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     inputs.interface_slots[i] = {columns[i].selection->checkState() == Qt::Checked,
-                       columns[i].board_index->text(), columns[i].primary_address->text()};
+                                 columns[i].board_index->text(),
+                                 columns[i].primary_address->text()};
   }
   inputs.card_installed = window_.chkCardInstalled->checkState() != Qt::Unchecked;
   return inputs;

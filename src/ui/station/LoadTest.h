@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/loading/LoadSequence.h"
-
 #include <QObject>
 #include <QString>
 #include <QTimer>
-
 #include <memory>
+
+#include "core/loading/LoadSequence.h"
 
 class BusWorker;
 class QuarvilTest;

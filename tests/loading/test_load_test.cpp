@@ -1,4 +1,5 @@
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTest>
 
@@ -62,6 +63,7 @@ class LoadTestTest : public QObject {
   void ClickLoadsTheSelectedSlot();
   void LogGrowsWithNewestBlockOnTop();
   void SendsShownTextAsCodePageBytes();
+  void LogReachesTheEndOfItsWidestLine();
   void ReportsAreShownAndSequenceGoesOn();
   void ChangeDuringReportNeverReachesLoad();
   void BoardIndexTooltipNamesTheKind_data();
@@ -158,6 +160,28 @@ void LoadTestTest::SendsShownTextAsCodePageBytes() {
   QCOMPARE(station.board.calls[1].bytes, QByteArray("DISP \"5 \x80 \xB5"
                                                     "A\""));
   QCOMPARE(LogLines(w)[1], kBlanks + QString::fromUtf8("DISP \"5 \u20AC \u00B5A\""));
+}
+
+// Older, longer lines can still be scrolled to their end under newer, shorter ones.
+void LoadTestTest::LogReachesTheEndOfItsWidestLine() {
+  StationDir dir;
+  WriteStation(dir, false);
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  w.txtCommand[0]->setText(QString(100, QLatin1Char('W')));
+  QVERIFY(station.Load());
+  w.txtCommand[0]->setText(QStringLiteral("*RST"));
+  QVERIFY(station.Load());
+
+  QListWidget* log = w.ReadingsList;
+  QCOMPARE(log->count(), 6);
+  QCOMPARE(log->item(4)->text(), kBlanks + QString(100, QLatin1Char('W')));
+  const int widest = log->fontMetrics().horizontalAdvance(log->item(4)->text());
+  for (int i = 0; i < log->count(); ++i) {
+    QVERIFY(log->visualItemRect(log->item(i)).width() >= widest);
+  }
+  QVERIFY(log->horizontalScrollBar()->maximum() > 0);
 }
 
 void LoadTestTest::ReportsAreShownAndSequenceGoesOn() {

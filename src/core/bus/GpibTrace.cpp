@@ -105,30 +105,31 @@ QString GpibTrace::RowText(const Row& row) {
 void GpibTrace::Append(const Row& row) {
   if (!Open()) return;
   const QByteArray record = RowText(row).toUtf8();
-  if (file_.write(record) != record.size() || !file_.flush()) {
-    Fail(file_.errorString());
+  if (file_->write(record) != record.size() || !file_->flush()) {
+    Fail(file_->errorString());
     return;
   }
-  if (file_.size() > size_limit_) Rotate();
+  if (file_->size() > size_limit_) Rotate();
 }
 
 bool GpibTrace::Open() {
-  if (file_.isOpen()) return true;
+  if (file_ && file_->isOpen()) return true;
   if (QFileInfo(path_).size() > size_limit_) Rotate();
-  file_.setFileName(path_);
-  if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    Fail(file_.errorString());
+  // Made here, on the thread that writes the rows, rather than where the trace is made.
+  if (!file_) file_ = std::make_unique<QFile>(path_);
+  if (!file_->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    Fail(file_->errorString());
     return false;
   }
-  if (file_.size() == 0 && (file_.write(kHeader) != kHeader.size() || !file_.flush())) {
-    Fail(file_.errorString());
+  if (file_->size() == 0 && (file_->write(kHeader) != kHeader.size() || !file_->flush())) {
+    Fail(file_->errorString());
     return false;
   }
   return true;
 }
 
 void GpibTrace::Rotate() {
-  file_.close();
+  if (file_) file_->close();
   QFile::remove(old_path_);
   // When the rename fails the rows go on into the file as it is.
   if (!QFile::rename(path_, old_path_)) {
@@ -138,7 +139,7 @@ void GpibTrace::Rotate() {
 }
 
 void GpibTrace::Fail(const QString& what) {
-  file_.close();
+  if (file_) file_->close();
   if (problem_.isEmpty()) {
     problem_ = QStringLiteral(
                    "The bus trace %1 cannot be written: %2.\r\nLoads go on; the "

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "core/bus/GpibStatus.h"
@@ -60,7 +61,7 @@ class GpibTrace {
   QString path_;
   QString old_path_;
   qint64 size_limit_;
-  QFile file_;
+  std::unique_ptr<QFile> file_;
   QString problem_;
   bool told_ = false;
 };

@@ -17,7 +17,6 @@ LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus)
   show_call_timer_.setInterval(kShowCallAfterMs);
   connect(&show_call_timer_, &QTimer::timeout, this, &LoadTest::ShowCallInProgress);
   window_.installEventFilter(this);
-  window_.ReadingsList->setUniformItemSizes(true);
 }
 
 LoadTest::~LoadTest() {
@@ -67,13 +66,10 @@ void LoadTest::InsertLogLine(const QString& line) {
   QListWidget* log = window_.ReadingsList;
   log->insertItem(0, line);
   // The log grows for the whole run, and the list lays out every line again after each insert.
-  // Its lines are all one text line high, so the list takes them as one size: the top line's,
-  // which is given the width of the widest line so far, so that the list still scrolls to the
-  // end of every line. That keeps a load as quick with thousands of lines in the log as with a
-  // few.
-  const QSize measured = log->sizeHintForIndex(log->model()->index(0, 0));
-  widest_line_ = std::max(widest_line_, measured.width());
-  log->item(0)->setSizeHint(QSize(widest_line_, measured.height()));
+  // A line that carries its size is laid out without being measured again, which keeps a load
+  // as quick with thousands of lines in the log as with a few. (One size for all lines would be
+  // quicker still, but the list would then no longer scroll to the end of its widest line.)
+  log->item(0)->setSizeHint(log->sizeHintForIndex(log->model()->index(0, 0)));
 }
 
 QTime LoadTest::CurrentTime() { return window_.dialogs().CurrentTime(); }

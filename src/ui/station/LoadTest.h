@@ -51,5 +51,4 @@ class LoadTest : public QObject, public LoadSink {
   QTimer show_call_timer_;
   bool wait_cursor_ = false;
   bool close_pending_ = false;
-  int widest_line_ = 0;
 };

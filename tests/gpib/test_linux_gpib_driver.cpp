@@ -299,8 +299,8 @@ void LinuxGpibDriverTest::FailedSendIsReportedAndNextCallsReachBoard() {
                         SendLine(0, 5, 2, "*RST"), SendLine(0, 5, 2, "CONF:VOLT:DC")}));
 }
 
-// More failing loads than the restarts of linux-gpib that the station once spent on them: the
-// library is never loaded again and every call reaches an open board.
+// A long run of failing loads, each with its report's offline step: the library is loaded once
+// and every call reaches an open board.
 void LinuxGpibDriverTest::FailingLoadsKeepWorkingWithLibraryLoadedOnce() {
   constexpr int kLoads = 60;
   StationDir dir;

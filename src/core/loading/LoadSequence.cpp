@@ -155,7 +155,9 @@ void LoadSequence::Returned(const BusOutcomes& outcomes) {
       failed_step = step;
     }
   }
-  if (stopped_ || (!failed && next_step_ >= steps_.size()) || (!failed && outcomes.empty())) {
+  // A batch holds every step left and ends early only at a failure (or when stopped), so a batch
+  // without one leaves nothing to do.
+  if (stopped_ || !failed) {
     Finish();
     return;
   }

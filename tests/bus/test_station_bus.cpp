@@ -50,6 +50,7 @@ class StationBusTest : public QObject {
   void SimulatedBoardAnswersAsABus();
   void CallsGoToTheirBoardsDriver();
   void WorkerKeepsTheSequenceOrder();
+  void DriversAreMadeHereAndUsedAndDestroyedOnTheWorker();
   void ExampleStationLoadsOnSimulatedBoards();
 };
 
@@ -124,6 +125,49 @@ void StationBusTest::WorkerKeepsTheSequenceOrder() {
     if (!line.isEmpty()) calls << QString::fromUtf8(line.split(',').value(3));
   }
   QCOMPARE(calls, (QStringList{"SendIFC", "Send", "ibonl", "Send", "ibonl"}));
+}
+
+void StationBusTest::DriversAreMadeHereAndUsedAndDestroyedOnTheWorker() {
+  // Where each step of a driver's life ran.
+  struct Threads {
+    QThread* made = nullptr;
+    QThread* called = nullptr;
+    QThread* destroyed = nullptr;
+  };
+  class ThreadNotingBoard : public SimulatedBoard {
+   public:
+    explicit ThreadNotingBoard(Threads& threads) : threads_(threads) {
+      threads_.made = QThread::currentThread();
+    }
+    ~ThreadNotingBoard() override { threads_.destroyed = QThread::currentThread(); }
+    void SendIFC(std::int16_t board) override {
+      threads_.called = QThread::currentThread();
+      SimulatedBoard::SendIFC(board);
+    }
+
+   private:
+    Threads& threads_;
+  };
+  Threads threads;
+  BoardKinds kinds = StandardBoardKinds();
+  BoardKind noting = SimulatedBoardKind();
+  noting.name = QStringLiteral("noting");
+  noting.make = [&threads](int, const QString&) -> std::unique_ptr<GpibDriver> {
+    return std::make_unique<ThreadNotingBoard>(threads);
+  };
+  kinds.push_back(noting);
+  BoardTable table;
+  table.Set(0, {noting, QString(), 1});
+  {
+    BusWorker worker;
+    worker.Install(std::make_unique<StationBus>(table, kinds, nullptr));
+    bool done = false;
+    worker.Run({BusCall::SendIfc(0)}, [&done](const BusOutcomes&) { done = true; });
+    QVERIFY(QTest::qWaitFor([&done] { return done; }));
+  }
+  QCOMPARE(threads.made, QThread::currentThread());
+  QVERIFY(threads.called && threads.called != QThread::currentThread());
+  QCOMPARE(threads.destroyed, threads.called);
 }
 
 // The example station's table works as it stands: three simulated boards, one absent address.

@@ -6,6 +6,7 @@
 #include "core/text/TimeText.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "ui/station/BoardTooltips.h"
 #include "ui/station/LoadTest.h"
 
 namespace {
@@ -68,6 +69,7 @@ class LoadTestTest : public QObject {
   void ChangeDuringReportNeverReachesLoad();
   void BoardIndexTooltipNamesTheKind_data();
   void BoardIndexTooltipNamesTheKind();
+  void BoardIndexTooltipAddsTheKindsNote();
 };
 
 void LoadTestTest::WindowLoadMarksDriverSetupNotDone() {
@@ -259,6 +261,22 @@ void LoadTestTest::BoardIndexTooltipNamesTheKind() {
   w.txtBI3->setText(QStringLiteral("1"));
   QCOMPARE(w.txtBI3->toolTip(), tooltips[1]);
   QCOMPARE(w.Label4->text(), QStringLiteral("Board Index"));
+}
+
+// An adapter's kind can add a few words for the operator.
+void LoadTestTest::BoardIndexTooltipAddsTheKindsNote() {
+  BoardKind lan;
+  lan.name = QStringLiteral("scpi-socket");
+  lan.slot_note = [](const QString& args) {
+    return QStringLiteral("%1, primary address not used").arg(args);
+  };
+  BoardTable table;
+  table.Set(4, {lan, QStringLiteral("10.0.0.7:5025"), 1});
+  QCOMPARE(BoardTooltips::Tooltip(table, QStringLiteral("4")),
+           QStringLiteral("Board Index (board 4: scpi-socket; 10.0.0.7:5025, primary address not "
+                          "used)"));
+  QCOMPARE(BoardTooltips::Tooltip(table, QStringLiteral("3")), QStringLiteral("Board Index"));
+  QCOMPARE(BoardTooltips::Tooltip(table, QStringLiteral("x")), QStringLiteral("Board Index"));
 }
 
 QTEST_MAIN(LoadTestTest)

@@ -109,7 +109,7 @@ QString NewStation::Make() {
   }
   QStringList made;
   for (const QString& name : FileNames()) {
-    const QString error = MakeFile(name);
+    QString error = MakeFile(name);
     if (!error.isEmpty()) {
       RemoveMade(made);
       return error;

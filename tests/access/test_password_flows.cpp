@@ -80,7 +80,7 @@ std::unique_ptr<RunningStation> PasswordFlowsTest::Start(const StationDir& dir,
 }
 
 void PasswordFlowsTest::Reach(QuarvilTest& w, Situation situation) {
-  const bool stored = !w.txtPassword->StandsForEmpty();
+  const bool stored = !w.Access().Effective().IsEmpty();
   const bool programmer = w.cmdOperatorProgrammer->text() == QStringLiteral("Programmer");
   switch (situation) {
     case Situation::Operator:

@@ -208,7 +208,7 @@ void NewStationTest::StationStartsInTheNewDirectory() {
   for (QLineEdit* box : {w.txtBI1, w.txtBI2, w.txtBI3, w.txtPA1, w.txtPA2, w.txtPA3}) {
     QCOMPARE(box->text(), QStringLiteral("0"));
   }
-  QVERIFY(w.txtPassword->Stored().Matches(QStringLiteral("mandolin")));
+  QVERIFY(w.Access().Effective().Matches(QStringLiteral("mandolin")));
   QCOMPARE(w.txtBI1->toolTip(), QStringLiteral("Board Index (board 0: simulated)"));
 
   // A first Load Test goes over the simulated bus, and is traced.

@@ -124,12 +124,15 @@ void MainWindowTest::SlotBoxCheck_data() {
   QTest::addColumn<QString>("box");
   QTest::addColumn<QString>("text");
   QTest::addColumn<bool>("passes");
-  QTest::newRow("digit") << "txtBI3" << "7" << true;
-  QTest::newRow("two digits from the file") << "txtPA1" << "12" << true;
-  QTest::newRow("empty") << "txtBI1" << "" << false;
-  QTest::newRow("letter") << "txtBI3" << "a" << false;
-  QTest::newRow("blank") << "txtPA3" << " " << false;
-  QTest::newRow("sign alone") << "txtPA2" << "-" << false;
+  QTest::addColumn<int>("line");  // the settings line the box is written to
+  // The passing texts appear nowhere else in the file, so only the box's own save can put them
+  // on its line.
+  QTest::newRow("digit") << "txtBI3" << "4" << true << 2;
+  QTest::newRow("two digits from the file") << "txtPA1" << "12" << true << 3;
+  QTest::newRow("empty") << "txtBI1" << "" << false << 0;
+  QTest::newRow("letter") << "txtBI3" << "a" << false << 2;
+  QTest::newRow("blank") << "txtPA3" << " " << false << 5;
+  QTest::newRow("sign alone") << "txtPA2" << "-" << false << 4;
 }
 
 void MainWindowTest::SlotBoxCheck() {
@@ -156,7 +159,8 @@ void MainWindowTest::SlotBoxCheck() {
     QVERIFY(w.cmdLoadTest->hasFocus());
     const QStringList lines = SettingsLines(dir);
     QCOMPARE(lines.size(), 9);  // eight lines, each ended by CR LF
-    QVERIFY(lines.contains(text));
+    QFETCH(int, line);
+    QCOMPARE(lines[line], text);
     QCOMPARE(lines[1], QStringLiteral("x"));  // other boxes are written as they stand
   } else {
     QCOMPARE(station.dialogs.messages.size(), 1);

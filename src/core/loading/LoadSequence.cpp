@@ -20,18 +20,9 @@ QString OutOfRangeRefusal(int slot_number, const QString& box_name, const QStrin
       .arg(box_name, text);
 }
 
-// The first character of text the code page cannot hold, whole even when it lies outside the
-// basic plane, with its code point.
 QString FirstUnsendable(const QString& text) {
-  const QChar first = FirstCharacterOutsideCodePage(text);
-  if (first.isNull()) return {};
-  const qsizetype at = text.indexOf(first);
-  const bool pair =
-      first.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
-  const char32_t code = pair ? QChar::surrogateToUcs4(first, text.at(at + 1)) : first.unicode();
-  const QString hex = QString::number(static_cast<uint>(code), 16).toUpper();
-  return QStringLiteral("\"%1\" (U+%2)")
-      .arg(text.mid(at, pair ? 2 : 1), hex.rightJustified(4, u'0'));
+  const OutsideCodePage first = FirstCharacterOutsideCodePage(text);
+  return first.Found() ? first.Describe(text) : QString();
 }
 
 QString CodePageRefusal(int line_number, const QString& unsendable) {

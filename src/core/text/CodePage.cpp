@@ -42,9 +42,19 @@ std::optional<QByteArray> EncodeCodePage(const QString& text) {
   return bytes;
 }
 
-QChar FirstCharacterOutsideCodePage(const QString& text) {
-  for (const QChar c : text) {
-    if (!ByteOf(c.unicode())) return c;
+OutsideCodePage FirstCharacterOutsideCodePage(const QString& text, const QString& ignored) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (ByteOf(c.unicode()) || ignored.contains(c)) continue;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      return {i, 2, QChar::surrogateToUcs4(c, text.at(i + 1))};
+    }
+    return {i, 1, c.unicode()};
   }
-  return QChar();
+  return {};
+}
+
+QString OutsideCodePage::Describe(const QString& text) const {
+  const QString hex = QString::number(static_cast<uint>(code), 16).toUpper();
+  return QStringLiteral("\"%1\" (U+%2)").arg(Text(text), hex.rightJustified(4, u'0'));
 }

@@ -27,25 +27,6 @@ QStringList LinesOf(const QTextDocument& document) {
   return text.split(QChar::ParagraphSeparator);
 }
 
-struct Unsavable {
-  qsizetype position = -1;  // -1: every character can be saved
-  qsizetype length = 0;     // two for a character beyond the basic plane
-  char32_t code = 0;
-};
-
-Unsavable FirstUnsavableCharacter(const QString& text) {
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text.at(i);
-    if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) continue;
-    if (EncodeCodePage(QString(c))) continue;
-    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-      return {i, 2, QChar::surrogateToUcs4(c, text.at(i + 1))};
-    }
-    return {i, 1, c.unicode()};
-  }
-  return {};
-}
-
 }  // namespace
 
 QuarvelTestHelpEdit::QuarvelTestHelpEdit(Dialogs& dialogs, QWidget* parent)
@@ -148,22 +129,19 @@ bool QuarvelTestHelpEdit::Save() {
 
 bool QuarvelTestHelpEdit::CharactersFitCodePage() {
   const QString text = TextDisplay->document()->toRawText();
-  const Unsavable found = FirstUnsavableCharacter(text);
-  if (found.position < 0) return true;
+  // Paragraph marks are the editor's own line ends, written as CR LF.
+  const OutsideCodePage found = FirstCharacterOutsideCodePage(
+      text, QStringLiteral("%1%2").arg(QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)));
+  if (!found.Found()) return true;
   QTextCursor cursor(TextDisplay->document());
   cursor.setPosition(static_cast<int>(found.position));
   cursor.setPosition(static_cast<int>(found.position + found.length), QTextCursor::KeepAnchor);
   TextDisplay->setTextCursor(cursor);
-  const QString character = text.mid(found.position, found.length);
   dialogs_.MessageBox(
-      QStringLiteral("Nothing was saved: the character \"%1\" (U+%2) cannot be held by the file "
-                     "%3, which is 8-bit Windows-1252 text. The character is selected; replace "
-                     "it and save again.")
-          .arg(character,
-               QStringLiteral("%1")
-                   .arg(static_cast<uint>(found.code), 4, 16, QLatin1Char('0'))
-                   .toUpper(),
-               FullPath(CurrentFile())),
+      QStringLiteral("Nothing was saved: the character %1 cannot be held by the file %2, which is "
+                     "8-bit Windows-1252 text. The character is selected; replace it and save "
+                     "again.")
+          .arg(found.Describe(text), FullPath(CurrentFile())),
       kEditorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
   return false;
 }

@@ -1,86 +1,43 @@
 #include "ui/station/PasswordFlows.h"
 
+#include "core/access/AccessModel.h"
 #include "ui/station/QuarvilTest.h"
 
-namespace {
-
-const QString kOperatorCaption = QStringLiteral("Operator");
-const QString kProgrammerCaption = QStringLiteral("Programmer");
-
-}  // namespace
-
-PasswordFlows::PasswordFlows(QuarvilTest& window) : QObject(&window), window_(window) {
+PasswordFlows::PasswordFlows(QuarvilTest& window)
+    : QObject(&window), window_(window), model_(window.Access()) {
+  const auto forward = [this](AccessEvent event) {
+    return [this, event] { Forward(static_cast<int>(event)); };
+  };
   connect(window_.cmdOperatorProgrammer, &QPushButton::clicked, this,
-          &PasswordFlows::ModeButtonClicked);
-  connect(window_.cmdEnterPassword, &QPushButton::clicked, this, &PasswordFlows::EnterCommand);
-  connect(window_.txtPasswordEntry, &TextBox::clicked, this, &PasswordFlows::EntryClicked);
-  connect(window_.txtPassword, &TextBox::clicked, this, &PasswordFlows::PasswordBoxClicked);
+          forward(AccessEvent::ModeButton));
+  connect(window_.cmdEnterPassword, &QPushButton::clicked, this, forward(AccessEvent::Enter));
+  connect(window_.txtPasswordEntry, &TextBox::clicked, this, forward(AccessEvent::EntryClicked));
+  connect(window_.txtPassword, &TextBox::clicked, this, forward(AccessEvent::PasswordClicked));
   connect(window_.cmdChangePassword, &QPushButton::clicked, this,
-          &PasswordFlows::ChangePasswordClicked);
+          forward(AccessEvent::ChangePassword));
+  // Only the user's typing counts as an edit: the password box stands for the stored password
+  // until the user edits it.
+  connect(window_.txtPasswordEntry, &QLineEdit::textChanged, this,
+          [this](const QString& text) { model_.EntryTyped(text); });
+  connect(window_.txtPassword, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_.PasswordTyped(text); });
 }
 
-void PasswordFlows::ModeButtonClicked() {
-  const QString mode = window_.cmdOperatorProgrammer->text();
-  if (mode == kOperatorCaption) {
-    // The entry keeps whatever a click refused earlier.
-    window_.txtPasswordEntry->show();
-    window_.Label9->show();
-    window_.txtPasswordEntry->setFocus();
-    SetEnterArmed(true);
-  } else if (mode == kProgrammerCaption) {
-    // Leaving needs no password; an open password change stays as it is.
-    window_.ApplyOperatorMode();
+void PasswordFlows::Forward(int event) {
+  if (model_.Handle(static_cast<AccessEvent>(event))) window_.RenderMode();
+  Render();
+}
+
+void PasswordFlows::Render() {
+  const AccessView& view = model_.View();
+  if (window_.txtPasswordEntry->text() != view.entry) window_.txtPasswordEntry->setText(view.entry);
+  if (window_.txtPassword->text() != model_.PasswordText()) {
+    window_.txtPassword->setText(model_.PasswordText());
   }
+  window_.txtPasswordEntry->setVisible(view.entry_shown);
+  window_.txtPassword->setVisible(view.password_shown);
+  window_.Label9->setVisible(view.label_shown);
+  if (view.focus == PromptBox::Entry) window_.txtPasswordEntry->setFocus();
+  if (view.focus == PromptBox::Password) window_.txtPassword->setFocus();
+  window_.cmdEnterPassword->setDefault(view.enter_armed);
 }
-
-void PasswordFlows::EnterCommand() {
-  const QString entry = window_.txtPasswordEntry->text();
-  if (!entry.isEmpty()) {
-    const bool accepted = window_.txtPassword->Matches(entry);
-    HidePrompt(window_.txtPasswordEntry);
-    if (!accepted) {
-      SetEnterArmed(false);
-      window_.txtPasswordEntry->clear();
-      return;
-    }
-    window_.ApplyProgrammerMode();
-  } else if (!window_.txtPassword->StandsForEmpty()) {
-    // An empty new password does not close the change on Enter; only a click into the box does.
-    FinishChange();
-  }
-  SetEnterArmed(false);
-}
-
-void PasswordFlows::EntryClicked() {
-  const bool accepted = window_.txtPassword->Matches(window_.txtPasswordEntry->text());
-  // A refused entry keeps its text for the next prompt; the Enter key stays armed either way.
-  HidePrompt(window_.txtPasswordEntry);
-  if (accepted) window_.ApplyProgrammerMode();
-}
-
-void PasswordFlows::PasswordBoxClicked() { FinishChange(); }
-
-void PasswordFlows::ChangePasswordClicked() {
-  // In Programmer mode the entry is empty, so this asks whether a password is stored.
-  if (window_.txtPassword->Matches(window_.txtPasswordEntry->text())) return;
-  // The box opens empty and stands for the current password until the user edits it.
-  window_.txtPassword->Settle();
-  window_.txtPassword->show();
-  window_.Label9->show();
-  window_.txtPassword->setFocus();
-  SetEnterArmed(true);
-}
-
-void PasswordFlows::HidePrompt(QWidget* box) {
-  box->hide();
-  window_.Label9->hide();
-}
-
-void PasswordFlows::FinishChange() {
-  HidePrompt(window_.txtPassword);
-  window_.SaveStationSettings();
-  // What was typed has been hashed; the hidden box keeps only the hash from here on.
-  window_.txtPassword->Settle();
-}
-
-void PasswordFlows::SetEnterArmed(bool armed) { window_.cmdEnterPassword->setDefault(armed); }

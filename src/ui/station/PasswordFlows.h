@@ -2,28 +2,21 @@
 
 #include <QObject>
 
+class AccessModel;
 class QuarvilTest;
-class QWidget;
 
-// Runs the mode button, the log-in and the password change of the main window. The window's
-// controls hold the whole state: the mode is the mode button's caption, the prompt is the shown
-// entry or password box with Label9, and the Enter key is armed by the default flag of the hidden
-// cmdEnterPassword. Refusals are silent.
+// Connects the mode button, the two password boxes, the hidden Enter command and Change Password
+// to the access model, and shows after each event what the model says: the boxes and the prompt
+// label, the focus, whether Enter is armed, and the layout when the mode changed.
 class PasswordFlows : public QObject {
   Q_OBJECT
  public:
   explicit PasswordFlows(QuarvilTest& window);
 
  private:
-  void ModeButtonClicked();
-  void EnterCommand();
-  void EntryClicked();
-  void PasswordBoxClicked();
-  void ChangePasswordClicked();
-
-  void HidePrompt(QWidget* box);
-  void FinishChange();
-  void SetEnterArmed(bool armed);
+  void Forward(int event);
+  void Render();
 
   QuarvilTest& window_;
+  AccessModel& model_;
 };

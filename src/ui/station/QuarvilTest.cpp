@@ -19,7 +19,6 @@ constexpr int kClientHeight = 5010;
 constexpr int kTestListProgrammerHeight = 2010;
 constexpr int kTestListOperatorHeight = 2985;
 constexpr const char* kLocationFile = "CommandsPos.ini";
-constexpr const char* kStartPassword = "916";
 
 template <typename Control>
 Control* Make(QWidget* window, const char* name, int left, int top, int width, int height,
@@ -69,7 +68,8 @@ QuarvilTest::QuarvilTest(Dialogs& dialogs, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      access_([this](const StoredPassword& password) { return SaveStationSettings(password); }) {
   setObjectName(QStringLiteral("QuarvilTest"));
   setWindowTitle(QStringLiteral("Quarvel Test"));
   // MS Sans Serif first; on Linux the nearest metric-compatible faces stand in, so that the
@@ -166,7 +166,7 @@ void QuarvilTest::CreateControls() {
                                                  QStringLiteral("Change Password"), 6720, 2880,
                                                  1935, 375,
                                                  QStringLiteral("Change Programmer Password"));
-  txtPassword = Make<PasswordBox>(this, "txtPassword", 4800, 2520, 1215, 285);
+  txtPassword = Make<TextBox>(this, "txtPassword", 4800, 2520, 1215, 285);
   MaskWithStars(txtPassword);
   txtPassword->hide();
   txtPasswordEntry = Make<TextBox>(this, "txtPasswordEntry", 4800, 2520, 1215, 285,
@@ -261,22 +261,26 @@ void QuarvilTest::ClearReadings() {
 }
 
 void QuarvilTest::ApplyOperatorMode() {
-  cmdOperatorProgrammer->setText(QStringLiteral("Operator"));
-  for (QWidget* button : {cmdAddFind, cmdDelete, cmdChangePassword}) button->hide();
-  for (TextBox* box : {txtBI1, txtBI2, txtBI3, txtPA1, txtPA2, txtPA3}) box->setEnabled(false);
-  for (TextBox* box : txtCommand) box->setEnabled(false);
-  txtTestInstructions->SetLocked(true);
-  lstTestIDs->resize(lstTestIDs->width(), TwipsToPixels(kTestListOperatorHeight));
+  access_.SetMode(AccessMode::Operator);
+  RenderMode();
 }
 
 void QuarvilTest::ApplyProgrammerMode() {
-  cmdOperatorProgrammer->setText(QStringLiteral("Programmer"));
-  for (QWidget* button : {cmdAddFind, cmdDelete, cmdChangePassword}) button->show();
-  for (TextBox* box : {txtBI1, txtBI2, txtBI3, txtPA1, txtPA2, txtPA3}) box->setEnabled(true);
-  for (TextBox* box : txtCommand) box->setEnabled(true);
-  txtTestInstructions->SetLocked(false);
-  lstTestIDs->resize(lstTestIDs->width(), TwipsToPixels(kTestListProgrammerHeight));
-  txtPasswordEntry->clear();
+  access_.SetMode(AccessMode::Programmer);
+  RenderMode();
+}
+
+void QuarvilTest::RenderMode() {
+  const bool programmer = access_.View().mode == AccessMode::Programmer;
+  cmdOperatorProgrammer->setText(programmer ? QStringLiteral("Programmer")
+                                            : QStringLiteral("Operator"));
+  for (QWidget* button : {cmdAddFind, cmdDelete, cmdChangePassword}) button->setVisible(programmer);
+  for (TextBox* box : {txtBI1, txtBI2, txtBI3, txtPA1, txtPA2, txtPA3}) box->setEnabled(programmer);
+  for (TextBox* box : txtCommand) box->setEnabled(programmer);
+  txtTestInstructions->SetLocked(!programmer);
+  lstTestIDs->resize(lstTestIDs->width(), TwipsToPixels(programmer ? kTestListProgrammerHeight
+                                                                  : kTestListOperatorHeight));
+  if (programmer) txtPasswordEntry->setText(access_.View().entry);
 }
 
 bool QuarvilTest::event(QEvent* event) {
@@ -297,7 +301,8 @@ void QuarvilTest::RunStartup() {
     emit StartupFailed(error.Message());
     return;
   }
-  if (!txtPassword->Stored().Matches(QString::fromLatin1(kStartPassword))) ApplyOperatorMode();
+  access_.ApplyStartMode();
+  RenderMode();
 }
 
 void QuarvilTest::OpenRecordStore() {
@@ -339,18 +344,20 @@ void QuarvilTest::LoadStationSettings() {
     columns[i].board_index->setText(settings.board_index[i]);
     columns[i].primary_address->setText(settings.primary_address[i]);
   }
-  txtPassword->SetStored(settings.password);
+  access_.SetStored(settings.password);
   chkCardInstalled->setChecked(settings.card_installed);
 }
 
-bool QuarvilTest::SaveStationSettings() {
+bool QuarvilTest::SaveStationSettings() { return SaveStationSettings(access_.Effective()); }
+
+bool QuarvilTest::SaveStationSettings(const StoredPassword& password) {
   StationSettings settings;
   const auto columns = Slots();
   for (int i = 0; i < 3; ++i) {
     settings.board_index[i] = columns[i].board_index->text();
     settings.primary_address[i] = columns[i].primary_address->text();
   }
-  settings.password = txtPassword->Effective();
+  settings.password = password;
   settings.card_installed = chkCardInstalled->isChecked();
   const QString error =
       settings_file::Save(QString::fromLatin1(settings_file::kFileName), settings);

@@ -5,9 +5,9 @@
 #include "core/common/StationError.h"
 #include "ui/toolkit/SortedListBox.h"
 #include "ui/station/BoundFields.h"
+#include "core/access/AccessModel.h"
 #include "core/records/RecordView.h"
 #include "ui/station/InterfaceSlot.h"
-#include "ui/station/PasswordBox.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -33,14 +33,21 @@ class QuarvilTest : public QWidget {
   ~QuarvilTest() override;
 
   Dialogs& dialogs() const { return dialogs_; }
+  // The access mode and the password, as the mode and password controls act on them.
+  AccessModel& Access() { return access_; }
   std::array<InterfaceSlot, 3> Slots() const;
 
   // Main-window operations.
   void ClearReadings();
   void ApplyOperatorMode();
   void ApplyProgrammerMode();
+  // Lays the window out for the access model's mode.
+  void RenderMode();
   void LoadStationSettings();   // throws StartupError
-  bool SaveStationSettings();   // a failure is reported to the user; the old file stays
+  // Saves the shown slots and "Card Installed" with the password in force. A failure is reported
+  // to the user, and the old file stays.
+  bool SaveStationSettings();
+  bool SaveStationSettings(const StoredPassword& password);
   void OpenRecordStore();       // throws StartupError
   void SeekTest(RecordView& view, const QString& id);
   // A further station file for the start-up to read after the settings; it throws StartupError.
@@ -74,7 +81,7 @@ class QuarvilTest : public QWidget {
   QLabel* Label8;
   QPushButton* cmdOperatorProgrammer;
   QPushButton* cmdChangePassword;
-  PasswordBox* txtPassword;
+  TextBox* txtPassword;
   TextBox* txtPasswordEntry;
   QLabel* Label9;
   QLabel* Label10;
@@ -108,6 +115,7 @@ class QuarvilTest : public QWidget {
   bool CheckSlotBox(TextBox* box);
 
   Dialogs& dialogs_;
+  AccessModel access_;
   std::unique_ptr<BoundFields> bound_fields_;
   std::vector<std::function<void()>> startup_steps_;
 };

@@ -19,7 +19,7 @@ FocusValidation& FocusValidation::Instance() {
 
 void FocusValidation::Attach(QWidget* control, std::function<bool()> check) {
   FocusValidation& self = Instance();
-  self.checks_.insert(control, std::move(check));
+  self.checks_.insert(control, check);
   QObject::connect(control, &QObject::destroyed, &self,
                    [control] { Instance().checks_.remove(control); });
 }

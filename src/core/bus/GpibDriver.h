@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/bus/GpibStatus.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
+
+#include "core/bus/GpibStatus.h"
 
 // The station's thin interface to an NI-488.2 style GPIB driver, one object per board kind (or
 // per board) of the board table. The station only writes to the bus. Every call blocks until the

@@ -23,7 +23,7 @@ class GpibTrace {
  public:
   static constexpr const char* kFileName = "GpibTrace.csv";
   static constexpr const char* kOldFileName = "GpibTrace.1.csv";
-  static constexpr qint64 kSizeLimit = 10 * 1024 * 1024;
+  static constexpr qint64 kSizeLimit = qint64{10} * 1024 * 1024;
 
   struct Row {
     QDateTime start;  // local time of the call's start

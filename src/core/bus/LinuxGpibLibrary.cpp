@@ -31,8 +31,7 @@ bool LinuxGpibLibrary::Open(QString* failure) {
     return false;
   }
   const bool found = Find(handle_, "SendIFC", &SendIFC) && Find(handle_, "Send", &Send) &&
-                     Find(handle_, "ibonl", &ibonl) &&
-                     Find(handle_, "ThreadIbsta", &ThreadIbsta) &&
+                     Find(handle_, "ibonl", &ibonl) && Find(handle_, "ThreadIbsta", &ThreadIbsta) &&
                      Find(handle_, "ThreadIberr", &ThreadIberr) &&
                      Find(handle_, "ThreadIbcnt", &ThreadIbcnt);
   if (!found) {

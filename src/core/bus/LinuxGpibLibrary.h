@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 
 // linux-gpib's user library, opened at run time with the dynamic loader. The station carries its
@@ -44,8 +43,8 @@ class LinuxGpibLibrary {
   IbonlCall ibonl = nullptr;
   ThreadStatusCall ThreadIbsta = nullptr;
   ThreadStatusCall ThreadIberr = nullptr;
-  ThreadStatusCall ThreadIbcnt = nullptr;    // the count cut to an int
-  ThreadCountCall ThreadIbcntl = nullptr;    // the full count; older libraries may lack it
+  ThreadStatusCall ThreadIbcnt = nullptr;  // the count cut to an int
+  ThreadCountCall ThreadIbcntl = nullptr;  // the full count; older libraries may lack it
 
   // The calling thread's count of the last call, whole where the library can give it whole.
   long ThreadCount() const { return ThreadIbcntl ? ThreadIbcntl() : ThreadIbcnt(); }

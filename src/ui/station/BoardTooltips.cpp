@@ -16,7 +16,7 @@ BoardTooltips::BoardTooltips(QuarvilTest& window, BoardTable table)
 }
 
 QString BoardTooltips::Tooltip(const BoardTable& table, const QString& board_text) {
-  const QString plain = QStringLiteral("Board Index");
+  QString plain = QStringLiteral("Board Index");
   const std::optional<std::int16_t> board = ToDriverInteger(ReadLeadingNumber(board_text));
   const BoardTable::Entry* entry = board ? table.Find(*board) : nullptr;
   if (!entry || entry->kind.name == QLatin1String(BoardTable::kDefaultKind)) return plain;

@@ -1,25 +1,27 @@
-// Load Test's own work per load: the three log lines, the reading of the slot boxes and the three
-// driver calls, against the stand-in libgpib.so.0 through the real linux-gpib driver, with a short
-// and a long actions log. Prints figures; asserts nothing.
+// Load Test's own work per load on a simulated board: taking the shown texts, the three log
+// lines, the hand-off of the calls to the bus worker thread and back, the three driver calls and
+// their rows in the bus trace (GpibTrace.csv, flushed per row), with a short and a long actions
+// log. Prints figures; asserts nothing.
 //
-// The stand-in is built by the tests (target stand_in_gpib); give its path as the first argument
-// when it is not at ../tests/gpib/stand_in/libgpib.so.0 beside this program's folder.
-
-#include "app/Station.h"
-#include "core/bus/LinuxGpibDriver.h"
-#include "ui/station/QuarvilTest.h"
-#include "support/ScriptedDialogs.h"
-#include "support/StationDir.h"
+// "wall" is the time from the click until the load is over, waits for the worker thread
+// included; "cpu" is the processor time the whole station (both threads) spent on it; "click" is
+// the part on the window's thread up to the hand-off (the texts taken, the log lines inserted,
+// the calls handed to the worker).
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
-
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
+
+#include "app/Station.h"
+#include "core/bus/StandardBoardKinds.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationDir.h"
+#include "ui/station/LoadTest.h"
+#include "ui/station/QuarvilTest.h"
 
 namespace {
 
@@ -44,35 +46,63 @@ Figures Summarise(std::vector<qint64> nanoseconds) {
   return {at(0.5), total / static_cast<double>(nanoseconds.size()) / 1000.0, at(0.99)};
 }
 
+qint64 ProcessCpuNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+qint64 click_ns = 0;
+
+// One load from the click until it is over, waiting for the worker's answer in the event loop.
+void LoadOnce(QuarvilTest& w, const LoadTest& load_test) {
+  QElapsedTimer timer;
+  timer.start();
+  w.cmdLoadTest->click();
+  click_ns = timer.nsecsElapsed();
+  while (load_test.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // The log as a long run leaves it: lines written by Load Test itself, cut to the wanted count.
-void FillLog(QuarvilTest& w, int lines) {
+void FillLog(QuarvilTest& w, const LoadTest& load_test, int lines) {
   w.ClearReadings();
-  for (int i = 0; i < lines; i += 3) w.cmdLoadTest->click();
+  for (int i = 0; i < lines; i += 3) LoadOnce(w, load_test);
   QListWidget* log = w.ReadingsList;
   while (log->count() > lines) delete log->takeItem(log->count() - 1);
   QCoreApplication::processEvents();
 }
 
 // Times loads one by one; after each, the three new lines are taken off again (untimed) so that
-// the log keeps its size. With redraw, the list's pending layout and painting count too.
-Figures TimeLoads(QuarvilTest& w, int count, bool with_redraw) {
-  std::vector<qint64> times;
-  times.reserve(static_cast<std::size_t>(count));
+// the log keeps its size.
+struct LoadFigures {
+  Figures wall;
+  Figures cpu;
+  Figures click;
+};
+
+LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count) {
+  std::vector<qint64> wall;
+  std::vector<qint64> cpu;
+  std::vector<qint64> click;
+  wall.reserve(static_cast<std::size_t>(count));
+  cpu.reserve(static_cast<std::size_t>(count));
   QElapsedTimer timer;
   for (int i = 0; i < count; ++i) {
+    const qint64 cpu_before = ProcessCpuNanoseconds();
     timer.start();
-    w.cmdLoadTest->click();
-    if (with_redraw) QCoreApplication::processEvents();
-    times.push_back(timer.nsecsElapsed());
+    LoadOnce(w, load_test);
+    wall.push_back(timer.nsecsElapsed());
+    cpu.push_back(ProcessCpuNanoseconds() - cpu_before);
+    click.push_back(click_ns);
     for (int line = 0; line < 3; ++line) delete w.ReadingsList->takeItem(0);
   }
   QCoreApplication::processEvents();
-  return Summarise(std::move(times));
+  return {Summarise(std::move(wall)), Summarise(std::move(cpu)), Summarise(std::move(click))};
 }
 
 void Print(const char* what, int log_lines, const Figures& f) {
-  std::printf("%-22s log %6d lines: median %8.1f us  mean %8.1f us  p99 %8.1f us\n", what,
-              log_lines, f.median_us, f.mean_us, f.p99_us);
+  std::printf("%-6s log %6d lines: median %8.1f us  mean %8.1f us  p99 %8.1f us\n", what, log_lines,
+              f.median_us, f.mean_us, f.p99_us);
 }
 
 }  // namespace
@@ -80,22 +110,13 @@ void Print(const char* what, int log_lines, const Figures& f) {
 int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  const QString library =
-      argc > 1 ? QString::fromLocal8Bit(argv[1])
-               : QDir(QCoreApplication::applicationDirPath())
-                     .filePath(QStringLiteral("../tests/gpib/stand_in/libgpib.so.0"));
-  if (!QFile::exists(library)) {
-    std::fprintf(stderr, "No stand-in library at %s: build target stand_in_gpib first.\n",
-                 qPrintable(library));
-    return 1;
-  }
 
   StationDir dir;
   dir.WriteDatabase({{"DMM-01", "*RST;*CLS", "CONF:VOLT:DC 10,0.001", "Connect the leads"}});
   dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
+  dir.Write(QStringLiteral("GpibBoards.ini"), "0=simulated\r\n1=simulated\r\n2=simulated\r\n");
   ScriptedDialogs dialogs;
-  LinuxGpibDriver driver(QFile::encodeName(QFileInfo(library).absoluteFilePath()));
-  Station station(dialogs, driver);
+  Station station(dialogs, StandardBoardKinds());
   station.Show();
   QuarvilTest& w = station.Window();
   if (!QTest::qWaitForWindowActive(&w) ||
@@ -103,14 +124,23 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "The station did not start.\n");
     return 1;
   }
+  const LoadTest& load_test = *w.findChild<LoadTest*>();
 
-  std::printf("Load Test against the stand-in libgpib.so.0 (%d loads each)\n", kMeasuredLoads);
-  for (const bool with_redraw : {false, true}) {
+  std::printf("Load Test on a simulated board, traced, calls on the bus worker (%d loads each)\n",
+              kMeasuredLoads);
+  // Shown, the window repaints after each load as the operator sees it; hidden, the figures are
+  // the station's own work without Qt's painting.
+  for (const bool shown : {true, false}) {
+    w.setVisible(shown);
+    std::printf("%s\n",
+                shown ? "window shown (repaints included):" : "window hidden (no painting):");
     for (const int log_lines : {10, 10000}) {
-      FillLog(w, log_lines);
-      TimeLoads(w, kWarmUpLoads, with_redraw);
-      const Figures figures = TimeLoads(w, kMeasuredLoads, with_redraw);
-      Print(with_redraw ? "load + list redraw" : "load", log_lines, figures);
+      FillLog(w, load_test, log_lines);
+      TimeLoads(w, load_test, kWarmUpLoads);
+      const LoadFigures figures = TimeLoads(w, load_test, kMeasuredLoads);
+      Print("wall", log_lines, figures.wall);
+      Print("cpu", log_lines, figures.cpu);
+      Print("click", log_lines, figures.click);
     }
   }
   if (!dialogs.messages.isEmpty()) {

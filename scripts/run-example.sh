@@ -7,7 +7,7 @@ scripts/install-deps.sh
 scripts/build.sh
 if [ ! -d station ]; then
   mkdir -p station.new
-  cp examples/station/CommandsParams.ini examples/station/CommandsPos.ini \
+  cp examples/station/CommandsParams.ini examples/station/CommandsPos.ini examples/station/GpibBoards.ini \
      examples/station/QuarvelHelp.txt examples/station/QuarvelTest.project station.new/
   sqlite3 station.new/Commands.db < examples/station/Commands.sql
   mv station.new station

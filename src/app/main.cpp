@@ -1,6 +1,6 @@
 #include "ui/toolkit/QtDialogs.h"
 #include "app/Station.h"
-#include "core/bus/LinuxGpibDriver.h"
+#include "core/bus/StandardBoardKinds.h"
 #include "ui/station/QuarvilTest.h"
 
 #include <QApplication>
@@ -10,8 +10,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("QuarvelTest"));
 
   QtDialogs dialogs;
-  LinuxGpibDriver driver;
-  Station station(dialogs, driver);
+  Station station(dialogs, StandardBoardKinds());
   QObject::connect(&station.Window(), &QuarvilTest::StartupFailed, &app,
                    [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
   station.Show();

@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kLocationFile = "CommandsPos.ini";
 constexpr const char* kGuideFile = "QuarvelHelp.txt";
 constexpr const char* kProjectFile = "QuarvelTest.project";
+constexpr const char* kBoardTableFile = "GpibBoards.ini";
 // The starter guide and project description travel inside the program, so an installed setup
 // needs no source tree.
 constexpr const char* kTemplatePrefix = ":/station-templates/";
@@ -76,8 +77,8 @@ QStringList NewStation::StationFiles() const {
 
 QStringList NewStation::FileNames() {
   return {QString::fromLatin1(kDatabaseName), QString::fromLatin1(kLocationFile),
-          QString::fromLatin1(settings_file::kFileName), QString::fromLatin1(kGuideFile),
-          QString::fromLatin1(kProjectFile)};
+          QString::fromLatin1(settings_file::kFileName), QString::fromLatin1(kBoardTableFile),
+          QString::fromLatin1(kGuideFile), QString::fromLatin1(kProjectFile)};
 }
 
 QString NewStation::AbsoluteDir() const { return QFileInfo(dir_).absoluteFilePath(); }
@@ -175,7 +176,8 @@ QString NewStation::WriteSettings() const {
   settings.board_index = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   settings.primary_address = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   settings.password = StoredPassword::FromClear(QString::fromLatin1(kInitialPassword));
-  settings.card_installed = false;
+  // The boards are simulated (GpibBoards.ini), so a first Load Test goes over a bus at once.
+  settings.card_installed = true;
   return settings_file::Save(Path(QString::fromLatin1(settings_file::kFileName)), settings);
 }
 

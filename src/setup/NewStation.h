@@ -4,8 +4,9 @@
 #include <QStringList>
 
 // Makes a new station directory holding every file the station reads at its first start: the
-// settings (slots 0, no GPIB card, the initial Programmer password), the location file, an empty
-// test database, a starter guide and the project description.
+// settings (slots 0, "Card Installed" ticked, the initial Programmer password), the location file,
+// an empty test database, a board table whose three boards are simulated (one address absent,
+// for practice), a starter guide and the project description.
 //
 // All or nothing: a directory that already holds one of these files is refused and left exactly as
 // it was, and a failure part-way removes whatever this setup had made, so it can simply be re-run.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <dlfcn.h>
+
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,10 +14,23 @@ class StandIn {
   StandIn() {
     qputenv("STAND_IN_GPIB_RECORD", QFile::encodeName(dir_.filePath("record")));
     qputenv("STAND_IN_GPIB_SCRIPT", QFile::encodeName(dir_.filePath("script")));
+    // The library stays loaded for the process: a test before this one may have closed boards.
+    if (auto reset = Control<void (*)()>("StandInReset")) reset();
   }
   ~StandIn() {
+    BlockCalls(0);
     qunsetenv("STAND_IN_GPIB_RECORD");
     qunsetenv("STAND_IN_GPIB_SCRIPT");
+  }
+
+  // Every later call waits this long before it answers; 0 ends a wait in progress. Needs the
+  // library loaded (by a driver's first call, or by this).
+  static void BlockCalls(int milliseconds) {
+    if (auto block = Control<void (*)(int)>("StandInBlockCalls")) block(milliseconds);
+  }
+  static bool Load() {
+    return dlopen("libgpib.so.0", RTLD_NOW | RTLD_LOCAL) !=
+           nullptr;  // stays loaded, as the station's
   }
 
   // Statuses for the calls in order: "ok" or "<ibsta> <iberr> <ibcnt>".
@@ -34,12 +49,24 @@ class StandIn {
 
   QStringList Calls() const {
     QStringList calls = Record();
-    calls.removeAll(QStringLiteral("# loaded"));
+    calls.removeIf([](const QString& line) { return line.startsWith('#'); });
     return calls;
   }
+
+  bool Blocking() const { return Record().contains(QStringLiteral("# blocking")); }
 
   qsizetype Loads() const { return Record().count(QStringLiteral("# loaded")); }
 
  private:
+  // A control function of the stand-in, when the process has it loaded.
+  template <typename Function>
+  static Function Control(const char* name) {
+    void* handle = dlopen("libgpib.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!handle) return nullptr;
+    auto function = reinterpret_cast<Function>(dlsym(handle, name));
+    dlclose(handle);
+    return function;
+  }
+
   QTemporaryDir dir_;
 };

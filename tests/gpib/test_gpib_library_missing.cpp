@@ -1,13 +1,13 @@
-#include "app/Station.h"
-#include "core/bus/LinuxGpibDriver.h"
-#include "ui/station/QuarvilTest.h"
-#include "support/RunningStation.h"
-#include "support/ScriptedDialogs.h"
-#include "support/StationDir.h"
+#include <dlfcn.h>
 
 #include <QTest>
 
-#include <dlfcn.h>
+#include "app/Station.h"
+#include "core/bus/LinuxGpibDriver.h"
+#include "support/RunningStation.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationDir.h"
+#include "ui/station/QuarvilTest.h"
 
 // The station where linux-gpib is not installed: the library cannot be loaded, every call fails
 // as a driver error, and the operator is told why once per Load Test.
@@ -28,7 +28,8 @@ void WriteStation(const StationDir& dir, bool card_installed) {
 }
 
 QString Report(const QString& step) {
-  return step + QStringLiteral("\r\nibsta = &H8000 < ERR>\r\niberr = EDVR <DOS Error>\r\nibcnt = 0x0");
+  return step +
+         QStringLiteral("\r\nibsta = &H8000 < ERR>\r\niberr = EDVR <DOS Error>\r\nibcnt = 0x0");
 }
 
 }  // namespace
@@ -61,8 +62,8 @@ void GpibLibraryMissingTest::LoadTestExplainsOnceThenReportsEachCall() {
   RunningStation station(driver);
   QVERIFY(station.Start());
 
-  station.window().cmdLoadTest->click();
-  station.window().cmdLoadTest->click();
+  QVERIFY(station.Load());
+  QVERIFY(station.Load());
 
   const QList<ScriptedDialogs::Shown>& shown = station.dialogs.messages;
   QCOMPARE(shown.size(), 8);
@@ -86,7 +87,7 @@ void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
   RunningStation station(driver);
   QVERIFY(station.Start());
 
-  station.window().cmdLoadTest->click();
+  QVERIFY(station.Load());
 
   QVERIFY(station.dialogs.messages.isEmpty());
   QCOMPARE(station.window().ReadingsList->count(), 3);

@@ -1,14 +1,16 @@
-#include "StandIn.h"
+#include <QSignalBlocker>
+#include <QTest>
+#include <QTimer>
 
+#include "StandIn.h"
 #include "app/Station.h"
 #include "core/bus/LinuxGpibDriver.h"
-#include "ui/station/QuarvilTest.h"
+#include "core/bus/LinuxGpibLibrary.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
-
-#include <QSignalBlocker>
-#include <QTest>
+#include "ui/station/LoadTest.h"
+#include "ui/station/QuarvilTest.h"
 
 namespace {
 
@@ -20,6 +22,31 @@ QString SendLine(int board, int address, int end, const QByteArray& bytes) {
       .arg(bytes.size())
       .arg(QString::fromLatin1(bytes.toHex().toUpper()));
 }
+
+// What linux-gpib needs besides its library, as a configured machine has it: the configuration
+// file (named in IB_CONFIG while this lives) and the boards' device files.
+class Configured {
+ public:
+  explicit Configured(bool config = true, bool devices = true) {
+    if (config) Touch("gpib.conf");
+    if (devices) {
+      for (int board = 0; board < 16; ++board) Touch(QStringLiteral("dev/gpib%1").arg(board));
+    }
+    QDir(dir_.path()).mkpath("dev");
+    qputenv("IB_CONFIG", QFile::encodeName(dir_.filePath("gpib.conf")));
+  }
+  ~Configured() { qunsetenv("IB_CONFIG"); }
+  QString Devices() const { return dir_.filePath("dev"); }
+  QString Config() const { return dir_.filePath("gpib.conf"); }
+
+ private:
+  void Touch(const QString& name) {
+    QDir(dir_.path()).mkpath(QFileInfo(dir_.filePath(name)).path());
+    QFile file(dir_.filePath(name));
+    if (!file.open(QIODevice::WriteOnly)) qFatal("cannot make %s", qPrintable(name));
+  }
+  QTemporaryDir dir_;
+};
 
 void WriteStation(const StationDir& dir) {
   dir.WriteDatabase({{"DMM-01", "*RST", "CONF:VOLT:DC", ""}});
@@ -38,14 +65,19 @@ class LinuxGpibDriverTest : public QObject {
   void CutsStatusToSixteenBits_data();
   void CutsStatusToSixteenBits();
   void LoadsLibraryOnceAcrossSetupMarks();
-  void BringsBoardBackAfterTakingItOffline_data();
-  void BringsBoardBackAfterTakingItOffline();
-  void TakesOfflineBoardOfflineAgainWithoutRestart();
-  void BoundsRestartsOfLibrary();
+  void StandInClosesBoardTakenOfflineForGood();
+  void OfflineStepKeepsBoardOpen_data();
+  void OfflineStepKeepsBoardOpen();
   void RetriesSetupAtNextCallAfterFailure();
   void RefusesLibraryWithoutTheCalls();
+  void NotesWhatLinuxGpibLacks_data();
+  void NotesWhatLinuxGpibLacks();
   void LoadTestReachesInstrumentThroughLibrary();
   void FailedSendIsReportedAndNextCallsReachBoard();
+  void FailingLoadsKeepWorkingWithLibraryLoadedOnce();
+  void MissingSetupIsNotedOncePerLoadBeforeReports();
+  void BlockedCallLeavesWindowFreeAndIgnoresSecondClick();
+  void ClosingDuringLoadWaitsForCallThenCloses();
 };
 
 void LinuxGpibDriverTest::SendsExactBytesWithLinuxNlEnd() {
@@ -62,7 +94,6 @@ void LinuxGpibDriverTest::SendsExactBytesWithLinuxNlEnd() {
   QVERIFY(!status.Failed());
   QCOMPARE(int(status.ibsta), 0x0128);
   QCOMPARE(int(status.ibcnt), bytes.size() + 1);  // the newline the library added
-  QVERIFY(driver.SetupFailure().isEmpty());
 }
 
 void LinuxGpibDriverTest::MapsNiEndModesToLinuxOnes_data() {
@@ -88,8 +119,8 @@ void LinuxGpibDriverTest::CutsStatusToSixteenBits_data() {
   QTest::addColumn<int>("iberr");
   QTest::addColumn<int>("ibcnt");
   QTest::addColumn<bool>("failed");
-  QTest::newRow("high bits dropped, ERR negative") << "0x18128 2 0x12345" << -32472 << 2 << 0x2345
-                                                  << true;
+  QTest::newRow("high bits dropped, ERR negative")
+      << "0x18128 2 0x12345" << -32472 << 2 << 0x2345 << true;
   QTest::newRow("count above 16 bits") << "0x4000 6 70000" << 0x4000 << 6 << 4464 << false;
   QTest::newRow("count reads as signed") << "0x8000 0 0xFFFF" << -32768 << 0 << -1 << true;
 }
@@ -113,82 +144,60 @@ void LinuxGpibDriverTest::CutsStatusToSixteenBits() {
 
 void LinuxGpibDriverTest::LoadsLibraryOnceAcrossSetupMarks() {
   StandIn stand_in;
-  LinuxGpibDriver driver;
-  driver.MarkSetupNotDone();
-  QCOMPARE(stand_in.Loads(), 0);  // the setup waits for the first call
-  driver.SendIFC(0);
-  driver.MarkSetupNotDone();
-  driver.SendIFC(0);
-  QCOMPARE(stand_in.Record(), (QStringList{"# loaded", "SendIFC board=0", "SendIFC board=0"}));
+  {
+    LinuxGpibDriver driver;
+    driver.MarkSetupNotDone();
+    driver.SendIFC(0);
+    driver.MarkSetupNotDone();
+    driver.SendIFC(0);
+  }
+  LinuxGpibDriver next_driver;
+  next_driver.SendIFC(0);
+  // Loaded at most once, by this test's first call when no test before loaded it; never again.
+  QStringList record = stand_in.Record();
+  if (record.value(0) == "# loaded") record.removeFirst();
+  QCOMPARE(record, (QStringList{"SendIFC board=0", "SendIFC board=0", "SendIFC board=0"}));
 }
 
-void LinuxGpibDriverTest::BringsBoardBackAfterTakingItOffline_data() {
-  QTest::addColumn<QString>("ibonl_status");
-  QTest::addColumn<int>("next_board");
-  QTest::addColumn<qsizetype>("loads");
-  QTest::newRow("board 0 taken offline, next call on it") << "ok" << 0 << qsizetype(2);
-  QTest::newRow("other boards stay as they are") << "ok" << 1 << qsizetype(1);
-  QTest::newRow("refused ibonl closed nothing") << "0x8000 4 0" << 0 << qsizetype(1);
-}
-
-void LinuxGpibDriverTest::BringsBoardBackAfterTakingItOffline() {
-  QFETCH(QString, ibonl_status);
-  QFETCH(int, next_board);
-  QFETCH(qsizetype, loads);
+// The stand-in behaves as linux-gpib does: a board taken offline is closed for the rest of the
+// library's life, and bringing it online does not open it again.
+void LinuxGpibDriverTest::StandInClosesBoardTakenOfflineForGood() {
   StandIn stand_in;
-  stand_in.Script({"0x8128 2 0", ibonl_status, "ok"});
+  LinuxGpibLibrary library(LinuxGpibDriver::kLibraryName);
+  QString failure;
+  QVERIFY2(library.Open(&failure), qPrintable(failure));
+  library.ibonl(3, 0);
+  library.ibonl(3, 1);
+  library.SendIFC(3);
+  QVERIFY(library.ThreadIbsta() & GpibStatus::kErr);
+  QCOMPARE(library.ThreadIberr(), int(GpibDriver::kEdvr));
+  QCOMPARE(library.ThreadCount(), 22L);
+  QCOMPARE(stand_in.Calls(),
+           (QStringList{"ibonl ud=3 onl=0", "ibonl ud=3 onl=1 closed", "SendIFC board=3 closed"}));
+}
+
+void LinuxGpibDriverTest::OfflineStepKeepsBoardOpen_data() {
+  QTest::addColumn<int>("unit");
+  QTest::addColumn<QString>("sent");
+  QTest::newRow("board 0 goes back to its settings") << 0 << "ibonl ud=0 onl=1";
+  QTest::newRow("board 5 likewise") << 5 << "ibonl ud=5 onl=1";
+  QTest::newRow("a device descriptor is taken offline") << 20 << "ibonl ud=20 onl=0";
+}
+
+void LinuxGpibDriverTest::OfflineStepKeepsBoardOpen() {
+  QFETCH(int, unit);
+  QFETCH(QString, sent);
+  StandIn stand_in;
+  stand_in.Script({"0x8128 2 0", "ok", "ok"});
   LinuxGpibDriver driver;
 
   driver.Send(0, 5, "*RST", GpibDriver::kNLend);
-  driver.ibonl(0, 0);
-  driver.Send(next_board, 5, "*CLS", GpibDriver::kNLend);
+  driver.ibonl(unit, 0);
+  driver.Send(0, 5, "*CLS", GpibDriver::kNLend);
 
-  QCOMPARE(stand_in.Calls(), (QStringList{SendLine(0, 5, 2, "*RST"), "ibonl ud=0 onl=0",
-                                          SendLine(next_board, 5, 2, "*CLS")}));
-  QCOMPARE(stand_in.Loads(), loads);
+  QCOMPARE(stand_in.Calls(),
+           (QStringList{SendLine(0, 5, 2, "*RST"), sent, SendLine(0, 5, 2, "*CLS")}));
   QVERIFY(!driver.Status().Failed());
-}
-
-// Loads on board 1 whose reports each take unit 0 offline: the restarts are kept for the call
-// that needs board 0 again.
-void LinuxGpibDriverTest::TakesOfflineBoardOfflineAgainWithoutRestart() {
-  StandIn stand_in;
-  stand_in.Script({"0x8128 2 0", "ok", "0x8128 2 0", "ok", "ok"});
-  LinuxGpibDriver driver;
-
-  driver.Send(1, 5, "*RST", GpibDriver::kNLend);
-  driver.ibonl(0, 0);
-  driver.Send(1, 5, "*CLS", GpibDriver::kNLend);
-  driver.ibonl(0, 0);
-  driver.SendIFC(0);
-
-  QCOMPARE(stand_in.Record(),
-           (QStringList{"# loaded", SendLine(1, 5, 2, "*RST"), "ibonl ud=0 onl=0",
-                        SendLine(1, 5, 2, "*CLS"), "ibonl ud=0 onl=0 closed", "# loaded",
-                        "SendIFC board=0"}));
-  QVERIFY(!driver.Status().Failed());
-}
-
-void LinuxGpibDriverTest::BoundsRestartsOfLibrary() {
-  StandIn stand_in;
-  LinuxGpibDriver driver;
-  for (int i = 0; i < LinuxGpibDriver::kMaxRestarts; ++i) {
-    driver.ibonl(0, 0);
-    driver.SendIFC(0);
-    QVERIFY(!driver.Status().Failed());
-  }
-  QCOMPARE(stand_in.Loads(), LinuxGpibDriver::kMaxRestarts + 1);
-
-  driver.ibonl(0, 0);
-  driver.SendIFC(0);
-  QVERIFY(driver.Status().Failed());
-  QCOMPARE(int(driver.Status().iberr), int(GpibDriver::kEdvr));
-  QVERIFY(driver.SetupFailure().contains("restart the station"));
-  QCOMPARE(stand_in.Loads(), LinuxGpibDriver::kMaxRestarts + 1);
-
-  driver.SendIFC(1);
-  QVERIFY(!driver.Status().Failed());
-  QVERIFY(driver.SetupFailure().isEmpty());
 }
 
 void LinuxGpibDriverTest::RetriesSetupAtNextCallAfterFailure() {
@@ -206,7 +215,7 @@ void LinuxGpibDriverTest::RetriesSetupAtNextCallAfterFailure() {
   QVERIFY(QFile::copy(QStringLiteral(STAND_IN_GPIB_PATH), path));
   driver.SendIFC(0);
   QVERIFY(!driver.Status().Failed());
-  QVERIFY(driver.SetupFailure().isEmpty());
+  QVERIFY(!driver.SetupFailure().contains(path));
   QCOMPARE(stand_in.Calls(), QStringList{"SendIFC board=0"});
 }
 
@@ -218,6 +227,39 @@ void LinuxGpibDriverTest::RefusesLibraryWithoutTheCalls() {
   QVERIFY2(driver.SetupFailure().contains("SendIFC"), qPrintable(driver.SetupFailure()));
 }
 
+void LinuxGpibDriverTest::NotesWhatLinuxGpibLacks_data() {
+  QTest::addColumn<bool>("config");
+  QTest::addColumn<bool>("devices");
+  QTest::addColumn<QStringList>("notes");  // %1: the configuration file, %2: the device folder
+  const QString no_config =
+      "linux-gpib's configuration file %1 does not exist, so linux-gpib cannot open board 2: "
+      "write it as linux-gpib's documentation of gpib.conf says (or name another file in "
+      "IB_CONFIG) and run gpib_config.";
+  const QString no_device =
+      "The device file %2/gpib2 does not exist, so linux-gpib cannot reach board 2: load "
+      "linux-gpib's kernel driver for the board and run gpib_config, or make board 2 another "
+      "kind in GpibBoards.ini (for example 2=simulated).";
+  QTest::newRow("all there") << true << true << QStringList();
+  QTest::newRow("no configuration file") << false << true << QStringList{no_config};
+  QTest::newRow("no device file") << true << false << QStringList{no_device};
+  QTest::newRow("neither") << false << false << QStringList{no_config, no_device};
+}
+
+void LinuxGpibDriverTest::NotesWhatLinuxGpibLacks() {
+  QFETCH(bool, config);
+  QFETCH(bool, devices);
+  QFETCH(QStringList, notes);
+  StandIn stand_in;
+  Configured configured(config, devices);
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
+  driver.SendIFC(2);
+  const QString expected =
+      notes.join("\r\n").replace("%1", configured.Config()).replace("%2", configured.Devices());
+  QCOMPARE(driver.SetupFailure(), expected);
+  driver.SendIFC(3);  // checked for its own board
+  QCOMPARE(driver.SetupFailure().isEmpty(), config && devices);
+}
+
 void LinuxGpibDriverTest::LoadTestReachesInstrumentThroughLibrary() {
   StationDir dir;
   WriteStation(dir);
@@ -227,7 +269,7 @@ void LinuxGpibDriverTest::LoadTestReachesInstrumentThroughLibrary() {
   QVERIFY(station.Start());
   station.window().ChkInt2->setChecked(true);
 
-  station.window().cmdLoadTest->click();
+  QVERIFY(station.Load());
 
   QCOMPARE(stand_in.Calls(), (QStringList{"SendIFC board=1", SendLine(1, 6, 2, "*RST"),
                                           SendLine(1, 6, 2, "CONF:VOLT:DC")}));
@@ -238,23 +280,142 @@ void LinuxGpibDriverTest::FailedSendIsReportedAndNextCallsReachBoard() {
   StationDir dir;
   WriteStation(dir);
   StandIn stand_in;
+  Configured configured;
   stand_in.Script({"ok", "0x8128 2 0"});
-  LinuxGpibDriver driver;
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
   RunningStation station(driver);
   QVERIFY(station.Start());
 
-  station.window().cmdLoadTest->click();
-  station.window().cmdLoadTest->click();
+  QVERIFY(station.Load());
+  QVERIFY(station.Load());
 
   QCOMPARE(station.dialogs.messages.size(), 1);
   QCOMPARE(station.dialogs.messages[0].text,
            QStringLiteral("Error Sending Command Line.\r\nibsta = &H8128 < ERR CMPL CIC TACS>\r\n"
                           "iberr = ENOL <No Listener>\r\nibcnt = 0x0"));
-  QCOMPARE(stand_in.Record(),
-           (QStringList{"# loaded", "SendIFC board=0", SendLine(0, 5, 2, "*RST"),
-                        "ibonl ud=0 onl=0", "# loaded", SendLine(0, 5, 2, "CONF:VOLT:DC"),
-                        "SendIFC board=0", SendLine(0, 5, 2, "*RST"),
-                        SendLine(0, 5, 2, "CONF:VOLT:DC")}));
+  QCOMPARE(stand_in.Calls(),
+           (QStringList{"SendIFC board=0", SendLine(0, 5, 2, "*RST"), "ibonl ud=0 onl=1",
+                        SendLine(0, 5, 2, "CONF:VOLT:DC"), "SendIFC board=0",
+                        SendLine(0, 5, 2, "*RST"), SendLine(0, 5, 2, "CONF:VOLT:DC")}));
+}
+
+// A long run of failing loads, each with its report's offline step: the library is loaded once
+// and every call reaches an open board.
+void LinuxGpibDriverTest::FailingLoadsKeepWorkingWithLibraryLoadedOnce() {
+  constexpr int kLoads = 60;
+  StationDir dir;
+  WriteStation(dir);
+  StandIn stand_in;
+  Configured configured;
+  QStringList script;
+  for (int i = 0; i < kLoads; ++i)
+    script << "0x8120 0 22"
+           << "ok"
+           << "ok"
+           << "ok";
+  stand_in.Script(script);
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
+  RunningStation station(driver);
+  QVERIFY(station.Start());
+
+  for (int i = 0; i < kLoads; ++i) QVERIFY(station.Load());
+
+  QCOMPARE(station.dialogs.messages.size(), kLoads);
+  QStringList record = stand_in.Record();
+  if (record.value(0) == "# loaded") record.removeFirst();
+  QCOMPARE(record.size(), 4 * kLoads);
+  for (int i = 0; i < kLoads; ++i) {
+    QCOMPARE(record.mid(4 * i, 4),
+             (QStringList{"SendIFC board=0", "ibonl ud=0 onl=1", SendLine(0, 5, 2, "*RST"),
+                          SendLine(0, 5, 2, "CONF:VOLT:DC")}));
+  }
+}
+
+void LinuxGpibDriverTest::MissingSetupIsNotedOncePerLoadBeforeReports() {
+  StationDir dir;
+  WriteStation(dir);
+  StandIn stand_in;
+  Configured configured(false, true);
+  const QString earg = "0x8000 4 0";
+  stand_in.Script({earg, earg, earg, earg, earg, earg, earg, earg, earg, earg, earg, earg});
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
+  RunningStation station(driver);
+  QVERIFY(station.Start());
+
+  QVERIFY(station.Load());
+  QVERIFY(station.Load());
+
+  const QList<ScriptedDialogs::Shown>& shown = station.dialogs.messages;
+  QCOMPARE(shown.size(), 8);
+  for (const int first : {0, 4}) {
+    QVERIFY2(shown[first].text.startsWith("linux-gpib's configuration file " + configured.Config() +
+                                          " does not exist"),
+             qPrintable(shown[first].text));
+    QCOMPARE(shown[first].title, QStringLiteral("Error"));
+    QVERIFY(shown[first + 1].text.startsWith("Error SendIFC.\r\n"));
+    QVERIFY(shown[first + 1].text.contains("iberr = EARG <Invalid argument>"));
+    QVERIFY(shown[first + 3].text.startsWith("Error Sending Command Line.\r\n"));
+  }
+}
+
+// A call that does not come back (an instrument switched off, a board held by another program)
+// leaves the window working: it processes events, names the call in its tool tip, and ignores a
+// second Load Test. The call is let go by the test, not by a time-out.
+void LinuxGpibDriverTest::BlockedCallLeavesWindowFreeAndIgnoresSecondClick() {
+  StationDir dir;
+  WriteStation(dir);
+  StandIn stand_in;
+  Configured configured;
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
+  RunningStation station(driver);
+  QVERIFY(station.Start());
+  QVERIFY(StandIn::Load());
+  StandIn::BlockCalls(60000);
+  QuarvilTest& w = station.window();
+
+  w.cmdLoadTest->click();
+  QVERIFY(QTest::qWaitFor([&] { return stand_in.Blocking(); }));
+  bool timer_ran = false;
+  QTimer::singleShot(0, &w, [&timer_ran] { timer_ran = true; });
+  QVERIFY(QTest::qWaitFor([&] { return timer_ran; }));
+  QVERIFY(station.load_test().Busy());
+  QVERIFY(QGuiApplication::overrideCursor());
+  QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  QVERIFY(QTest::qWaitFor([&] { return !w.toolTip().isEmpty(); }));
+  QCOMPARE(w.toolTip(), QStringLiteral("Load Test is waiting for the bus: SendIFC on board 0"));
+  w.cmdLoadTest->click();
+  QCOMPARE(w.ReadingsList->count(), 3);
+
+  StandIn::BlockCalls(0);
+  QVERIFY(station.WaitForLoad());
+  QCOMPARE(stand_in.Calls(), (QStringList{"SendIFC board=0", SendLine(0, 5, 2, "*RST"),
+                                          SendLine(0, 5, 2, "CONF:VOLT:DC")}));
+  QCOMPARE(w.ReadingsList->count(), 3);
+  QVERIFY(w.toolTip().isEmpty());
+  QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void LinuxGpibDriverTest::ClosingDuringLoadWaitsForCallThenCloses() {
+  StationDir dir;
+  WriteStation(dir);
+  StandIn stand_in;
+  Configured configured;
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
+  RunningStation station(driver);
+  QVERIFY(station.Start());
+  QVERIFY(StandIn::Load());
+  StandIn::BlockCalls(60000);
+  QuarvilTest& w = station.window();
+
+  w.cmdLoadTest->click();
+  QVERIFY(QTest::qWaitFor([&] { return stand_in.Blocking(); }));
+  QVERIFY(!w.close());
+  QVERIFY(w.isVisible());
+
+  StandIn::BlockCalls(0);
+  QVERIFY(QTest::qWaitFor([&] { return !w.isVisible(); }));
+  QCOMPARE(stand_in.Calls(), QStringList{"SendIFC board=0"});
+  QVERIFY(station.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(LinuxGpibDriverTest)

@@ -1,4 +1,5 @@
 #include "core/records/RecordView.h"
+#include "core/bus/StandardBoardKinds.h"
 #include "setup/NewStation.h"
 #include "setup/SetupCommand.h"
 #include "core/settings/StationSettings.h"
@@ -78,7 +79,7 @@ void NewStationTest::MakesEveryFileAsTheStationReadsIt() {
     QCOMPARE(settings.settings.board_index[i], QStringLiteral("0"));
     QCOMPARE(settings.settings.primary_address[i], QStringLiteral("0"));
   }
-  QVERIFY(!settings.settings.card_installed);
+  QVERIFY(settings.settings.card_installed);
   QVERIFY(settings.settings.password.Matches(QStringLiteral("mandolin")));
   QVERIFY(!settings.settings.password.Matches(QStringLiteral("Mandolin")));
   // The password is kept hashed, never in the clear.
@@ -93,6 +94,8 @@ void NewStationTest::MakesEveryFileAsTheStationReadsIt() {
   QVERIFY(view.AtEOF());
   QVERIFY(view.AllIds().isEmpty());
 
+  QCOMPARE(ReadFile(dir.filePath(QStringLiteral("GpibBoards.ini"))),
+           Example(QStringLiteral("GpibBoards.ini")));
   QCOMPARE(ReadFile(dir.filePath(QStringLiteral("QuarvelHelp.txt"))),
            Example(QStringLiteral("QuarvelHelp.txt")));
   QCOMPARE(ReadFile(dir.filePath(QStringLiteral("QuarvelTest.project"))),
@@ -193,7 +196,7 @@ void NewStationTest::StationStartsInTheNewDirectory() {
   StationDir dir;
   QCOMPARE(NewStation(QDir::currentPath()).Make(), QString());
 
-  RunningStation station;
+  RunningStation station(StandardBoardKinds());
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   QVERIFY2(station.dialogs.messages.isEmpty(),
@@ -201,11 +204,18 @@ void NewStationTest::StationStartsInTheNewDirectory() {
   QCOMPARE(w.lstTestIDs->count(), 0);
   QCOMPARE(w.txtTestId->text(), QString());
   QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
-  QVERIFY(!w.chkCardInstalled->isChecked());
+  QVERIFY(w.chkCardInstalled->isChecked());
   for (QLineEdit* box : {w.txtBI1, w.txtBI2, w.txtBI3, w.txtPA1, w.txtPA2, w.txtPA3}) {
     QCOMPARE(box->text(), QStringLiteral("0"));
   }
   QVERIFY(w.Access().Effective().Matches(QStringLiteral("mandolin")));
+  QCOMPARE(w.txtBI1->toolTip(), QStringLiteral("Board Index (board 0: simulated)"));
+
+  // A first Load Test goes over the simulated bus, and is traced.
+  QVERIFY(station.Load());
+  QVERIFY(station.dialogs.messages.isEmpty());
+  QCOMPARE(w.ReadingsList->count(), 3);
+  QCOMPARE(ReadFile(dir.Path(QStringLiteral("GpibTrace.csv"))).count("\r\n"), 4);
 }
 
 QTEST_MAIN(NewStationTest)

@@ -2,6 +2,43 @@
 
 #include <QTest>
 
+#include "core/bus/BusWorker.h"
+#include "core/bus/StandardBoardKinds.h"
+#include "ui/station/LoadTest.h"
+
+namespace {
+
+// Hands every call to a driver that the test owns and looks at after the loads.
+class SharedDriver : public GpibDriver {
+ public:
+  explicit SharedDriver(GpibDriver& driver) : driver_(driver) {}
+  void MarkSetupNotDone() override { driver_.MarkSetupNotDone(); }
+  void SendIFC(std::int16_t board) override { driver_.SendIFC(board); }
+  void Send(std::int16_t board, std::int16_t address, const QByteArray& bytes,
+            int end_mode) override {
+    driver_.Send(board, address, bytes, end_mode);
+  }
+  void ibonl(int unit, int value) override { driver_.ibonl(unit, value); }
+  GpibStatus Status() const override { return driver_.Status(); }
+  QString SetupFailure() const override { return driver_.SetupFailure(); }
+
+ private:
+  GpibDriver& driver_;
+};
+
+}  // namespace
+
+BoardKinds EveryUnlistedBoardOn(GpibDriver& driver) {
+  BoardKinds kinds = StandardBoardKinds();
+  for (BoardKind& kind : kinds) {
+    if (kind.name != QLatin1String("linux-gpib")) continue;
+    kind.make = [&driver](int, const QString&) -> std::unique_ptr<GpibDriver> {
+      return std::make_unique<SharedDriver>(driver);
+    };
+  }
+  return kinds;
+}
+
 void RecordingGpibBoard::Answer() {
   status_ = next_statuses.isEmpty() ? GpibStatus{} : next_statuses.takeFirst();
 }
@@ -22,14 +59,30 @@ void RecordingGpibBoard::ibonl(int unit, int value) {
   Answer();
 }
 
-RunningStation::RunningStation() : station_(dialogs, board) {}
+RunningStation::RunningStation() : station_(dialogs, EveryUnlistedBoardOn(board)) {}
 
-RunningStation::RunningStation(GpibDriver& driver) : station_(dialogs, driver) {}
+RunningStation::RunningStation(GpibDriver& driver)
+    : station_(dialogs, EveryUnlistedBoardOn(driver)) {}
+
+RunningStation::RunningStation(BoardKinds kinds) : station_(dialogs, std::move(kinds)) {}
 
 RunningStation::~RunningStation() = default;
 
 bool RunningStation::Start() {
   station_.Show();
-  return QTest::qWaitForWindowActive(&window()) &&
-         QTest::qWaitFor([this] { return window().ChkProgStarted->isChecked(); });
+  const bool started = QTest::qWaitForWindowActive(&window()) &&
+                       QTest::qWaitFor([this] { return window().ChkProgStarted->isChecked(); });
+  station_.Bus().Flush();
+  return started;
+}
+
+LoadTest& RunningStation::load_test() { return *window().findChild<LoadTest*>(); }
+
+bool RunningStation::Load() {
+  window().cmdLoadTest->click();
+  return WaitForLoad();
+}
+
+bool RunningStation::WaitForLoad() {
+  return QTest::qWaitFor([this] { return !load_test().Busy(); }, 30000);
 }

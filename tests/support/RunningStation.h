@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/Station.h"
-#include "core/bus/GpibDriver.h"
-#include "ui/station/QuarvilTest.h"
-#include "support/ScriptedDialogs.h"
-
 #include <QList>
+
+#include "app/Station.h"
+#include "core/bus/BoardKind.h"
+#include "core/bus/GpibDriver.h"
+#include "support/ScriptedDialogs.h"
+#include "ui/station/QuarvilTest.h"
 
 // A GPIB board cannot run here: this one records the calls it gets and answers with the statuses
 // a test scripts.
@@ -25,29 +26,45 @@ class RecordingGpibBoard : public GpibDriver {
             int end_mode) override;
   void ibonl(int unit, int value) override;
   GpibStatus Status() const override { return status_; }
-  QString SetupFailure() const override { return {}; }
+  QString SetupFailure() const override { return setup_failure; }
 
   // Statuses for the next calls, in order; without one a call succeeds.
   QList<GpibStatus> next_statuses;
   QList<Call> calls;
   int setup_marks = 0;
+  QString setup_failure;  // the note on why calls fail
 
  private:
   void Answer();
   GpibStatus status_;
 };
 
+// The board kinds of a station whose boards that the table does not list all go to one driver
+// that the test owns (in place of linux-gpib), beside the station's other kinds.
+BoardKinds EveryUnlistedBoardOn(GpibDriver& driver);
+
+class LoadTest;
+
 // The whole station on a temporary station directory, shown offscreen and started: with the
-// recording board, or with a driver the test gives (the real linux-gpib driver).
+// recording board, with a driver the test gives (the real linux-gpib driver), or with the board
+// kinds the test gives.
 class RunningStation {
  public:
   RunningStation();
   explicit RunningStation(GpibDriver& driver);
+  explicit RunningStation(BoardKinds kinds);
   ~RunningStation();
 
-  // Shows the window and waits until its first activation has run the start-up.
+  // Shows the window and waits until its first activation has run the start-up and the bus
+  // worker has taken the bus.
   bool Start();
   QuarvilTest& window() { return station_.Window(); }
+  Station& station() { return station_; }
+  LoadTest& load_test();
+
+  // Clicks Load Test and waits until the load is over (its calls made, its boxes answered).
+  bool Load();
+  bool WaitForLoad();
 
   ScriptedDialogs dialogs;
   RecordingGpibBoard board;

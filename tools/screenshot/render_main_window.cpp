@@ -27,7 +27,8 @@ QByteArray ReadExample(const QString& name) {
 // The example station as scripts/run-example.sh makes it, in a temporary directory.
 void WriteExampleStation(const StationDir& dir) {
   for (const char* name :
-       {"CommandsParams.ini", "CommandsPos.ini", "QuarvelHelp.txt", "QuarvelTest.project"}) {
+       {"CommandsParams.ini", "CommandsPos.ini", "GpibBoards.ini", "QuarvelHelp.txt",
+        "QuarvelTest.project"}) {
     dir.Write(QString::fromLatin1(name), ReadExample(QString::fromLatin1(name)));
   }
   dir.ExecuteSql(QString::fromUtf8(ReadExample(QStringLiteral("Commands.sql"))));

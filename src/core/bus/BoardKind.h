@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/bus/GpibDriver.h"
-
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "core/bus/GpibDriver.h"
 
 // One kind of board that a line of the board table (GpibBoards.ini, "N=KIND ARGS") can name:
 // "linux-gpib", "simulated", and the adapters. The table's reader looks a line's kind up among the

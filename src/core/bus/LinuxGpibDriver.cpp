@@ -1,7 +1,7 @@
 #include "core/bus/LinuxGpibDriver.h"
 
-#include <QtGlobal>
-
+#include <QDir>
+#include <QFileInfo>
 #include <utility>
 
 namespace {
@@ -10,9 +10,14 @@ bool IsBoardDescriptor(int descriptor) {
   return descriptor >= 0 && descriptor < LinuxGpibDriver::kBoardDescriptors;
 }
 
+GpibStatus SetupFailed() {
+  return {static_cast<std::int16_t>(GpibStatus::kErr), GpibDriver::kEdvr, 0};
+}
+
 }  // namespace
 
-LinuxGpibDriver::LinuxGpibDriver(QByteArray library_name) : library_(std::move(library_name)) {}
+LinuxGpibDriver::LinuxGpibDriver(QByteArray library_name, QString device_folder)
+    : library_(std::move(library_name)), device_folder_(std::move(device_folder)) {}
 
 LinuxGpibDriver::~LinuxGpibDriver() = default;
 
@@ -29,6 +34,15 @@ int LinuxGpibDriver::LinuxEndMode(int ni_end_mode) {
     default:
       return ni_end_mode;
   }
+}
+
+int LinuxGpibDriver::LinuxOnlineValue(int unit, int ni_value) {
+  return IsBoardDescriptor(unit) && ni_value == 0 ? 1 : ni_value;
+}
+
+QString LinuxGpibDriver::ConfigFile() {
+  const QByteArray named = qgetenv("IB_CONFIG");
+  return named.isEmpty() ? QString::fromLatin1(kConfigFile) : QString::fromLocal8Bit(named);
 }
 
 void LinuxGpibDriver::SendIFC(std::int16_t board) {
@@ -48,54 +62,57 @@ void LinuxGpibDriver::Send(std::int16_t board, std::int16_t address, const QByte
 }
 
 void LinuxGpibDriver::ibonl(int unit, int value) {
-  // Every error report takes unit 0 offline, also while it is offline from the report before
-  // (loads on another board). Bringing it back only to close it again would spend a restart, and
-  // the restarts are few, so the call goes to the library as the board stands.
-  const bool offline_already = value == 0 && IsBoardDescriptor(unit) && offline_boards_.test(unit);
-  if (!(offline_already ? SetUp() : Ready(unit))) return;
-  library_.ibonl(unit, value);
+  if (!Ready(unit)) return;
+  library_.ibonl(unit, LinuxOnlineValue(unit, value));
   RefreshStatus();
-  // A refused ibonl has closed nothing; restarting the library for it would only cost keys.
-  if (value == 0 && IsBoardDescriptor(unit) && !status_.Failed()) offline_boards_.set(unit);
 }
 
-bool LinuxGpibDriver::Ready(int descriptor) {
-  if (IsBoardDescriptor(descriptor) && offline_boards_.test(descriptor) &&
-      !RestartFor(descriptor)) {
-    status_ = {static_cast<std::int16_t>(GpibStatus::kErr), kEdvr, 0};
-    return false;
-  }
-  return SetUp();
-}
-
-bool LinuxGpibDriver::SetUp() {
-  if (!setup_done_) setup_done_ = library_.Open(&setup_failure_);
+bool LinuxGpibDriver::Ready(int unit) {
+  // The library is loaded once; a failed load is tried again at the next call, and a load that
+  // succeeded is not repeated whatever the setup mark says.
   if (!setup_done_) {
-    status_ = {static_cast<std::int16_t>(GpibStatus::kErr), kEdvr, 0};
+    setup_done_ = library_.IsOpen() || library_.Open(&load_failure_);
+  }
+  if (!setup_done_) {
+    status_ = SetupFailed();
+    setup_failure_ = QStringLiteral(
+                         "The GPIB library could not be loaded: %1.\r\nClear \"Card "
+                         "Installed\" to load tests without a GPIB board.")
+                         .arg(load_failure_);
     return false;
   }
-  setup_failure_.clear();
+  if (IsBoardDescriptor(unit) && !checked_boards_.test(static_cast<std::size_t>(unit))) {
+    checked_boards_.set(static_cast<std::size_t>(unit));
+    board_notes_[static_cast<std::size_t>(unit)] = BoardNote(unit);
+  }
+  setup_failure_ =
+      IsBoardDescriptor(unit) ? board_notes_[static_cast<std::size_t>(unit)] : QString();
   return true;
 }
 
-bool LinuxGpibDriver::RestartFor(int descriptor) {
-  if (restarts_left_ == 0) {
-    setup_failure_ =
-        QStringLiteral("board %1 was taken offline, and linux-gpib has already been restarted "
-                       "%2 times in this run to bring boards back, the most the station allows; "
-                       "restart the station to use board %1 again")
-            .arg(descriptor)
-            .arg(kMaxRestarts);
-    return false;
+QString LinuxGpibDriver::BoardNote(int board) const {
+  QStringList missing;
+  const QString config = ConfigFile();
+  if (!QFileInfo::exists(config)) {
+    missing << QStringLiteral(
+                   "linux-gpib's configuration file %1 does not exist, so linux-gpib "
+                   "cannot open board %2: write it as linux-gpib's documentation of "
+                   "gpib.conf says (or name another file in IB_CONFIG) and run "
+                   "gpib_config.")
+                   .arg(config)
+                   .arg(board);
   }
-  --restarts_left_;
-  if (!library_.Close()) {
-    qWarning("linux-gpib stayed loaded when closed; board %d, taken offline, cannot be reopened",
-             descriptor);
+  const QString device = QDir(device_folder_).filePath(QStringLiteral("gpib%1").arg(board));
+  if (!QFileInfo::exists(device)) {
+    missing << QStringLiteral(
+                   "The device file %1 does not exist, so linux-gpib cannot reach "
+                   "board %2: load linux-gpib's kernel driver for the board and run "
+                   "gpib_config, or make board %2 another kind in GpibBoards.ini (for "
+                   "example %2=simulated).")
+                   .arg(device)
+                   .arg(board);
   }
-  offline_boards_.reset();
-  setup_done_ = false;
-  return true;
+  return missing.join(QStringLiteral("\r\n"));
 }
 
 void LinuxGpibDriver::RefreshStatus() {
@@ -103,4 +120,19 @@ void LinuxGpibDriver::RefreshStatus() {
   status_.ibsta = static_cast<std::int16_t>(static_cast<std::uint16_t>(library_.ThreadIbsta()));
   status_.iberr = static_cast<std::int16_t>(library_.ThreadIberr());
   status_.ibcnt = static_cast<std::int16_t>(static_cast<std::uint16_t>(library_.ThreadCount()));
+}
+
+BoardKind LinuxGpibBoardKind(QByteArray library_name, QString device_folder) {
+  BoardKind kind;
+  kind.name = QStringLiteral("linux-gpib");
+  kind.check = [](const QString& args) {
+    return args.isEmpty()
+               ? QString()
+               : QStringLiteral("\"linux-gpib\" takes no arguments, not \"%1\"").arg(args);
+  };
+  kind.make = [library_name, device_folder](int, const QString&) -> std::unique_ptr<GpibDriver> {
+    return std::make_unique<LinuxGpibDriver>(library_name, device_folder);
+  };
+  kind.slot_note = [](const QString&) { return QString(); };
+  return kind;
 }

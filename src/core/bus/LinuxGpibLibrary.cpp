@@ -21,22 +21,17 @@ bool Find(void* handle, const char* name, Call* call) {
 
 LinuxGpibLibrary::LinuxGpibLibrary(QByteArray file_name) : file_name_(std::move(file_name)) {}
 
-LinuxGpibLibrary::~LinuxGpibLibrary() {
-  if (handle_) dlclose(handle_);
-}
-
 bool LinuxGpibLibrary::Open(QString* failure) {
   if (handle_) return true;
   dlerror();
-  // RTLD_LOCAL keeps the library's names to itself, so that closing it lets the loader unmap it.
+  // RTLD_LOCAL keeps the library's names to itself.
   handle_ = dlopen(file_name_.constData(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     *failure = LoaderMessage();
     return false;
   }
   const bool found = Find(handle_, "SendIFC", &SendIFC) && Find(handle_, "Send", &Send) &&
-                     Find(handle_, "ibonl", &ibonl) &&
-                     Find(handle_, "ThreadIbsta", &ThreadIbsta) &&
+                     Find(handle_, "ibonl", &ibonl) && Find(handle_, "ThreadIbsta", &ThreadIbsta) &&
                      Find(handle_, "ThreadIberr", &ThreadIberr) &&
                      Find(handle_, "ThreadIbcnt", &ThreadIbcnt);
   if (!found) {
@@ -48,17 +43,6 @@ bool LinuxGpibLibrary::Open(QString* failure) {
   }
   Find(handle_, "ThreadIbcntl", &ThreadIbcntl);
   return true;
-}
-
-bool LinuxGpibLibrary::Close() {
-  if (!handle_) return true;
-  dlclose(handle_);
-  handle_ = nullptr;
-  ForgetCalls();
-  void* still_mapped = dlopen(file_name_.constData(), RTLD_NOW | RTLD_NOLOAD);
-  if (!still_mapped) return true;
-  dlclose(still_mapped);
-  return false;
 }
 
 void LinuxGpibLibrary::ForgetCalls() {

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 
 // linux-gpib's user library, opened at run time with the dynamic loader. The station carries its
@@ -28,17 +27,15 @@ class LinuxGpibLibrary {
   // The file name is given to the loader as it stands: a bare name goes through the normal
   // library search path (LD_LIBRARY_PATH included).
   explicit LinuxGpibLibrary(QByteArray file_name);
-  ~LinuxGpibLibrary();
+  // The library stays loaded: linux-gpib keeps boards open and thread-specific keys for the life
+  // of its load, and starting it afresh would leak both.
+  ~LinuxGpibLibrary() = default;
   LinuxGpibLibrary(const LinuxGpibLibrary&) = delete;
   LinuxGpibLibrary& operator=(const LinuxGpibLibrary&) = delete;
 
   // Opens the library and finds every call, unless it is open already. On failure the library is
-  // left closed and failure says why, in the loader's own words.
+  // left closed and failure says why, in the loader's own words. Once open, it is never closed.
   bool Open(QString* failure);
-  // Hands the library back to the loader, which unmaps it when no one else holds it, so that the
-  // next Open starts it afresh. False when it stays mapped (a library marked not to be unloaded,
-  // or one that the process holds elsewhere), so that it would keep its state.
-  bool Close();
   bool IsOpen() const { return handle_ != nullptr; }
 
   SendIfcCall SendIFC = nullptr;
@@ -46,8 +43,8 @@ class LinuxGpibLibrary {
   IbonlCall ibonl = nullptr;
   ThreadStatusCall ThreadIbsta = nullptr;
   ThreadStatusCall ThreadIberr = nullptr;
-  ThreadStatusCall ThreadIbcnt = nullptr;    // the count cut to an int
-  ThreadCountCall ThreadIbcntl = nullptr;    // the full count; older libraries may lack it
+  ThreadStatusCall ThreadIbcnt = nullptr;  // the count cut to an int
+  ThreadCountCall ThreadIbcntl = nullptr;  // the full count; older libraries may lack it
 
   // The calling thread's count of the last call, whole where the library can give it whole.
   long ThreadCount() const { return ThreadIbcntl ? ThreadIbcntl() : ThreadIbcnt(); }

@@ -1,86 +1,65 @@
 #include "ui/station/LoadTest.h"
 
-#include "core/text/CodePage.h"
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QToolTip>
+#include <algorithm>
+
+#include "core/bus/BusWorker.h"
 #include "core/common/Dialogs.h"
-#include "core/bus/GpibDriver.h"
-#include "core/loading/ActionsLog.h"
-#include "core/loading/GpibErrorReport.h"
-#include "core/loading/NumberReading.h"
 #include "ui/station/QuarvilTest.h"
 
-namespace {
-
-const QString kErrorTitle = QStringLiteral("Error");
-
-bool IsSelected(const InterfaceSlot& slot) {
-  return slot.selection->checkState() == Qt::Checked;
-}
-
-QString OutOfRangeRefusal(int slot_number, const QString& box_name, const QString& text) {
-  return QStringLiteral("Interface %1: the %2 \"%3\" is outside -32768..32767, so nothing was "
-                        "sent to the instrument.")
-      .arg(slot_number)
-      .arg(box_name, text);
-}
-
-QString FirstUnsendable(const QString& text) {
-  const OutsideCodePage first = FirstCharacterOutsideCodePage(text);
-  return first.Found() ? first.Describe(text) : QString();
-}
-
-QString CodePageRefusal(int line_number, const QString& unsendable) {
-  return QStringLiteral("Command Line %1 holds the character %2, which the station's code page "
-                        "cannot hold, so nothing was sent to the instrument.")
-      .arg(line_number)
-      .arg(unsendable);
-}
-
-}  // namespace
-
-LoadTest::LoadTest(QuarvilTest& window, GpibDriver& driver)
-    : QObject(&window), window_(window), driver_(driver) {
-  driver_.MarkSetupNotDone();
+LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus)
+    : QObject(&window), window_(window), bus_(bus) {
+  bus_.MarkSetupNotDone();
   connect(window_.cmdLoadTest, &QPushButton::clicked, this, &LoadTest::Run);
+  show_call_timer_.setInterval(kShowCallAfterMs);
+  connect(&show_call_timer_, &QTimer::timeout, this, &LoadTest::ShowCallInProgress);
+  window_.installEventFilter(this);
+}
+
+LoadTest::~LoadTest() {
+  if (wait_cursor_) QGuiApplication::restoreOverrideCursor();
 }
 
 void LoadTest::Run() {
-  if (!AnySlotSelected()) {
-    window_.dialogs().MessageBox(QStringLiteral("Error No Interface set."), kErrorTitle,
-                                 MessageButtons::Ok, MessageIcon::Exclamation);
-    return;
-  }
-  const Target target = LogSelectedSlots();
-  if (window_.chkCardInstalled->checkState() == Qt::Unchecked) return;
-  LoadOverBus(target);
+  // A load on the bus is not interrupted, and a click meanwhile is not kept for later.
+  if (Busy()) return;
+  sequence_ = std::make_unique<LoadSequence>(ShownInputs(), bus_, *this);
+  sequence_->Start([this] { Finished(); });
 }
 
-bool LoadTest::AnySlotSelected() const {
-  for (const InterfaceSlot& slot : window_.Slots()) {
-    if (IsSelected(slot)) return true;
+LoadInputs LoadTest::ShownInputs() const {
+  LoadInputs inputs;
+  inputs.test_id = window_.txtTestId->text();
+  inputs.command_lines = {window_.txtCommand[0]->text(), window_.txtCommand[1]->text()};
+  const auto columns = window_.Slots();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    inputs.interface_slots[i] = {columns[i].selection->checkState() == Qt::Checked,
+                                 columns[i].board_index->text(),
+                                 columns[i].primary_address->text()};
   }
-  return false;
+  inputs.card_installed = window_.chkCardInstalled->checkState() != Qt::Unchecked;
+  return inputs;
 }
 
-LoadTest::Target LoadTest::LogSelectedSlots() {
-  // Slots are taken in order, so the last selected one is logged on top and is the one loaded.
-  Target target;
-  for (const InterfaceSlot& slot : window_.Slots()) {
-    if (!IsSelected(slot)) continue;
-    LogSlot(slot);
-    target.slot_number = slot.number;
-    target.board_text = slot.board_index->text();
-    target.address_text = slot.primary_address->text();
-    target.board = ReadLeadingNumber(target.board_text);
-    target.address = ReadLeadingNumber(target.address_text);
-  }
-  return target;
+void LoadTest::Finished() {
+  // The sequence stays until the next load: this runs from inside it.
+  if (!close_pending_) return;
+  close_pending_ = false;
+  QTimer::singleShot(0, &window_, [this] { window_.close(); });
 }
 
-void LoadTest::LogSlot(const InterfaceSlot& slot) {
-  InsertLogLine(CommandLogLine(window_.txtCommand[1]->text()));
-  InsertLogLine(CommandLogLine(window_.txtCommand[0]->text()));
-  InsertLogLine(
-      HeaderLine(slot.number, window_.txtTestId->text(), window_.dialogs().CurrentTime()));
+bool LoadTest::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::Close && Busy()) {
+    // The call on the bus cannot be interrupted: the window closes once it has come back.
+    event->ignore();
+    close_pending_ = true;
+    sequence_->Stop();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void LoadTest::InsertLogLine(const QString& line) {
@@ -88,66 +67,39 @@ void LoadTest::InsertLogLine(const QString& line) {
   log->insertItem(0, line);
   // The log grows for the whole run, and the list lays out every line again after each insert.
   // A line that carries its size is laid out without being measured again, which keeps a load
-  // as quick with thousands of lines in the log as with a few.
+  // as quick with thousands of lines in the log as with a few. (One size for all lines would be
+  // quicker still, but the list would then no longer scroll to the end of its widest line.)
   log->item(0)->setSizeHint(log->sizeHintForIndex(log->model()->index(0, 0)));
 }
 
-void LoadTest::LoadOverBus(const Target& target) {
-  // Everything that would stop the load is found before the first call, so that the instrument
-  // never gets part of a test.
-  if (const auto refusal = RefusalBeforeTraffic(target)) {
-    Refuse(*refusal);
+QTime LoadTest::CurrentTime() { return window_.dialogs().CurrentTime(); }
+
+void LoadTest::ShowError(const QString& text) {
+  window_.dialogs().MessageBox(text, QStringLiteral("Error"), MessageButtons::Ok,
+                               MessageIcon::Exclamation);
+}
+
+void LoadTest::BusBusy(bool busy) {
+  if (busy == wait_cursor_) return;
+  wait_cursor_ = busy;
+  if (busy) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    show_call_timer_.start();
     return;
   }
-  const std::int16_t board = *ToDriverInteger(target.board);
-  const std::int16_t address = *ToDriverInteger(target.address);
-  bool library_note_shown = false;
-
-  driver_.SendIFC(board);
-  CheckCall(QStringLiteral("Error SendIFC."), library_note_shown);
-  for (int i = 0; i < 2; ++i) {
-    // Read again: a report's box may have let the text change since the check.
-    const QString text = window_.txtCommand[i]->text();
-    const std::optional<QByteArray> bytes = EncodeCodePage(text);
-    if (!bytes) {
-      Refuse(CodePageRefusal(i + 1, FirstUnsendable(text)));
-      return;
-    }
-    driver_.Send(board, address, *bytes, GpibDriver::kNLend);
-    CheckCall(QStringLiteral("Error Sending Command Line."), library_note_shown);
+  QGuiApplication::restoreOverrideCursor();
+  show_call_timer_.stop();
+  if (!window_.toolTip().isEmpty()) {
+    window_.setToolTip(QString());
+    QToolTip::hideText();
   }
 }
 
-std::optional<QString> LoadTest::RefusalBeforeTraffic(const Target& target) const {
-  if (!ToDriverInteger(target.board)) {
-    return OutOfRangeRefusal(target.slot_number, QStringLiteral("Board Index"), target.board_text);
-  }
-  if (!ToDriverInteger(target.address)) {
-    return OutOfRangeRefusal(target.slot_number, QStringLiteral("Primary Address"),
-                             target.address_text);
-  }
-  for (int i = 0; i < 2; ++i) {
-    const QString unsendable = FirstUnsendable(window_.txtCommand[i]->text());
-    if (!unsendable.isEmpty()) return CodePageRefusal(i + 1, unsendable);
-  }
-  return std::nullopt;
-}
-
-void LoadTest::Refuse(const QString& why) {
-  window_.dialogs().MessageBox(why, kErrorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
-}
-
-void LoadTest::CheckCall(const QString& failure_text, bool& library_note_shown) {
-  if (!driver_.Status().Failed()) return;
-  // Without its library the driver fails every call alike; the operator is told the cause once.
-  const QString setup_failure = driver_.SetupFailure();
-  if (!setup_failure.isEmpty() && !library_note_shown) {
-    library_note_shown = true;
-    window_.dialogs().MessageBox(
-        QStringLiteral("The GPIB library could not be loaded: %1.\r\nClear \"Card Installed\" to "
-                       "load tests without a GPIB board.")
-            .arg(setup_failure),
-        kErrorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
-  }
-  ReportGpibError(failure_text, driver_, window_.dialogs());
+void LoadTest::ShowCallInProgress() {
+  const QString call = bus_.CallInProgress();
+  if (call.isEmpty()) return;
+  const QString tip = QStringLiteral("Load Test is waiting for the bus: %1").arg(call);
+  if (window_.toolTip() == tip) return;
+  window_.setToolTip(tip);
+  if (window_.underMouse()) QToolTip::showText(QCursor::pos(), tip, &window_);
 }

@@ -2,45 +2,53 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <memory>
 
-#include <cstdint>
-#include <optional>
+#include "core/loading/LoadSequence.h"
 
-class GpibDriver;
+class BusWorker;
 class QuarvilTest;
-struct InterfaceSlot;
 
-// Load Test, behind cmdLoadTest: logs the shown test at the top of the actions log for each
-// selected interface slot and, with "Card Installed" ticked, clears the bus interface of the last
-// selected slot's board and sends the test's two command lines to that slot's primary address. A
-// driver call that fails is reported, and the sequence goes on with its next call.
-class LoadTest : public QObject {
+// Load Test behind cmdLoadTest: takes what the window shows at the click and runs the load
+// sequence with the window as its log and its message boxes. The driver calls run on the bus
+// worker, so the window stays alive while they last: it shows the wait cursor while a call is on
+// the bus and, past half a second, names the call in the window's tool tip (which changes no
+// layout and no text of the window). A click while a load runs is ignored. Nothing changed
+// during a load reaches it, since it works from what was shown at the click, so the controls
+// stay as they are. Closing the window during a load waits for the call on the bus, makes no
+// further call, and then closes the window.
+class LoadTest : public QObject, public LoadSink {
   Q_OBJECT
  public:
+  static constexpr int kShowCallAfterMs = 500;
+
   // Marks the driver's per-thread setup as not done: this runs at the window's load.
-  LoadTest(QuarvilTest& window, GpibDriver& driver);
+  LoadTest(QuarvilTest& window, BusWorker& bus);
+  ~LoadTest() override;
 
   void Run();
+  bool Busy() const { return sequence_ && sequence_->Running(); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // What the last selected slot gives the bus: its number, and its boxes' texts as read numbers.
-  struct Target {
-    int slot_number = 0;
-    QString board_text;
-    QString address_text;
-    double board = 0.0;
-    double address = 0.0;
-  };
+  LoadInputs ShownInputs() const;
+  void Finished();
+  void ShowCallInProgress();
 
-  bool AnySlotSelected() const;
-  Target LogSelectedSlots();
-  void LogSlot(const InterfaceSlot& slot);
-  void InsertLogLine(const QString& line);
-  void LoadOverBus(const Target& target);
-  std::optional<QString> RefusalBeforeTraffic(const Target& target) const;
-  void Refuse(const QString& why);
-  void CheckCall(const QString& failure_text, bool& library_note_shown);
+ protected:
+  void InsertLogLine(const QString& line) override;
+  QTime CurrentTime() override;
+  void ShowError(const QString& text) override;
+  void BusBusy(bool busy) override;
 
+ private:
   QuarvilTest& window_;
-  GpibDriver& driver_;
+  BusWorker& bus_;
+  std::unique_ptr<LoadSequence> sequence_;
+  QTimer show_call_timer_;
+  bool wait_cursor_ = false;
+  bool close_pending_ = false;
 };

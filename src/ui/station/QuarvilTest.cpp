@@ -295,6 +295,7 @@ void QuarvilTest::RunStartup() {
   try {
     OpenRecordStore();
     LoadStationSettings();
+    for (const auto& step : startup_steps_) step();
   } catch (const StartupError& error) {
     dialogs_.MessageBox(error.Message(), QStringLiteral("Quarvel Test cannot start"),
                         MessageButtons::Ok, MessageIcon::Exclamation);

@@ -15,7 +15,10 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class Dialogs;
 
@@ -47,6 +50,8 @@ class QuarvilTest : public QWidget {
   bool SaveStationSettings(const StoredPassword& password);
   void OpenRecordStore();       // throws StartupError
   void SeekTest(RecordView& view, const QString& id);
+  // A further station file for the start-up to read after the settings; it throws StartupError.
+  void AddStartupStep(std::function<void()> step) { startup_steps_.push_back(std::move(step)); }
 
   // Controls, in tab order.
   QListWidget* ReadingsList;
@@ -114,6 +119,7 @@ class QuarvilTest : public QWidget {
   Dialogs& dialogs_;
   AccessModel access_;
   std::unique_ptr<BoundFields> bound_fields_;
+  std::vector<std::function<void()>> startup_steps_;
 };
 
 // A failure that keeps the station from starting: a station file missing or malformed.

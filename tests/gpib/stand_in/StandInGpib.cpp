@@ -8,13 +8,21 @@
 //    (0x8000 4 0); without a line the call succeeds with board bits set, and a Send's count is
 //    its byte count plus the newline that NLend adds;
 //  - a board taken offline with ibonl(board, 0) stays closed for the rest of this load of the
-//    library: its later calls fail with ERR and EDVR and are recorded with " closed".
+//    library: its later calls fail with ERR, EDVR and count 22 (EINVAL) and are recorded with
+//    " closed"; ibonl(board, 1) does not open it again;
+//  - StandInBlockCalls(ms), found by the tests through dlsym, makes every later call wait that
+//    long before it answers (recording "# blocking" as it begins to wait); StandInBlockCalls(0)
+//    ends a wait in progress. StandInReset() opens every board again and ends the blocking, so
+//    that the tests of one process start alike.
 // No code here comes from linux-gpib; only the names and numbers of its public interface.
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,11 +31,13 @@ constexpr int kErr = 0x8000;
 constexpr int kSuccessBits = 0x0128;  // CMPL CIC TACS: a successful call carries board bits
 constexpr int kEdvr = 0;
 constexpr int kBoards = 16;
+constexpr long kEinval = 22;  // the count linux-gpib leaves with EDVR: the system's error number
 
 int ibsta = 0;
 int iberr = 0;
 long ibcntl = 0;
 bool closed_boards[kBoards] = {};
+std::atomic<int> block_ms{0};
 
 const char* RecordPath() { return std::getenv("STAND_IN_GPIB_RECORD"); }
 
@@ -63,8 +73,20 @@ bool ScriptedStatus(int* status, int* error, long* count) {
 
 bool IsClosed(int board) { return board >= 0 && board < kBoards && closed_boards[board]; }
 
+// Waits as long as the tests asked, or until they end the wait.
+void Block() {
+  const int ms = block_ms.load();
+  if (ms <= 0) return;
+  Record("# blocking");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (block_ms.load() > 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // Sets the status of a call on this board and records it; false when the board is closed.
 bool Answer(int board, const std::string& line, long success_count) {
+  Block();
   const bool closed = IsClosed(board);
   int status = kSuccessBits;
   int error = 0;
@@ -72,7 +94,7 @@ bool Answer(int board, const std::string& line, long success_count) {
   if (closed) {
     status = kErr | 0x0100;
     error = kEdvr;
-    count = 0;
+    count = kEinval;
     std::fprintf(stderr, "stand-in libgpib: board %d is closed\n", board);
   } else {
     ScriptedStatus(&status, &error, &count);
@@ -121,6 +143,15 @@ __attribute__((visibility("default"))) int ibonl(int ud, int onl) {
   const bool done = Answer(ud, "ibonl ud=" + std::to_string(ud) + " onl=" + std::to_string(onl), 0);
   if (done && onl == 0 && !(ibsta & kErr) && ud >= 0 && ud < kBoards) closed_boards[ud] = true;
   return ibsta;
+}
+
+__attribute__((visibility("default"))) void StandInBlockCalls(int milliseconds) {
+  block_ms = milliseconds;
+}
+
+__attribute__((visibility("default"))) void StandInReset(void) {
+  for (bool& closed : closed_boards) closed = false;
+  block_ms = 0;
 }
 
 __attribute__((visibility("default"))) int ThreadIbsta(void) { return ibsta; }

@@ -1,0 +1,64 @@
+#include "core/bus/StationBus.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "core/bus/GpibTrace.h"
+#include "core/bus/TracedDriver.h"
+
+namespace {
+
+const BoardKind& DefaultKind(const BoardKinds& kinds) {
+  for (const BoardKind& kind : kinds) {
+    if (kind.name == QLatin1String(BoardTable::kDefaultKind)) return kind;
+  }
+  throw std::logic_error("the board kinds lack linux-gpib, which serves unlisted boards");
+}
+
+}  // namespace
+
+StationBus::StationBus(const BoardTable& table, const BoardKinds& kinds,
+                       std::unique_ptr<GpibTrace> trace)
+    : trace_(std::move(trace)) {
+  const BoardKind& default_kind = DefaultKind(kinds);
+  unlisted_ = Adopt(default_kind.make(-1, QString()), default_kind.name);
+  for (int board = 0; board < BoardTable::kBoards; ++board) {
+    const BoardTable::Entry* entry = table.Find(board);
+    boards_[static_cast<std::size_t>(board)] =
+        entry ? Adopt(entry->kind.make(board, entry->args), entry->kind.name) : unlisted_;
+  }
+  last_ = unlisted_;
+}
+
+StationBus::~StationBus() = default;
+
+GpibDriver* StationBus::Adopt(std::unique_ptr<GpibDriver> driver, const QString& kind) {
+  if (trace_) driver = std::make_unique<TracedDriver>(std::move(driver), kind, *trace_);
+  drivers_.push_back(std::move(driver));
+  return drivers_.back().get();
+}
+
+GpibDriver& StationBus::For(int board) {
+  const bool listed_index = board >= 0 && board < BoardTable::kBoards;
+  last_ = listed_index ? boards_[static_cast<std::size_t>(board)] : unlisted_;
+  return *last_;
+}
+
+void StationBus::MarkSetupNotDone() {
+  for (const auto& driver : drivers_) driver->MarkSetupNotDone();
+}
+
+void StationBus::SendIFC(std::int16_t board) { For(board).SendIFC(board); }
+
+void StationBus::Send(std::int16_t board, std::int16_t address, const QByteArray& bytes,
+                      int end_mode) {
+  For(board).Send(board, address, bytes, end_mode);
+}
+
+void StationBus::ibonl(int unit, int value) { For(unit).ibonl(unit, value); }
+
+GpibStatus StationBus::Status() const { return last_->Status(); }
+
+QString StationBus::SetupFailure() const { return last_->SetupFailure(); }
+
+QString StationBus::TakeTraceProblem() { return trace_ ? trace_->TakeProblemToTell() : QString(); }

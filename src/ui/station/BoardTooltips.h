@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+#include "core/bus/BoardTable.h"
+
+class QuarvilTest;
+class TextBox;
+
+// Tells an operator which kind of board a slot uses, without opening the board table: when the
+// board in a slot's board-index box is not a linux-gpib board, the box's tooltip adds the kind
+// and the kind's note ("Board Index (board 0: simulated)"). Boards of linux-gpib keep the plain
+// tooltip, so a station without a board table shows what it always has.
+class BoardTooltips : public QObject {
+  Q_OBJECT
+ public:
+  BoardTooltips(QuarvilTest& window, BoardTable table);
+
+  // The board-index box's tooltip for the box's text.
+  static QString Tooltip(const BoardTable& table, const QString& board_text);
+
+ private:
+  void Update(TextBox* box);
+
+  BoardTable table_;
+};

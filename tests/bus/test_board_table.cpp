@@ -1,0 +1,160 @@
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/bus/BoardTable.h"
+#include "core/bus/StandardBoardKinds.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+
+namespace {
+
+BoardTableRead Read(const StationDir& dir, const QByteArray& bytes) {
+  dir.Write(QStringLiteral("GpibBoards.ini"), bytes);
+  return ReadBoardTable(dir.Path(QStringLiteral("GpibBoards.ini")), StandardBoardKinds());
+}
+
+}  // namespace
+
+// The board table, GpibBoards.ini: what each board index stands for.
+class BoardTableTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void MissingTableMakesEveryBoardLinuxGpib();
+  void ReadsBoardsAndSkipsCommentsAndBlankLines_data();
+  void ReadsBoardsAndSkipsCommentsAndBlankLines();
+  void RefusesMalformedLine_data();
+  void RefusesMalformedLine();
+  void TakesKindsItIsGiven();
+  void MalformedTableStopsStartup();
+};
+
+void BoardTableTest::MissingTableMakesEveryBoardLinuxGpib() {
+  StationDir dir;
+  const BoardTableRead read =
+      ReadBoardTable(dir.Path(QStringLiteral("GpibBoards.ini")), StandardBoardKinds());
+  QVERIFY(read.ok);
+  for (int board = -1; board <= 12; ++board) {
+    QVERIFY(!read.table.IsListed(board));
+    QCOMPARE(read.table.KindName(board), QStringLiteral("linux-gpib"));
+  }
+}
+
+void BoardTableTest::ReadsBoardsAndSkipsCommentsAndBlankLines_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::newRow("CR LF") << QByteArray(
+      "# Bench 3\r\n; spare\r\n\r\n0=linux-gpib\r\n1=simulated absent=7,9\r\n 4 = simulated \r\n");
+  QTest::newRow("LF, no end, Windows-1252 comment") << QByteArray(
+      "# Pr\xFC"
+      "fplatz\n0=linux-gpib\n   \n1=simulated absent=7,9\n4=simulated");
+}
+
+void BoardTableTest::ReadsBoardsAndSkipsCommentsAndBlankLines() {
+  QFETCH(QByteArray, bytes);
+  StationDir dir;
+  const BoardTableRead read = Read(dir, bytes);
+  QVERIFY2(read.ok, qPrintable(read.error));
+  QCOMPARE(read.table.KindName(0), QStringLiteral("linux-gpib"));
+  QVERIFY(read.table.IsListed(0));
+  QCOMPARE(read.table.KindName(1), QStringLiteral("simulated"));
+  QCOMPARE(read.table.Find(1)->args, QStringLiteral("absent=7,9"));
+  QVERIFY(!read.table.IsListed(2));
+  QCOMPARE(read.table.KindName(4), QStringLiteral("simulated"));
+  QCOMPARE(read.table.Find(4)->args, QString());
+}
+
+void BoardTableTest::RefusesMalformedLine_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("line");
+  QTest::addColumn<QString>("problem");
+  QTest::newRow("unknown kind") << QByteArray("0=simulated\r\n1=ni-488\r\n") << 2
+                                << "\"ni-488\" is not a board kind; the kinds are linux-gpib, "
+                                   "simulated";
+  QTest::newRow("board index 10") << QByteArray("10=simulated\r\n") << 1
+                                  << "the board index \"10\" is not a board from 0 to 9";
+  QTest::newRow("negative board index") << QByteArray("# x\n-1=simulated\n") << 2
+                                        << "the board index \"-1\" is not a board from 0 to 9";
+  QTest::newRow("board index not a number")
+      << QByteArray("A=simulated\r\n") << 1 << "the board index \"A\" is not a board from 0 to 9";
+  QTest::newRow("no equals sign") << QByteArray("\r\n0 simulated\r\n") << 2
+                                  << "\"0 simulated\" has no \"=\"; a line reads BOARD=KIND, for "
+                                     "example 0=simulated";
+  QTest::newRow("no kind") << QByteArray("3=\r\n") << 1
+                           << "board 3 has no kind after \"=\"; the kinds are linux-gpib, "
+                              "simulated";
+  QTest::newRow("empty absent list")
+      << QByteArray("1=simulated absent=\r\n") << 1 << "\"absent=\" lists no primary address";
+  QTest::newRow("address out of range") << QByteArray("1=simulated absent=7,31\r\n") << 1
+                                        << "the absent address \"31\" is not a primary address "
+                                           "from 0 to 30";
+  QTest::newRow("address not a number") << QByteArray("1=simulated absent=7,,9\r\n") << 1
+                                        << "the absent address \"\" is not a primary address "
+                                           "from 0 to 30";
+  QTest::newRow("unknown argument") << QByteArray("1=simulated present=7\r\n") << 1
+                                    << "\"simulated\" takes only \"absent=\" followed by primary "
+                                       "addresses separated by commas, not \"present=7\"";
+  QTest::newRow("linux-gpib with arguments") << QByteArray("0=linux-gpib minor=0\r\n") << 1
+                                             << "\"linux-gpib\" takes no arguments, not "
+                                                "\"minor=0\"";
+  QTest::newRow("board listed twice") << QByteArray("2=simulated\r\n2=linux-gpib\r\n") << 2
+                                      << "board 2 is listed already on line 1";
+}
+
+void BoardTableTest::RefusesMalformedLine() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, line);
+  QFETCH(QString, problem);
+  StationDir dir;
+  const BoardTableRead read = Read(dir, bytes);
+  QVERIFY(!read.ok);
+  QCOMPARE(read.error, QStringLiteral("The board table %1, line %2: %3.")
+                           .arg(QDir::current().absoluteFilePath("GpibBoards.ini"))
+                           .arg(line)
+                           .arg(problem));
+}
+
+// The adapters come as kinds of their own: the reader takes whatever kinds it is given.
+void BoardTableTest::TakesKindsItIsGiven() {
+  StationDir dir;
+  BoardKinds kinds = StandardBoardKinds();
+  BoardKind lan;
+  lan.name = QStringLiteral("scpi-socket");
+  lan.check = [](const QString& args) {
+    return args.isEmpty() ? QStringLiteral("\"scpi-socket\" needs a host") : QString();
+  };
+  kinds.push_back(lan);
+  dir.Write(QStringLiteral("GpibBoards.ini"), "5=scpi-socket 127.0.0.1:5025\r\n");
+  const BoardTableRead read = ReadBoardTable(dir.Path("GpibBoards.ini"), kinds);
+  QVERIFY(read.ok);
+  QCOMPARE(read.table.KindName(5), QStringLiteral("scpi-socket"));
+  QCOMPARE(read.table.Find(5)->args, QStringLiteral("127.0.0.1:5025"));
+
+  dir.Write(QStringLiteral("GpibBoards.ini"), "5=scpi-socket\r\n");
+  QVERIFY(ReadBoardTable(dir.Path("GpibBoards.ini"), kinds)
+              .error.endsWith("line 1: \"scpi-socket\" needs a host."));
+}
+
+void BoardTableTest::MalformedTableStopsStartup() {
+  StationDir dir;
+  dir.WriteStation({{"DMM-01", "*RST", "CONF:VOLT:DC", ""}});
+  dir.Write(QStringLiteral("GpibBoards.ini"), "0=simulated\r\n1=simulated absent=x\r\n");
+  const QDir station_dir(dir.Path("."));
+  const QStringList files_before = station_dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
+  const QByteArray settings_before = dir.Read(QStringLiteral("CommandsParams.ini"));
+  RunningStation station;
+  QSignalSpy failed(&station.window(), &QuarvilTest::StartupFailed);
+
+  QVERIFY(station.Start());
+
+  QCOMPARE(failed.size(), 1);
+  const QString message = failed.front().front().toString();
+  QVERIFY2(message.startsWith("The board table " + dir.Path("GpibBoards.ini") + ", line 2: "),
+           qPrintable(message));
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  QCOMPARE(station.dialogs.messages[0].text, message);
+  QCOMPARE(station_dir.entryList(QDir::Files | QDir::NoDotAndDotDot), files_before);
+  QCOMPARE(dir.Read(QStringLiteral("CommandsParams.ini")), settings_before);
+}
+
+QTEST_MAIN(BoardTableTest)
+#include "test_board_table.moc"

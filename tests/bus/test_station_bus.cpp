@@ -1,0 +1,201 @@
+#include <QTest>
+
+#include "core/bus/BusWorker.h"
+#include "core/bus/GpibTrace.h"
+#include "core/bus/SimulatedBoard.h"
+#include "core/bus/StandardBoardKinds.h"
+#include "core/bus/StationBus.h"
+#include "core/loading/LoadSequence.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+
+namespace {
+
+BoardTable Table(const QList<std::pair<int, QString>>& simulated) {
+  BoardTable table;
+  for (const auto& [board, args] : simulated) table.Set(board, {SimulatedBoardKind(), args, 1});
+  return table;
+}
+
+// Counts what reaches it, for the boards the table does not list.
+class CountingBoard : public GpibDriver {
+ public:
+  void MarkSetupNotDone() override {}
+  void SendIFC(std::int16_t board) override { boards << board; }
+  void Send(std::int16_t board, std::int16_t, const QByteArray&, int) override { boards << board; }
+  void ibonl(int unit, int) override { boards << unit; }
+  GpibStatus Status() const override { return {}; }
+  QString SetupFailure() const override { return {}; }
+  QList<int> boards;
+};
+
+class WindowlessSink : public LoadSink {
+ public:
+  void InsertLogLine(const QString& line) override { log.prepend(line); }
+  QTime CurrentTime() override { return QTime(8, 0); }
+  void ShowError(const QString& text) override { boxes << text; }
+  void BusBusy(bool) override {}
+  QStringList log;
+  QStringList boxes;
+};
+
+}  // namespace
+
+// The station's bus: the simulated board, the routing of calls to each board's driver, and the
+// worker thread that makes them.
+class StationBusTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void SimulatedBoardAnswersAsABus_data();
+  void SimulatedBoardAnswersAsABus();
+  void CallsGoToTheirBoardsDriver();
+  void WorkerKeepsTheSequenceOrder();
+  void DriversAreMadeHereAndUsedAndDestroyedOnTheWorker();
+  void ExampleStationLoadsOnSimulatedBoards();
+};
+
+void StationBusTest::SimulatedBoardAnswersAsABus_data() {
+  QTest::addColumn<int>("call");  // 0 SendIFC, 1 Send, 2 ibonl
+  QTest::addColumn<int>("address");
+  QTest::addColumn<int>("ibsta");
+  QTest::addColumn<int>("iberr");
+  QTest::addColumn<int>("ibcnt");
+  QTest::newRow("SendIFC") << 0 << 0 << 0x0120 << 0 << 0;
+  QTest::newRow("Send to a listener: bytes and newline") << 1 << 5 << 0x0128 << 0 << 13;
+  QTest::newRow("Send to an absent address") << 1 << 9 << 0x8120 << 2 << 0;
+  QTest::newRow("unit 0 offline") << 2 << 0 << 0x0100 << 0 << 0;
+}
+
+void StationBusTest::SimulatedBoardAnswersAsABus() {
+  QFETCH(int, call);
+  QFETCH(int, address);
+  QFETCH(int, ibsta);
+  QFETCH(int, iberr);
+  QFETCH(int, ibcnt);
+  StationBus bus(Table({{0, "absent=7,9"}}), StandardBoardKinds(), nullptr);
+  if (call == 0) bus.SendIFC(0);
+  if (call == 1)
+    bus.Send(0, static_cast<std::int16_t>(address), "CONF:VOLT:DC", GpibDriver::kNLend);
+  if (call == 2) bus.ibonl(0, 0);
+  QCOMPARE(int(static_cast<std::uint16_t>(bus.Status().ibsta)), ibsta);
+  QCOMPARE(int(bus.Status().iberr), iberr);
+  QCOMPARE(int(bus.Status().ibcnt), ibcnt);
+  QVERIFY(bus.SetupFailure().isEmpty());
+}
+
+void StationBusTest::CallsGoToTheirBoardsDriver() {
+  CountingBoard unlisted;
+  StationBus bus(Table({{1, "absent=5"}}), EveryUnlistedBoardOn(unlisted), nullptr);
+  bus.Send(1, 5, "X", GpibDriver::kNLend);
+  QVERIFY(bus.Status().Failed());  // board 1's own simulated bus, address 5 absent
+  bus.Send(2, 5, "X", GpibDriver::kNLend);
+  QVERIFY(!bus.Status().Failed());
+  bus.SendIFC(12);  // beyond the table: linux-gpib's board 12
+  bus.ibonl(0, 0);
+  QCOMPARE(unlisted.boards, (QList<int>{2, 12, 0}));
+}
+
+// The sequence on the worker thread: the same calls, reports and order as when it makes its
+// calls at once, and the drivers are made to work on the worker thread.
+void StationBusTest::WorkerKeepsTheSequenceOrder() {
+  QTemporaryDir trace_dir;
+  BusWorker worker;
+  worker.Install(std::make_unique<StationBus>(Table({{3, "absent=6"}}), StandardBoardKinds(),
+                                              std::make_unique<GpibTrace>(trace_dir.path())));
+  LoadInputs inputs;
+  inputs.test_id = QStringLiteral("DMM-01");
+  inputs.command_lines = {QStringLiteral("*RST"), QStringLiteral("CONF:VOLT:DC")};
+  inputs.interface_slots[1] = {true, QStringLiteral("3"), QStringLiteral("6")};
+  inputs.card_installed = true;
+  WindowlessSink sink;
+  LoadSequence sequence(inputs, worker, sink);
+  bool finished = false;
+  sequence.Start([&finished] { finished = true; });
+  QVERIFY(QTest::qWaitFor([&finished] { return finished; }));
+
+  const QString enol =
+      "\r\nibsta = &H8120 < ERR CMPL CIC>\r\niberr = ENOL <No Listener>\r\nibcnt = 0x0";
+  QCOMPARE(sink.boxes, (QStringList{"Error Sending Command Line." + enol,
+                                    "Error Sending Command Line." + enol}));
+  QFile trace(trace_dir.filePath("GpibTrace.csv"));
+  worker.Flush();
+  QVERIFY(trace.open(QIODevice::ReadOnly));
+  QStringList calls;
+  for (const QByteArray& line : trace.readAll().split('\n').mid(1)) {
+    if (!line.isEmpty()) calls << QString::fromUtf8(line.split(',').value(3));
+  }
+  QCOMPARE(calls, (QStringList{"SendIFC", "Send", "ibonl", "Send", "ibonl"}));
+}
+
+void StationBusTest::DriversAreMadeHereAndUsedAndDestroyedOnTheWorker() {
+  // Where each step of a driver's life ran.
+  struct Threads {
+    QThread* made = nullptr;
+    QThread* called = nullptr;
+    QThread* destroyed = nullptr;
+  };
+  class ThreadNotingBoard : public SimulatedBoard {
+   public:
+    explicit ThreadNotingBoard(Threads& threads) : threads_(threads) {
+      threads_.made = QThread::currentThread();
+    }
+    ~ThreadNotingBoard() override { threads_.destroyed = QThread::currentThread(); }
+    void SendIFC(std::int16_t board) override {
+      threads_.called = QThread::currentThread();
+      SimulatedBoard::SendIFC(board);
+    }
+
+   private:
+    Threads& threads_;
+  };
+  Threads threads;
+  BoardKinds kinds = StandardBoardKinds();
+  BoardKind noting = SimulatedBoardKind();
+  noting.name = QStringLiteral("noting");
+  noting.make = [&threads](int, const QString&) -> std::unique_ptr<GpibDriver> {
+    return std::make_unique<ThreadNotingBoard>(threads);
+  };
+  kinds.push_back(noting);
+  BoardTable table;
+  table.Set(0, {noting, QString(), 1});
+  {
+    BusWorker worker;
+    worker.Install(std::make_unique<StationBus>(table, kinds, nullptr));
+    bool done = false;
+    worker.Run({BusCall::SendIfc(0)}, [&done](const BusOutcomes&) { done = true; });
+    QVERIFY(QTest::qWaitFor([&done] { return done; }));
+  }
+  QCOMPARE(threads.made, QThread::currentThread());
+  QVERIFY(threads.called && threads.called != QThread::currentThread());
+  QCOMPARE(threads.destroyed, threads.called);
+}
+
+// The example station's table works as it stands: three simulated boards, one absent address.
+void StationBusTest::ExampleStationLoadsOnSimulatedBoards() {
+  StationDir dir;
+  dir.WriteStation({{"DMM-01", "*RST", "CONF:VOLT:DC", ""}});
+  QFile example(QStringLiteral(QUARVEL_SOURCE_DIR "/examples/station/GpibBoards.ini"));
+  QVERIFY(example.open(QIODevice::ReadOnly));
+  dir.Write(QStringLiteral("GpibBoards.ini"), example.readAll());
+  dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
+  RunningStation station(StandardBoardKinds());
+  QVERIFY(station.Start());
+  QVERIFY(station.dialogs.messages.isEmpty());
+  for (int slot = 1; slot <= 3; ++slot) {
+    station.window().Slots()[static_cast<std::size_t>(slot - 1)].selection->setChecked(true);
+    QVERIFY(station.Load());
+  }
+  QCOMPARE(station.window().ReadingsList->count(), 9);
+  QVERIFY(station.dialogs.messages.isEmpty());
+  QVERIFY(QFile::exists(dir.Path("GpibTrace.csv")));
+
+  // Board 0's address 3 has no instrument, for practice.
+  station.window().txtPA1->setText(QStringLiteral("3"));
+  station.window().ChkInt1->setChecked(true);
+  QVERIFY(station.Load());
+  QCOMPARE(station.dialogs.messages.size(), 2);
+  QVERIFY(station.dialogs.messages[0].text.contains("iberr = ENOL <No Listener>"));
+}
+
+QTEST_MAIN(StationBusTest)
+#include "test_station_bus.moc"

@@ -1,0 +1,82 @@
+#include "core/bus/adapters/SerialLink.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+
+#include <utility>
+
+SerialLink::SerialLink(QString device, qint32 baud_rate)
+    : device_(std::move(device)), baud_rate_(baud_rate) {}
+
+SerialLink::~SerialLink() = default;
+
+QString SerialLink::Where() const { return device_; }
+
+bool SerialLink::Open(int /*timeout_ms*/, QString* error) {
+  if (!port_) {
+    port_ = std::make_unique<QSerialPort>();
+    port_->setPortName(device_);  // a full path, /dev/serial/by-id/... included, is used as is
+  }
+  port_->close();
+  port_->clearError();
+  if (!port_->open(QIODevice::ReadWrite)) {
+    *error = port_->errorString();
+    return false;
+  }
+  const bool set = port_->setBaudRate(baud_rate_) && port_->setDataBits(QSerialPort::Data8) &&
+                   port_->setParity(QSerialPort::NoParity) &&
+                   port_->setStopBits(QSerialPort::OneStop) &&
+                   port_->setFlowControl(QSerialPort::NoFlowControl);
+  if (!set) {
+    *error = port_->errorString();
+    port_->close();
+    return false;
+  }
+  port_->clear(QSerialPort::Input);
+  return true;
+}
+
+bool SerialLink::IsUp() {
+  if (!port_ || !port_->isOpen()) return false;
+  // A USB adapter unplugged since the last call shows as a resource error once the port is
+  // looked at; its device is opened afresh.
+  port_->waitForReadyRead(0);
+  if (port_->error() == QSerialPort::ResourceError) {
+    port_->close();
+    return false;
+  }
+  port_->clearError();
+  port_->readAll();  // the adapter's own chatter is of no use to the station
+  return true;
+}
+
+AdapterLink::WriteResult SerialLink::Write(const QByteArray& bytes, int timeout_ms,
+                                           QString* error) {
+  const QDeadlineTimer deadline(timeout_ms);
+  if (port_->write(bytes) != bytes.size()) {
+    *error = port_->errorString();
+    port_->close();
+    return WriteResult::kBroken;
+  }
+  while (port_->bytesToWrite() > 0) {
+    if (port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) continue;
+    const bool timed_out = deadline.hasExpired() || port_->error() == QSerialPort::TimeoutError;
+    *error = timed_out ? QString() : port_->errorString();
+    port_->close();
+    return timed_out ? WriteResult::kTimedOut : WriteResult::kBroken;
+  }
+  return WriteResult::kWritten;
+}
+
+bool SerialLink::ReadLine(int timeout_ms, QByteArray* line) {
+  const QDeadlineTimer deadline(timeout_ms);
+  while (!port_->canReadLine()) {
+    if (!port_->waitForReadyRead(static_cast<int>(deadline.remainingTime()))) return false;
+  }
+  *line = port_->readLine();
+  return true;
+}
+
+void SerialLink::Close() {
+  if (port_) port_->close();
+}

@@ -148,10 +148,9 @@ void TestAdapters::LoadPutsLinuxGpibsBusEventsOnTheBus_data() {
   QTest::addColumn<int>("firmware");
   const int prologix = static_cast<int>(PlusPlusStandIn::Firmware::kPrologix);
   const int ar488 = static_cast<int>(PlusPlusStandIn::Firmware::kAr488);
-  QTest::newRow("prologix-tcp") << QStringLiteral("prologix-tcp") << false << QString()
-                                << prologix;
-  QTest::newRow("prologix-serial") << QStringLiteral("prologix-serial") << true << QString()
-                                   << prologix;
+  QTest::newRow("prologix-tcp") << QStringLiteral("prologix-tcp") << false << QString() << prologix;
+  QTest::newRow("prologix-serial")
+      << QStringLiteral("prologix-serial") << true << QString() << prologix;
   QTest::newRow("ar488-serial") << QStringLiteral("ar488-serial") << true << QString() << ar488;
   QTest::newRow("ar488-serial at 9600 baud")
       << QStringLiteral("ar488-serial") << true << QStringLiteral(" 9600") << ar488;
@@ -282,7 +281,8 @@ void TestAdapters::UnreachableAdapterFailsWithNote() {
     QCOMPARE(call.ibsta, 0x8100);  // ERR, CMPL
     QCOMPARE(call.iberr, kEneb);
     QCOMPARE(call.ibcnt, 0);
-    for (const QString& part : note_holds) QVERIFY2(call.note.contains(part), qPrintable(call.note));
+    for (const QString& part : note_holds)
+      QVERIFY2(call.note.contains(part), qPrintable(call.note));
     QVERIFY2(!call.note.endsWith(QStringLiteral(": .")), qPrintable(call.note));  // a reason
   }
 }
@@ -362,8 +362,9 @@ void TestAdapters::BoardTableArguments_data() {
   bad("prologix-tcp", "192.168.1.500", "\"192.168.1.500\" is not a host name or address");
   bad("prologix-tcp", "-adapter", "is not a host name or address");
   bad("prologix-serial", "", "prologix-serial needs the adapter's serial device, for example");
-  bad("prologix-serial", "ttyUSB0", "\"ttyUSB0\" is not a device path; write it in full, as "
-                                    "/dev/ttyUSB0");
+  bad("prologix-serial", "ttyUSB0",
+      "\"ttyUSB0\" is not a device path; write it in full, as "
+      "/dev/ttyUSB0");
   bad("prologix-serial", "/dev/ttyUSB0 115200", "takes the serial device alone, not");
   bad("ar488-serial", "", "ar488-serial needs the adapter's serial device");
   bad("ar488-serial", "/dev/ttyACM0 fast", "\"fast\" is not a baud rate");
@@ -390,12 +391,12 @@ void TestAdapters::SlotNotes_data() {
   QTest::newRow("prologix-tcp, default port")
       << QStringLiteral("prologix-tcp") << QStringLiteral("192.168.1.50")
       << QStringLiteral("192.168.1.50:1234");
-  QTest::newRow("prologix-tcp, IPv6") << QStringLiteral("prologix-tcp")
-                                      << QStringLiteral("[fe80::1]:99")
-                                      << QStringLiteral("[fe80::1]:99");
-  QTest::newRow("prologix-serial") << QStringLiteral("prologix-serial")
-                                   << QStringLiteral("/dev/ttyUSB0")
-                                   << QStringLiteral("/dev/ttyUSB0");
+  QTest::newRow("prologix-tcp, IPv6")
+      << QStringLiteral("prologix-tcp") << QStringLiteral("[fe80::1]:99")
+      << QStringLiteral("[fe80::1]:99");
+  QTest::newRow("prologix-serial")
+      << QStringLiteral("prologix-serial") << QStringLiteral("/dev/ttyUSB0")
+      << QStringLiteral("/dev/ttyUSB0");
   QTest::newRow("ar488-serial, default baud rate")
       << QStringLiteral("ar488-serial") << QStringLiteral("/dev/ttyACM0")
       << QStringLiteral("/dev/ttyACM0, 115200 baud");

@@ -11,9 +11,9 @@ QStringList Words(const QString& args) {
 }
 
 bool IsHostName(const QString& host) {
-  static const QRegularExpression kLabels(QStringLiteral(
-      "^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
-      "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+  static const QRegularExpression kLabels(
+      QStringLiteral("^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+                     "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
   static const QRegularExpression kAllNumeric(QStringLiteral("^[0-9.]+$"));
   if (!kLabels.match(host).hasMatch()) return false;
   // Digits and dots alone are an IPv4 address, and must be a real one.
@@ -107,8 +107,9 @@ QString ParseSerialLine(const QString& kind, const QString& args, bool takes_bau
   bool ok = false;
   const int baud_rate = words[1].toInt(&ok, 10);
   if (!ok || baud_rate < 50 || baud_rate > 4000000 || words[1].startsWith(QLatin1Char('+'))) {
-    return QStringLiteral("\"%1\" is not a baud rate (a whole number from 50 to 4000000, for "
-                          "example 115200)")
+    return QStringLiteral(
+               "\"%1\" is not a baud rate (a whole number from 50 to 4000000, for "
+               "example 115200)")
         .arg(words[1]);
   }
   line->baud_rate = baud_rate;

@@ -27,10 +27,10 @@ QString Where(const NetworkAddress& address) {
       .arg(address.port);
 }
 
-BoardKind NetworkKind(const QString& name, quint16 default_port,
-                      std::function<std::unique_ptr<GpibDriver>(int, std::unique_ptr<AdapterLink>)>
-                          driver,
-                      QString note_suffix) {
+BoardKind NetworkKind(
+    const QString& name, quint16 default_port,
+    std::function<std::unique_ptr<GpibDriver>(int, std::unique_ptr<AdapterLink>)> driver,
+    QString note_suffix) {
   BoardKind kind;
   kind.name = name;
   kind.check = [name, default_port](const QString& args) {

@@ -23,7 +23,7 @@ QByteArray Escaped(const QByteArray& bytes) {
 QByteArray DataLine(const QByteArray& bytes) {
   QByteArray line = Escaped(bytes);
   line.append(kEsc).append('\n');  // the newline for the bus, sent with EOI
-  line.append('\n');                // ends the line for the adapter
+  line.append('\n');               // ends the line for the adapter
   return line;
 }
 

@@ -48,13 +48,3 @@ bool AdapterConnection::Write(const QByteArray& bytes) {
   note_ = QStringLiteral("%1, whose connection failed: %2.").arg(Described(), error);
   return false;
 }
-
-bool AdapterConnection::ReadLine(int timeout_ms, QByteArray* line) {
-  return link_->ReadLine(timeout_ms, line);
-}
-
-void AdapterConnection::Fail(const QString& reason) {
-  link_->Close();
-  failure_ = adapter_status::Unreachable();
-  note_ = QStringLiteral("%1, which %2.").arg(Described(), reason);
-}

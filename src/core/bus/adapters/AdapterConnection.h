@@ -24,14 +24,10 @@ class AdapterConnection {
   // whose adapter must be set up again).
   bool Open(bool* opened_now);
   bool Write(const QByteArray& bytes);
-  // Waits for a line from the peer; false (with no status or note set) when none came in time.
-  bool ReadLine(int timeout_ms, QByteArray* line);
   // The failure of the last step: its status and the operator's note.
   GpibStatus failure() const { return failure_; }
   const QString& note() const { return note_; }
   void ClearNote() { note_.clear(); }
-  // Fails the connection with a reason of the station's own (an adapter that does not answer).
-  void Fail(const QString& reason);
 
  private:
   QString Described() const;

@@ -20,13 +20,6 @@ constexpr qint32 kPrologixUsbBaudRate = 115200;
 // resets the board) and runs its firmware after the boot loader's wait of up to two seconds.
 constexpr int kAr488StartMs = 2500;
 
-QString Where(const NetworkAddress& address) {
-  const bool ipv6 = address.host.contains(QLatin1Char(':'));
-  return (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
-      .arg(address.host)
-      .arg(address.port);
-}
-
 BoardKind NetworkKind(
     const QString& name, quint16 default_port,
     std::function<std::unique_ptr<GpibDriver>(int, std::unique_ptr<AdapterLink>)> driver,
@@ -45,7 +38,7 @@ BoardKind NetworkKind(
   kind.slot_note = [name, default_port, note_suffix](const QString& args) {
     NetworkAddress address;
     ParseNetworkAddress(name, args, default_port, &address);
-    return Where(address) + note_suffix;
+    return TcpLink(address.host, address.port).Where() + note_suffix;
   };
   return kind;
 }

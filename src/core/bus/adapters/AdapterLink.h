@@ -21,9 +21,6 @@ class AdapterLink {
   // Writes all bytes; kTimedOut when they were not all taken within the time, kBroken when the
   // link failed (`error` says why). After a failure the link is closed.
   virtual WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) = 0;
-  // Waits up to the time for a line from the peer (ending in LF); false when none came.
-  virtual bool ReadLine(int timeout_ms, QByteArray* line) = 0;
-  virtual void Close() = 0;
   // What the link goes to, as the board table names it: "HOST:PORT" or the device path.
   virtual QString Where() const = 0;
 };

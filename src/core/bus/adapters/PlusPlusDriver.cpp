@@ -13,7 +13,10 @@ PlusPlusDriver::PlusPlusDriver(int board, PlusPlusAdapter adapter,
 
 PlusPlusDriver::~PlusPlusDriver() = default;
 
-void PlusPlusDriver::MarkSetupNotDone() { set_up_ = false; }
+void PlusPlusDriver::MarkSetupNotDone() {
+  set_up_ = false;
+  listener_ = -1;
+}
 
 void PlusPlusDriver::SendIFC(std::int16_t /*board*/) {
   QByteArray lines;

@@ -27,7 +27,7 @@ class PlusPlusDriver : public GpibDriver {
   PlusPlusDriver(int board, PlusPlusAdapter adapter, std::unique_ptr<AdapterLink> link);
   ~PlusPlusDriver() override;
 
-  // The adapter is set up again before the next call, as at the start of a connection.
+  // The adapter is set up and addressed again before the next call, as on a new connection.
   void MarkSetupNotDone() override;
   void SendIFC(std::int16_t board) override;
   void Send(std::int16_t board, std::int16_t address, const QByteArray& bytes,

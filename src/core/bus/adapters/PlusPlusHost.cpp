@@ -33,8 +33,6 @@ QByteArray AddressLine(int primary_address) {
 
 QByteArray InterfaceClearLine() { return QByteArrayLiteral("++ifc\n"); }
 
-QByteArray VersionLine() { return QByteArrayLiteral("++ver\n"); }
-
 QByteArray Setup(bool stop_saving) {
   QByteArray lines;
   if (stop_saving) lines += QByteArrayLiteral("++savecfg 0\n");

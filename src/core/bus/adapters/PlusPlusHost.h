@@ -23,9 +23,6 @@ QByteArray AddressLine(int primary_address);
 // Pulses interface clear.
 QByteArray InterfaceClearLine();
 
-// Asks for the firmware's version line.
-QByteArray VersionLine();
-
 // What the station relies on, set at the start of every connection, whatever a user saved in the
 // adapter before:
 //   ++mode 1   controller mode: the adapter is the bus's controller-in-charge, so it can pulse

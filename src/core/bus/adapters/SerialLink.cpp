@@ -67,16 +67,3 @@ AdapterLink::WriteResult SerialLink::Write(const QByteArray& bytes, int timeout_
   }
   return WriteResult::kWritten;
 }
-
-bool SerialLink::ReadLine(int timeout_ms, QByteArray* line) {
-  const QDeadlineTimer deadline(timeout_ms);
-  while (!port_->canReadLine()) {
-    if (!port_->waitForReadyRead(static_cast<int>(deadline.remainingTime()))) return false;
-  }
-  *line = port_->readLine();
-  return true;
-}
-
-void SerialLink::Close() {
-  if (port_) port_->close();
-}

@@ -67,16 +67,3 @@ AdapterLink::WriteResult TcpLink::Write(const QByteArray& bytes, int timeout_ms,
   }
   return WriteResult::kWritten;
 }
-
-bool TcpLink::ReadLine(int timeout_ms, QByteArray* line) {
-  const QDeadlineTimer deadline(timeout_ms);
-  while (!socket_->canReadLine()) {
-    if (!socket_->waitForReadyRead(static_cast<int>(deadline.remainingTime()))) return false;
-  }
-  *line = socket_->readLine();
-  return true;
-}
-
-void TcpLink::Close() {
-  if (socket_) socket_->abort();
-}

@@ -17,8 +17,6 @@ class TcpLink : public AdapterLink {
   bool IsUp() override;
   bool Open(int timeout_ms, QString* error) override;
   WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) override;
-  bool ReadLine(int timeout_ms, QByteArray* line) override;
-  void Close() override;
   QString Where() const override;
 
  private:

@@ -63,6 +63,10 @@ StandInTerminal::~StandInTerminal() {
   if (controller_fd_ >= 0) ::close(controller_fd_);
 }
 
+void StandInTerminal::StopReading() {
+  if (notifier_) notifier_->setEnabled(false);
+}
+
 void StandInTerminal::Read() {
   char buffer[4096];
   const ssize_t n = ::read(controller_fd_, buffer, sizeof buffer);

@@ -46,6 +46,8 @@ class StandInTerminal : public QObject {
   ~StandInTerminal() override;
 
   QString device() const { return device_; }
+  // Reads no more: the terminal's buffer fills and the driver's writes wait.
+  void StopReading();
 
  private:
   void Read();

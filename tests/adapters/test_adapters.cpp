@@ -130,6 +130,7 @@ class TestAdapters : public QObject {
   void CommandLineIsDataWhateverItHolds();
   void UnreachableAdapterFailsWithNote_data();
   void UnreachableAdapterFailsWithNote();
+  void AdapterThatNeverReadsTimesOut_data();
   void AdapterThatNeverReadsTimesOut();
   void DroppedConnectionIsOpenedAgainAtTheNextLoad();
   void BoardTableArguments_data();
@@ -287,21 +288,36 @@ void TestAdapters::UnreachableAdapterFailsWithNote() {
   }
 }
 
+void TestAdapters::AdapterThatNeverReadsTimesOut_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("adapter_name");
+  QTest::newRow("prologix-tcp") << QStringLiteral("prologix-tcp")
+                                << QStringLiteral("Prologix GPIB-ETHERNET");
+  QTest::newRow("prologix-serial")
+      << QStringLiteral("prologix-serial") << QStringLiteral("Prologix GPIB-USB");
+}
+
 void TestAdapters::AdapterThatNeverReadsTimesOut() {
+  QFETCH(QString, kind);
+  QFETCH(QString, adapter_name);
   PlusPlusStandIn adapter(PlusPlusStandIn::Firmware::kPrologix);
   StandInServer server(&adapter);
+  StandInTerminal terminal(&adapter);
   server.StopReading();
-  const QString where = QStringLiteral("127.0.0.1:%1").arg(server.port());
-  Board board(&worker_, QStringLiteral("prologix-tcp"), where);
+  terminal.StopReading();
+  const QString where = kind == QStringLiteral("prologix-serial")
+                            ? terminal.device()
+                            : QStringLiteral("127.0.0.1:%1").arg(server.port());
+  Board board(&worker_, kind, where);
 
   // More than the system's buffers on both ends hold, so the write must wait for the reader.
   const Call call = board.Send(QByteArray(32 * 1024 * 1024, 'A'));
   QCOMPARE(call.ibsta, 0xC100);  // ERR, TIMO, CMPL
   QCOMPARE(call.iberr, kEabo);
   QCOMPARE(call.ibcnt, 0);
-  QCOMPARE(call.note, QStringLiteral("Board 2 is the Prologix GPIB-ETHERNET at %1, which did not "
-                                     "take the data within 3 s.")
-                          .arg(where));
+  QCOMPARE(call.note,
+           QStringLiteral("Board 2 is the %1 at %2, which did not take the data within 3 s.")
+               .arg(adapter_name, where));
 }
 
 void TestAdapters::DroppedConnectionIsOpenedAgainAtTheNextLoad() {

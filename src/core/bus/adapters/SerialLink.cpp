@@ -62,6 +62,9 @@ AdapterLink::WriteResult SerialLink::Write(const QByteArray& bytes, int timeout_
     if (port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) continue;
     const bool timed_out = deadline.hasExpired() || port_->error() == QSerialPort::TimeoutError;
     *error = timed_out ? QString() : port_->errorString();
+    // What the adapter has not taken is dropped, not left to run into the next connection's
+    // first line.
+    port_->clear(QSerialPort::Output);
     port_->close();
     return timed_out ? WriteResult::kTimedOut : WriteResult::kBroken;
   }

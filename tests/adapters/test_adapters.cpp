@@ -144,29 +144,32 @@ class TestAdapters : public QObject {
 
 void TestAdapters::LoadPutsLinuxGpibsBusEventsOnTheBus_data() {
   QTest::addColumn<QString>("kind");
-  QTest::addColumn<bool>("serial");
-  QTest::addColumn<QString>("baud");
+  QTest::addColumn<QString>("args");  // with the server's {port} or the terminal's {device}
   QTest::addColumn<int>("firmware");
   const int prologix = static_cast<int>(PlusPlusStandIn::Firmware::kPrologix);
   const int ar488 = static_cast<int>(PlusPlusStandIn::Firmware::kAr488);
-  QTest::newRow("prologix-tcp") << QStringLiteral("prologix-tcp") << false << QString() << prologix;
+  QTest::newRow("prologix-tcp") << QStringLiteral("prologix-tcp")
+                                << QStringLiteral("127.0.0.1:{port}") << prologix;
+  QTest::newRow("prologix-tcp by host name")
+      << QStringLiteral("prologix-tcp") << QStringLiteral("localhost:{port}") << prologix;
   QTest::newRow("prologix-serial")
-      << QStringLiteral("prologix-serial") << true << QString() << prologix;
-  QTest::newRow("ar488-serial") << QStringLiteral("ar488-serial") << true << QString() << ar488;
+      << QStringLiteral("prologix-serial") << QStringLiteral("{device}") << prologix;
+  QTest::newRow("ar488-serial") << QStringLiteral("ar488-serial") << QStringLiteral("{device}")
+                                << ar488;
   QTest::newRow("ar488-serial at 9600 baud")
-      << QStringLiteral("ar488-serial") << true << QStringLiteral(" 9600") << ar488;
+      << QStringLiteral("ar488-serial") << QStringLiteral("{device} 9600") << ar488;
 }
 
 void TestAdapters::LoadPutsLinuxGpibsBusEventsOnTheBus() {
   QFETCH(QString, kind);
-  QFETCH(bool, serial);
-  QFETCH(QString, baud);
+  QFETCH(QString, args);
   QFETCH(int, firmware);
   PlusPlusStandIn adapter(static_cast<PlusPlusStandIn::Firmware>(firmware));
   StandInServer server(&adapter);
   StandInTerminal terminal(&adapter);
-  const QString args =
-      serial ? terminal.device() + baud : QStringLiteral("127.0.0.1:%1").arg(server.port());
+  const bool serial = kind.endsWith(QStringLiteral("-serial"));
+  args.replace(QStringLiteral("{port}"), QString::number(server.port()));
+  args.replace(QStringLiteral("{device}"), terminal.device());
   const QByteArray line1 = "*RST";
   const QByteArray line2 = "VOLT 1.5;CURR 0.2";
 

@@ -267,7 +267,8 @@ void TestAdapters::UnreachableAdapterFailsWithNote_data() {
       << QStringLiteral("prologix-serial") << QStringLiteral("/dev/serial/by-id/no-such-adapter")
       << QStringList{QStringLiteral(
                          "Board 2 is the Prologix GPIB-USB at /dev/serial/by-id/no-such-adapter"),
-                     QStringLiteral("could not be opened: ")};
+                     QStringLiteral("could not be opened: "),
+                     QStringLiteral("(is the adapter plugged in?")};
   QTest::newRow("ar488-serial, not a terminal")
       << QStringLiteral("ar488-serial") << QStringLiteral("/dev/null")
       << QStringList{QStringLiteral("Board 2 is the AR488 at /dev/null"),

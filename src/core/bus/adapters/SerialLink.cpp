@@ -5,6 +5,26 @@
 
 #include <utility>
 
+namespace {
+
+// What an operator can do about the usual failures to open an adapter's port.
+QString Hint(QSerialPort::SerialPortError error) {
+  switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+      return QStringLiteral(
+          " (is the adapter plugged in? ls -l /dev/serial/by-id/ lists the "
+          "serial devices there are)");
+    case QSerialPort::PermissionError:
+      return QStringLiteral(
+          " (another program may have it open, or the station's user may "
+          "need to join the dialout group)");
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
 SerialLink::SerialLink(QString device, qint32 baud_rate)
     : device_(std::move(device)), baud_rate_(baud_rate) {}
 
@@ -20,7 +40,7 @@ bool SerialLink::Open(int /*timeout_ms*/, QString* error) {
   port_->close();
   port_->clearError();
   if (!port_->open(QIODevice::ReadWrite)) {
-    *error = port_->errorString();
+    *error = port_->errorString() + Hint(port_->error());
     return false;
   }
   const bool set = port_->setBaudRate(baud_rate_) && port_->setDataBits(QSerialPort::Data8) &&

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the station needs to build, run and test on Debian 12.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libsqlite3-dev libsodium-dev sqlite3
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libsqlite3-dev
+          libsodium-dev sqlite3
           libpq-dev postgresql  # the shared test library; the tests start a private server
           fonts-liberation2
           libgl-dev xvfb xauth

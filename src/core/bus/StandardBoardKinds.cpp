@@ -2,5 +2,10 @@
 
 #include "core/bus/LinuxGpibDriver.h"
 #include "core/bus/SimulatedBoard.h"
+#include "core/bus/adapters/AdapterKinds.h"
 
-BoardKinds StandardBoardKinds() { return {LinuxGpibBoardKind(), SimulatedBoardKind()}; }
+BoardKinds StandardBoardKinds() {
+  BoardKinds kinds{LinuxGpibBoardKind(), SimulatedBoardKind()};
+  for (BoardKind& adapter : AdapterBoardKinds()) kinds.push_back(std::move(adapter));
+  return kinds;
+}

@@ -1,0 +1,50 @@
+#include "core/bus/adapters/AdapterConnection.h"
+
+#include "core/bus/adapters/AdapterStatus.h"
+
+#include <utility>
+
+AdapterConnection::AdapterConnection(int board, QString adapter, std::unique_ptr<AdapterLink> link)
+    : board_(board), adapter_(std::move(adapter)), link_(std::move(link)) {}
+
+AdapterConnection::~AdapterConnection() = default;
+
+QString AdapterConnection::Described() const {
+  return QStringLiteral("Board %1 is the %2 at %3").arg(board_).arg(adapter_, link_->Where());
+}
+
+bool AdapterConnection::Open(bool* opened_now) {
+  *opened_now = false;
+  if (link_->IsUp()) return true;
+  QString error;
+  if (!link_->Open(kTimeoutMs, &error)) {
+    failure_ = adapter_status::Unreachable();
+    // A serial device is named by its path; anything else is a host on the network.
+    const bool device = link_->Where().startsWith(QLatin1Char('/'));
+    note_ =
+        QStringLiteral("%1, which could not be %2: %3.")
+            .arg(Described(), device ? QStringLiteral("opened") : QStringLiteral("reached"), error);
+    return false;
+  }
+  *opened_now = true;
+  return true;
+}
+
+bool AdapterConnection::Write(const QByteArray& bytes) {
+  QString error;
+  switch (link_->Write(bytes, kTimeoutMs, &error)) {
+    case AdapterLink::WriteResult::kWritten:
+      return true;
+    case AdapterLink::WriteResult::kTimedOut:
+      failure_ = adapter_status::TimedOut();
+      note_ = QStringLiteral("%1, which did not take the data within %2 s.")
+                  .arg(Described())
+                  .arg(kTimeoutMs / 1000);
+      return false;
+    case AdapterLink::WriteResult::kBroken:
+      break;
+  }
+  failure_ = adapter_status::Unreachable();
+  note_ = QStringLiteral("%1, whose connection failed: %2.").arg(Described(), error);
+  return false;
+}

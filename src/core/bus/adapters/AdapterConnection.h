@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/bus/GpibStatus.h"
+#include "core/bus/adapters/AdapterLink.h"
+
+#include <QString>
+
+#include <memory>
+
+// One board's connection to its adapter or LAN instrument, kept from the first call on and opened
+// again at the next call after it dropped. Every step is limited to kTimeoutMs, linux-gpib's
+// default time-out, so that no call waits for ever. A step that fails leaves the status the
+// station's error report understands and a note for the operator naming the board, the adapter,
+// where it is and the system's reason.
+class AdapterConnection {
+ public:
+  static constexpr int kTimeoutMs = 3000;
+
+  // `adapter` names what the board is, for the note ("Prologix GPIB-ETHERNET").
+  AdapterConnection(int board, QString adapter, std::unique_ptr<AdapterLink> link);
+  ~AdapterConnection();
+
+  // Makes sure the link is up; `opened_now` says whether this call opened it (a new connection,
+  // whose adapter must be set up again).
+  bool Open(bool* opened_now);
+  bool Write(const QByteArray& bytes);
+  // The failure of the last step: its status and the operator's note.
+  GpibStatus failure() const { return failure_; }
+  const QString& note() const { return note_; }
+  void ClearNote() { note_.clear(); }
+
+ private:
+  QString Described() const;
+
+  int board_;
+  QString adapter_;
+  std::unique_ptr<AdapterLink> link_;
+  GpibStatus failure_;
+  QString note_;
+};

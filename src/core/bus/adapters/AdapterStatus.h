@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/bus/GpibStatus.h"
+
+#include <cstdint>
+
+// The status an adapter's driver leaves after a call, in linux-gpib's terms, so that the station's
+// error report reads the same whatever board the slot uses.
+namespace adapter_status {
+
+// ibsta bits (linux-gpib's gpib.h numbering, the same as NI's).
+constexpr std::uint16_t kTimo = 0x4000;
+constexpr std::uint16_t kCmpl = 0x0100;
+constexpr std::uint16_t kCic = 0x0020;
+
+// iberr codes.
+constexpr std::int16_t kEarg = 4;  // a call's argument the board cannot honour
+constexpr std::int16_t kEabo = 6;  // the I/O was aborted (here: not taken within the time limit)
+constexpr std::int16_t kEneb = 7;  // "No GPIB board": the adapter cannot be reached or opened
+
+// A call that completed. linux-gpib leaves CMPL after every call and CIC on a board that is
+// controller-in-charge, which an adapter in controller mode is after its interface clear. END
+// is left clear: linux-gpib sets it when a read ends on EOI or the end-of-string byte, and the
+// station only writes. `count` is the bytes put on the bus (a Send's bytes and its newline).
+inline GpibStatus Done(bool controller_in_charge, int count) {
+  const std::uint16_t ibsta = kCmpl | (controller_in_charge ? kCic : 0);
+  return {static_cast<std::int16_t>(ibsta), 0, static_cast<std::int16_t>(count)};
+}
+
+inline GpibStatus BadArgument() {
+  return {static_cast<std::int16_t>(GpibStatus::kErr | kCmpl), kEarg, 0};
+}
+
+inline GpibStatus Unreachable() {
+  return {static_cast<std::int16_t>(GpibStatus::kErr | kCmpl), kEneb, 0};
+}
+
+inline GpibStatus TimedOut() {
+  return {static_cast<std::int16_t>(GpibStatus::kErr | kTimo | kCmpl), kEabo, 0};
+}
+
+}  // namespace adapter_status

@@ -1,0 +1,92 @@
+#include "core/bus/adapters/SerialLink.h"
+
+#include <QDeadlineTimer>
+#include <QSerialPort>
+
+#include <utility>
+
+namespace {
+
+// What an operator can do about the usual failures to open an adapter's port.
+QString Hint(QSerialPort::SerialPortError error) {
+  switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+      return QStringLiteral(
+          " (is the adapter plugged in? ls -l /dev/serial/by-id/ lists the "
+          "serial devices there are)");
+    case QSerialPort::PermissionError:
+      return QStringLiteral(
+          " (another program may have it open, or the station's user may "
+          "need to join the dialout group)");
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+SerialLink::SerialLink(QString device, qint32 baud_rate)
+    : device_(std::move(device)), baud_rate_(baud_rate) {}
+
+SerialLink::~SerialLink() = default;
+
+QString SerialLink::Where() const { return device_; }
+
+bool SerialLink::Open(int /*timeout_ms*/, QString* error) {
+  if (!port_) {
+    port_ = std::make_unique<QSerialPort>();
+    port_->setPortName(device_);  // a full path, /dev/serial/by-id/... included, is used as is
+  }
+  port_->close();
+  port_->clearError();
+  if (!port_->open(QIODevice::ReadWrite)) {
+    *error = port_->errorString() + Hint(port_->error());
+    return false;
+  }
+  const bool set = port_->setBaudRate(baud_rate_) && port_->setDataBits(QSerialPort::Data8) &&
+                   port_->setParity(QSerialPort::NoParity) &&
+                   port_->setStopBits(QSerialPort::OneStop) &&
+                   port_->setFlowControl(QSerialPort::NoFlowControl);
+  if (!set) {
+    *error = port_->errorString();
+    port_->close();
+    return false;
+  }
+  port_->clear(QSerialPort::Input);
+  return true;
+}
+
+bool SerialLink::IsUp() {
+  if (!port_ || !port_->isOpen()) return false;
+  // A USB adapter unplugged since the last call shows as a resource error once the port is
+  // looked at; its device is opened afresh.
+  port_->waitForReadyRead(0);
+  if (port_->error() == QSerialPort::ResourceError) {
+    port_->close();
+    return false;
+  }
+  port_->clearError();
+  port_->readAll();  // the adapter's own chatter is of no use to the station
+  return true;
+}
+
+AdapterLink::WriteResult SerialLink::Write(const QByteArray& bytes, int timeout_ms,
+                                           QString* error) {
+  const QDeadlineTimer deadline(timeout_ms);
+  if (port_->write(bytes) != bytes.size()) {
+    *error = port_->errorString();
+    port_->close();
+    return WriteResult::kBroken;
+  }
+  while (port_->bytesToWrite() > 0) {
+    if (port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) continue;
+    const bool timed_out = deadline.hasExpired() || port_->error() == QSerialPort::TimeoutError;
+    *error = timed_out ? QString() : port_->errorString();
+    // What the adapter has not taken is dropped, not left to run into the next connection's
+    // first line.
+    port_->clear(QSerialPort::Output);
+    port_->close();
+    return timed_out ? WriteResult::kTimedOut : WriteResult::kBroken;
+  }
+  return WriteResult::kWritten;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/bus/adapters/AdapterLink.h"
+
+#include <QString>
+
+#include <memory>
+
+class QSerialPort;
+
+// A serial line to a USB adapter, set raw: 8 data bits, no parity, one stop bit, no flow control,
+// at the given baud rate. Qt's serial port opens the device without waiting for a carrier, so a
+// missing device, one that is not a terminal or one without permission fails at once.
+class SerialLink : public AdapterLink {
+ public:
+  SerialLink(QString device, qint32 baud_rate);
+  ~SerialLink() override;
+
+  bool IsUp() override;
+  bool Open(int timeout_ms, QString* error) override;
+  WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) override;
+  QString Where() const override;
+
+ private:
+  QString device_;
+  qint32 baud_rate_;
+  std::unique_ptr<QSerialPort> port_;
+};

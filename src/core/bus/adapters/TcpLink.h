@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/bus/adapters/AdapterLink.h"
+
+#include <QString>
+
+#include <memory>
+
+class QTcpSocket;
+
+// A TCP connection to a host name or address and a port, through Qt's blocking socket calls.
+class TcpLink : public AdapterLink {
+ public:
+  TcpLink(QString host, quint16 port);
+  ~TcpLink() override;
+
+  bool IsUp() override;
+  bool Open(int timeout_ms, QString* error) override;
+  WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) override;
+  QString Where() const override;
+
+ private:
+  QString host_;
+  quint16 port_;
+  std::unique_ptr<QTcpSocket> socket_;
+};

@@ -69,7 +69,8 @@ void BoardTableTest::RefusesMalformedLine_data() {
   QTest::addColumn<QString>("problem");
   QTest::newRow("unknown kind") << QByteArray("0=simulated\r\n1=ni-488\r\n") << 2
                                 << "\"ni-488\" is not a board kind; the kinds are linux-gpib, "
-                                   "simulated";
+                                   "simulated, prologix-tcp, prologix-serial, ar488-serial, "
+                                   "scpi-socket";
   QTest::newRow("board index 10") << QByteArray("10=simulated\r\n") << 1
                                   << "the board index \"10\" is not a board from 0 to 9";
   QTest::newRow("negative board index") << QByteArray("# x\n-1=simulated\n") << 2
@@ -81,7 +82,8 @@ void BoardTableTest::RefusesMalformedLine_data() {
                                      "example 0=simulated";
   QTest::newRow("no kind") << QByteArray("3=\r\n") << 1
                            << "board 3 has no kind after \"=\"; the kinds are linux-gpib, "
-                              "simulated";
+                              "simulated, prologix-tcp, prologix-serial, ar488-serial, "
+                              "scpi-socket";
   QTest::newRow("empty absent list")
       << QByteArray("1=simulated absent=\r\n") << 1 << "\"absent=\" lists no primary address";
   QTest::newRow("address out of range") << QByteArray("1=simulated absent=7,31\r\n") << 1
@@ -113,25 +115,21 @@ void BoardTableTest::RefusesMalformedLine() {
                            .arg(problem));
 }
 
-// The adapters come as kinds of their own: the reader takes whatever kinds it is given.
+// The adapters come as kinds of their own: the reader takes whatever kinds it is given, and the
+// station gives it the adapters with the built-in kinds.
 void BoardTableTest::TakesKindsItIsGiven() {
   StationDir dir;
-  BoardKinds kinds = StandardBoardKinds();
-  BoardKind lan;
-  lan.name = QStringLiteral("scpi-socket");
-  lan.check = [](const QString& args) {
-    return args.isEmpty() ? QStringLiteral("\"scpi-socket\" needs a host") : QString();
-  };
-  kinds.push_back(lan);
-  dir.Write(QStringLiteral("GpibBoards.ini"), "5=scpi-socket 127.0.0.1:5025\r\n");
-  const BoardTableRead read = ReadBoardTable(dir.Path("GpibBoards.ini"), kinds);
-  QVERIFY(read.ok);
+  dir.Write(QStringLiteral("GpibBoards.ini"),
+            "2=prologix-tcp 127.0.0.1\r\n5=scpi-socket 127.0.0.1:5025\r\n");
+  const BoardTableRead read =
+      ReadBoardTable(dir.Path(QStringLiteral("GpibBoards.ini")), StandardBoardKinds());
+  QVERIFY2(read.ok, qPrintable(read.error));
+  QCOMPARE(read.table.KindName(2), QStringLiteral("prologix-tcp"));
   QCOMPARE(read.table.KindName(5), QStringLiteral("scpi-socket"));
   QCOMPARE(read.table.Find(5)->args, QStringLiteral("127.0.0.1:5025"));
 
-  dir.Write(QStringLiteral("GpibBoards.ini"), "5=scpi-socket\r\n");
-  QVERIFY(ReadBoardTable(dir.Path("GpibBoards.ini"), kinds)
-              .error.endsWith("line 1: \"scpi-socket\" needs a host."));
+  BoardKinds only_built_in{StandardBoardKinds().at(0), StandardBoardKinds().at(1)};
+  QVERIFY(!ReadBoardTable(dir.Path(QStringLiteral("GpibBoards.ini")), only_built_in).ok);
 }
 
 void BoardTableTest::MalformedTableStopsStartup() {

@@ -18,6 +18,7 @@
 #include <memory>
 
 class Dialogs;
+class FolderLock;
 
 // The station's main window. Its controls hold all of the station's state while it runs: the
 // interface slots, the stored password, whether a GPIB card is installed, the access mode (the
@@ -37,7 +38,8 @@ class QuarvilTest : public QWidget {
   void ApplyOperatorMode();
   void ApplyProgrammerMode();
   void LoadStationSettings();   // throws StartupError
-  bool SaveStationSettings();   // a failure is reported to the user; the old file stays
+  // A failure is reported to the user, followed by consequence when given; the old file stays.
+  bool SaveStationSettings(const QString& consequence = {});
   void OpenRecordStore();       // throws StartupError
   void SeekTest(RecordView& view, const QString& id);
 
@@ -99,11 +101,14 @@ class QuarvilTest : public QWidget {
   void SetTabOrder();
   void WireSlots();
   void RunStartup();
+  void HoldStationFolder();  // throws StartupError
+  QString WriteStationSettings() const;
   void SelectSlot(QCheckBox* box, bool ticked);
   bool CheckSlotBox(TextBox* box);
 
   Dialogs& dialogs_;
   std::unique_ptr<BoundFields> bound_fields_;
+  std::unique_ptr<FolderLock> folder_lock_;  // held for the window's whole life
 };
 
 // A failure that keeps the station from starting: a station file missing or malformed.

@@ -33,9 +33,9 @@ class RecordCommands : public QObject {
 
  private:
   // Runs one command: reports a database failure, then any typed changes the main view could not
-  // store.
+  // store. False when the database failed.
   template <typename Steps>
-  void Run(const QString& command, Steps steps);
+  bool Run(const QString& command, Steps steps);
   void ReportFailure(const QString& command, const StoreError& error);
   void ReportDroppedEdits();
 

@@ -78,7 +78,14 @@ void PasswordFlows::HidePrompt(QWidget* box) {
 
 void PasswordFlows::FinishChange() {
   HidePrompt(window_.txtPassword);
-  window_.SaveStationSettings();
+  const bool edited = window_.txtPassword->IsEdited();
+  if (!window_.SaveStationSettings(edited ? QStringLiteral("The password was not changed: the "
+                                                           "previous one stays in force.")
+                                          : QString())) {
+    // A password that is not on disk is not in force either.
+    window_.txtPassword->SetStored(window_.PasswordOnDisk());
+    return;
+  }
   // What was typed has been hashed; the hidden box keeps only the hash from here on.
   window_.txtPassword->Settle();
 }

@@ -377,6 +377,7 @@ void QuarvilTest::LoadStationSettings() {
     columns[i].primary_address->setText(settings.primary_address[i]);
   }
   txtPassword->SetStored(settings.password);
+  password_on_disk_ = settings.password;
   chkCardInstalled->setChecked(settings.card_installed);
   // An older station's file holds the password in the clear: it is written back as its hash at
   // once, rather than left on disk until some later save.
@@ -403,7 +404,7 @@ bool QuarvilTest::SaveStationSettings(const QString& consequence) {
   return false;
 }
 
-QString QuarvilTest::WriteStationSettings() const {
+QString QuarvilTest::WriteStationSettings() {
   StationSettings settings;
   const auto columns = Slots();
   for (int i = 0; i < 3; ++i) {
@@ -412,7 +413,10 @@ QString QuarvilTest::WriteStationSettings() const {
   }
   settings.password = txtPassword->Effective();
   settings.card_installed = chkCardInstalled->isChecked();
-  return settings_file::Save(QString::fromLatin1(settings_file::kFileName), settings);
+  const QString error =
+      settings_file::Save(QString::fromLatin1(settings_file::kFileName), settings);
+  if (error.isEmpty()) password_on_disk_ = settings.password;
+  return error;
 }
 
 void QuarvilTest::closeEvent(QCloseEvent* event) {

@@ -40,6 +40,8 @@ class QuarvilTest : public QWidget {
   void LoadStationSettings();   // throws StartupError
   // A failure is reported to the user, followed by consequence when given; the old file stays.
   bool SaveStationSettings(const QString& consequence = {});
+  // The password as the settings file holds it since the start-up's read or the last save.
+  const StoredPassword& PasswordOnDisk() const { return password_on_disk_; }
   void OpenRecordStore();       // throws StartupError
   void SeekTest(RecordView& view, const QString& id);
 
@@ -102,13 +104,14 @@ class QuarvilTest : public QWidget {
   void WireSlots();
   void RunStartup();
   void HoldStationFolder();  // throws StartupError
-  QString WriteStationSettings() const;
+  QString WriteStationSettings();
   void SelectSlot(QCheckBox* box, bool ticked);
   bool CheckSlotBox(TextBox* box);
 
   Dialogs& dialogs_;
   std::unique_ptr<BoundFields> bound_fields_;
   std::unique_ptr<FolderLock> folder_lock_;  // held for the window's whole life
+  StoredPassword password_on_disk_;
 };
 
 // A failure that keeps the station from starting: a station file missing or malformed.

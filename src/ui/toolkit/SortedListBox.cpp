@@ -3,7 +3,7 @@
 #include <QItemSelectionModel>
 
 #include <algorithm>
-#include <numeric>
+#include <cstdint>
 #include <vector>
 
 int SortedTextModel::rowCount(const QModelIndex& parent) const {
@@ -39,23 +39,57 @@ SortedListBox::SortedListBox(QWidget* parent)
 
 namespace {
 
-// Simple case folding, one code point at a time: what a case-insensitive QString::compare does to
-// each character before it compares them.
-QString Folded(const QString& text) {
-  QString folded;
-  folded.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text.at(i);
-    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-      const char32_t code = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text.at(i + 1)));
-      folded.append(QChar::highSurrogate(code));
-      folded.append(QChar::lowSurrogate(code));
-      ++i;
-    } else {
-      folded.append(c.toCaseFolded());
-    }
+// The order of ComesBefore, with a quick path for the ASCII letters of which test IDs are made:
+// the general case-insensitive compare is called only where a character outside ASCII is met,
+// on the whole texts, so both always agree.
+bool SortsBefore(const QString& a, const QString& b) {
+  const qsizetype common = std::min(a.size(), b.size());
+  const QChar* x = a.constData();
+  const QChar* y = b.constData();
+  for (qsizetype i = 0; i < common; ++i) {
+    const char16_t cx = x[i].unicode();
+    const char16_t cy = y[i].unicode();
+    if (cx == cy) continue;
+    if (cx >= 0x80 || cy >= 0x80) return SortedListBox::ComesBefore(a, b);
+    const char16_t fx = (cx >= u'A' && cx <= u'Z') ? cx + (u'a' - u'A') : cx;
+    const char16_t fy = (cy >= u'A' && cy <= u'Z') ? cy + (u'a' - u'A') : cy;
+    if (fx != fy) return fx < fy;
+    // Same letter in another case: the first such difference decides, unless the texts differ
+    // further on when folded.
+    return SortedListBox::ComesBefore(a, b);
   }
-  return folded;
+  return a.size() < b.size();
+}
+
+// The first 16 characters of a text, folded, packed so that comparing two keys as numbers
+// compares those characters in the order of SortsBefore; only for texts whose first 16 characters
+// are ASCII. The sort then compares most texts by two numbers held side by side in memory, and
+// reads the texts themselves only where the keys cannot tell.
+struct SortKey {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  std::uint32_t index = 0;
+  bool keyed = true;
+};
+
+SortKey KeyOf(const QString& text, std::uint32_t index) {
+  SortKey key;
+  key.index = index;
+  const QChar* c = text.constData();
+  for (qsizetype i = 0; i < 16; ++i) {
+    std::uint64_t code = 0;  // the end of the text comes before any character
+    if (i < text.size()) {
+      const char16_t unit = c[i].unicode();
+      if (unit >= 0x80) {
+        key.keyed = false;
+        return key;
+      }
+      code = 1u + ((unit >= u'A' && unit <= u'Z') ? unit + (u'a' - u'A') : unit);
+    }
+    std::uint64_t& half = i < 8 ? key.first : key.second;
+    half = (half << 8) | code;
+  }
+  return key;
 }
 
 }  // namespace
@@ -66,22 +100,36 @@ bool SortedListBox::ComesBefore(const QString& a, const QString& b) {
 }
 
 void SortedListBox::SetItemsSorted(QStringList texts) {
-  // Each text is folded once, and the sort compares folded texts as plain strings: the same order
-  // as ComesBefore, without folding two texts at every comparison.
-  std::vector<QString> folded;
-  folded.reserve(static_cast<size_t>(texts.size()));
-  for (const QString& text : texts) folded.push_back(Folded(text));
-  std::vector<int> order(static_cast<size_t>(texts.size()));
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    const int by_folded = QString::compare(folded[a], folded[b], Qt::CaseSensitive);
-    if (by_folded != 0) return by_folded < 0;
-    return QString::compare(texts[a], texts[b], Qt::CaseSensitive) < 0;
+  const auto count = static_cast<std::uint32_t>(texts.size());
+  std::vector<SortKey> keys;
+  keys.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) keys.push_back(KeyOf(texts.at(i), i));
+  std::sort(keys.begin(), keys.end(), [&texts](const SortKey& a, const SortKey& b) {
+    if (a.keyed && b.keyed) {
+      if (a.first != b.first) return a.first < b.first;
+      if (a.second != b.second) return a.second < b.second;
+    }
+    return SortsBefore(texts.at(a.index), texts.at(b.index));
   });
-  QStringList sorted;
-  sorted.reserve(texts.size());
-  for (const int i : order) sorted.append(std::move(texts[i]));
-  model_->Reset(std::move(sorted));
+  // The texts move to their places within the list, one cycle of the order at a time: no second
+  // list of a hundred thousand texts is ever held.
+  std::vector<bool> placed(count, false);
+  for (std::uint32_t start = 0; start < count; ++start) {
+    if (placed[start]) continue;
+    QString first = std::move(texts[start]);
+    std::uint32_t place = start;
+    while (true) {
+      placed[place] = true;
+      const std::uint32_t from = keys[place].index;
+      if (from == start) {
+        texts[place] = std::move(first);
+        break;
+      }
+      texts[place] = std::move(texts[from]);
+      place = from;
+    }
+  }
+  model_->Reset(std::move(texts));
 }
 
 void SortedListBox::clear() { model_->Reset({}); }

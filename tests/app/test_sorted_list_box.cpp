@@ -1,6 +1,6 @@
-#include "ui/toolkit/SortedListBox.h"
-
 #include <QTest>
+
+#include "ui/toolkit/SortedListBox.h"
 
 class SortedListBoxTest : public QObject {
   Q_OBJECT

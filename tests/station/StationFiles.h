@@ -1,6 +1,7 @@
 #pragma once
 
-#include "support/StationDir.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -8,8 +9,7 @@
 #include <QMap>
 #include <QString>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "support/StationDir.h"
 
 // Hostile entries put in a station file's place, and what a station folder holds, for tests that
 // check that a refused start changed nothing.
@@ -47,8 +47,8 @@ inline bool Put(const StationDir& dir, const QString& name, Entry entry,
 inline QMap<QString, QByteArray> Snapshot(const StationDir& dir) {
   QMap<QString, QByteArray> entries;
   const QDir folder(dir.Path(QString()));
-  for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                              QDir::NoDotAndDotDot)) {
+  for (const QString& name :
+       folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
     if (name == QLatin1String(".QuarvelTest.lock")) continue;
     struct stat info {};
     if (::lstat(QFile::encodeName(dir.Path(name)).constData(), &info) != 0) continue;

@@ -1,3 +1,10 @@
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
 #include "StationFiles.h"
 #include "core/common/FolderLock.h"
 #include "core/settings/PasswordHash.h"
@@ -5,13 +12,6 @@
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
-
-#include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTest>
-
-#include <sqlite3.h>
 
 using station_files::Entry;
 
@@ -24,6 +24,7 @@ class HostileFilesTest : public QObject {
   void StartupRefusesFile_data();
   void StartupRefusesFile();
   void SettingsFileUpToItsLimitIsRead();
+  void FolderWithoutStationSaysHowToMakeOne();
   void ClearPasswordThatCannotBeRewrittenIsReported();
   void HelpFilesThatAreNoTextFiles_data();
   void HelpFilesThatAreNoTextFiles();
@@ -68,18 +69,16 @@ void HostileFilesTest::StartupRefusesFile_data() {
 
   const QString settings = QStringLiteral("CommandsParams.ini");
   const QString location = QStringLiteral("CommandsPos.ini");
-  QTest::newRow("settings: link to /dev/zero")
-      << settings << Entry::kLinkToDevZero << QByteArray()
-      << "is not a regular file: it is a character device";
+  QTest::newRow("settings: link to /dev/zero") << settings << Entry::kLinkToDevZero << QByteArray()
+                                               << "is not a regular file: it is a character device";
   QTest::newRow("settings: FIFO") << settings << Entry::kFifo << QByteArray()
                                   << "is not a regular file: it is a FIFO";
-  QTest::newRow("settings: folder") << settings << Entry::kFolder << QByteArray()
-                                    << "is not a regular file: it is a folder";
-  QTest::newRow("settings: 1 GB") << settings << Entry::kSparseGigabyte
-                                  << SettingsWithLine(7, "") << "is larger than 4096 bytes";
-  QTest::newRow("location: link to /dev/zero")
-      << location << Entry::kLinkToDevZero << QByteArray()
-      << "is not a regular file: it is a character device";
+  QTest::newRow("settings: folder")
+      << settings << Entry::kFolder << QByteArray() << "is not a regular file: it is a folder";
+  QTest::newRow("settings: 1 GB") << settings << Entry::kSparseGigabyte << SettingsWithLine(7, "")
+                                  << "is larger than 4096 bytes";
+  QTest::newRow("location: link to /dev/zero") << location << Entry::kLinkToDevZero << QByteArray()
+                                               << "is not a regular file: it is a character device";
   QTest::newRow("location: FIFO") << location << Entry::kFifo << QByteArray()
                                   << "is not a regular file: it is a FIFO";
   QTest::newRow("location: 1 GB") << location << Entry::kSparseGigabyte
@@ -89,8 +88,8 @@ void HostileFilesTest::StartupRefusesFile_data() {
       << "a location has at most 4096 characters";
   QTest::newRow("database: a folder") << QStringLiteral("Commands.db") << Entry::kFolder
                                       << QByteArray() << "is not a regular file: it is a folder";
-  QTest::newRow("database: a FIFO") << QStringLiteral("Commands.db") << Entry::kFifo
-                                    << QByteArray() << "is not a regular file: it is a FIFO";
+  QTest::newRow("database: a FIFO") << QStringLiteral("Commands.db") << Entry::kFifo << QByteArray()
+                                    << "is not a regular file: it is a FIFO";
   QTest::newRow("database: link to /dev/zero")
       << QStringLiteral("Commands.db") << Entry::kLinkToDevZero << QByteArray()
       << "is not a regular file: it is a character device";
@@ -106,9 +105,9 @@ void HostileFilesTest::StartupRefusesFile_data() {
       << settings << Entry::kBytes << SettingsWithLine(7, costs + "!!!!" + tail) << malformed;
   QTest::newRow("line 7: trailing blank")
       << settings << Entry::kBytes << SettingsWithLine(7, valid + " ") << malformed;
-  QTest::newRow("line 7: argon2i") << settings << Entry::kBytes
-                                   << SettingsWithLine(7, "$argon2i$v=19$m=65536,t=2,p=1$" + tail)
-                                   << malformed;
+  QTest::newRow("line 7: argon2i")
+      << settings << Entry::kBytes << SettingsWithLine(7, "$argon2i$v=19$m=65536,t=2,p=1$" + tail)
+      << malformed;
   QTest::newRow("line 7: 4 GB of memory")
       << settings << Entry::kBytes
       << SettingsWithLine(7, "$argon2id$v=19$m=4194304,t=2,p=1$" + tail)
@@ -162,6 +161,22 @@ void HostileFilesTest::SettingsFileUpToItsLimitIsRead() {
   QCOMPARE(started.station.window().cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
 }
 
+void HostileFilesTest::FolderWithoutStationSaysHowToMakeOne() {
+  StationDir dir;
+  const QString folder = QDir::currentPath();
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("quarvel-test-setup")));
+  StartedStation started;
+  QVERIFY(started.station.Start());
+  QVERIFY2(started.failure.startsWith(QStringLiteral("The file %1 was not found.")
+                                          .arg(dir.Path(QStringLiteral("CommandsPos.ini")))),
+           qPrintable(started.failure));
+  QVERIFY2(started.failure.contains(QStringLiteral("There is no station in the folder %1. To "
+                                                   "make one there, run \"quarvel-test-setup %1\"")
+                                        .arg(folder)),
+           qPrintable(started.failure));
+  QCOMPARE(station_files::Snapshot(dir), (QMap<QString, QByteArray>{}));
+}
+
 void HostileFilesTest::ClearPasswordThatCannotBeRewrittenIsReported() {
   StationDir dir;
   dir.WriteStation(kTests, QStringLiteral("916"));
@@ -193,14 +208,13 @@ void HostileFilesTest::HelpFilesThatAreNoTextFiles_data() {
   QTest::newRow("guide: link to /dev/zero")
       << guide << Entry::kLinkToDevZero << "is not a regular file: it is a character device";
   QTest::newRow("guide: FIFO") << guide << Entry::kFifo << "is not a regular file: it is a FIFO";
-  QTest::newRow("guide: 1 GB") << guide << Entry::kSparseGigabyte
-                               << "is larger than 262144 bytes";
+  QTest::newRow("guide: 1 GB") << guide << Entry::kSparseGigabyte << "is larger than 262144 bytes";
   QTest::newRow("description: link to /dev/zero")
       << about << Entry::kLinkToDevZero << "is not a regular file: it is a character device";
-  QTest::newRow("description: FIFO") << about << Entry::kFifo
-                                     << "is not a regular file: it is a FIFO";
-  QTest::newRow("description: 1 GB") << about << Entry::kSparseGigabyte
-                                     << "is larger than 65536 bytes";
+  QTest::newRow("description: FIFO")
+      << about << Entry::kFifo << "is not a regular file: it is a FIFO";
+  QTest::newRow("description: 1 GB")
+      << about << Entry::kSparseGigabyte << "is larger than 65536 bytes";
 }
 
 void HostileFilesTest::HelpFilesThatAreNoTextFiles() {
@@ -231,10 +245,9 @@ void HostileFilesTest::SecondStationInFolderEndsChangingNothing() {
   QVERIFY(first.Start());
   QVERIFY(first.dialogs.messages.isEmpty());
   const auto before = station_files::Snapshot(dir);
-  const QString expected = QStringLiteral("A station is already running in the folder %1.")
-                               .arg(QDir::currentPath());
-  QTest::ignoreMessage(QtCriticalMsg,
-                       QRegularExpression(QRegularExpression::escape(expected)));
+  const QString expected =
+      QStringLiteral("A station is already running in the folder %1.").arg(QDir::currentPath());
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(expected)));
 
   StartedStation second;
   QVERIFY(second.station.Start());
@@ -270,9 +283,7 @@ void HostileFilesTest::KilledStationLeavesFolderFree() {
   other.start(QStringLiteral(QUARVEL_STATION_PROGRAM), {});
   QVERIFY(other.waitForStarted());
   QVERIFY(QTest::qWaitFor(
-      [] {
-        return FolderLock::Take(QDir::currentPath())->outcome() == FolderLock::Outcome::kBusy;
-      },
+      [] { return FolderLock::Take(QDir::currentPath())->outcome() == FolderLock::Outcome::kBusy; },
       30000));
 
   other.kill();  // SIGKILL: nothing of the station's own runs any more

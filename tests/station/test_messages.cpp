@@ -1,11 +1,11 @@
+#include <QTest>
+
 #include "access/AccessActions.h"
 #include "core/settings/PasswordHash.h"
 #include "help/FileSizeLimit.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
-
-#include <QTest>
 
 using namespace access_actions;
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <memory>
 
 // The station folder held by the one station that runs in it: two stations in one folder would

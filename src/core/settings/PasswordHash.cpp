@@ -1,9 +1,8 @@
 #include "core/settings/PasswordHash.h"
 
-#include <QRegularExpression>
-
 #include <sodium.h>
 
+#include <QRegularExpression>
 #include <stdexcept>
 
 namespace password_hash {
@@ -20,9 +19,9 @@ static_assert(kWrittenPasses == crypto_pwhash_OPSLIMIT_INTERACTIVE);
 // Argon2id's encoded form: version, memory in KiB, passes, lanes, then salt and hash in unpadded
 // base64. The digits are bounded so that no number can overflow while it is read.
 const QRegularExpression& EncodedForm() {
-  static const QRegularExpression form(QStringLiteral(
-      "^\\$argon2id\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,10})"
-      "\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"));
+  static const QRegularExpression form(
+      QStringLiteral("^\\$argon2id\\$v=19\\$m=([0-9]{1,10}),t=([0-9]{1,10}),p=([0-9]{1,10})"
+                     "\\$[A-Za-z0-9+/]+\\$[A-Za-z0-9+/]+$"));
   return form;
 }
 

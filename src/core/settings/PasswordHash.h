@@ -8,8 +8,9 @@ namespace password_hash {
 
 // The costs the station writes into every hash, and the most it accepts in a hash it reads: a
 // hash carries its own costs, and checking an entry against it spends that much memory and time.
-inline constexpr unsigned long long kWrittenMemoryKib = 65536;  // crypto_pwhash_MEMLIMIT_INTERACTIVE
-inline constexpr unsigned long long kWrittenPasses = 2;         // crypto_pwhash_OPSLIMIT_INTERACTIVE
+// crypto_pwhash_MEMLIMIT_INTERACTIVE and crypto_pwhash_OPSLIMIT_INTERACTIVE:
+inline constexpr unsigned long long kWrittenMemoryKib = 65536;
+inline constexpr unsigned long long kWrittenPasses = 2;
 inline constexpr unsigned long long kMaxMemoryKib = 2 * kWrittenMemoryKib;
 inline constexpr unsigned long long kMaxPasses = 2 * kWrittenPasses;
 inline constexpr unsigned long long kMaxLanes = 2;

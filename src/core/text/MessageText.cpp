@@ -5,6 +5,6 @@ QString ShortForMessage(const QString& value, qsizetype max_length) {
   qsizetype kept = max_length;
   // Never half of a surrogate pair.
   if (kept > 0 && value.at(kept - 1).isHighSurrogate()) --kept;
-  return value.left(kept) + QStringLiteral("\u2026 [cut: %1 characters in all]")
-                                .arg(QString::number(value.size()));
+  return value.left(kept) +
+         QStringLiteral("\u2026 [cut: %1 characters in all]").arg(QString::number(value.size()));
 }

@@ -1,7 +1,6 @@
 #include "ui/toolkit/SortedListBox.h"
 
 #include <QItemSelectionModel>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>

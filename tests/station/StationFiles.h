@@ -43,13 +43,12 @@ inline bool Put(const StationDir& dir, const QString& name, Entry entry,
 }
 
 // Every entry of the folder, hidden ones included, with the bytes of each small regular file and
-// the kind of anything else; the station's lock file is left out.
+// the kind of anything else.
 inline QMap<QString, QByteArray> Snapshot(const StationDir& dir) {
   QMap<QString, QByteArray> entries;
   const QDir folder(dir.Path(QString()));
   for (const QString& name :
        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    if (name == QLatin1String(".QuarvelTest.lock")) continue;
     struct stat info {};
     if (::lstat(QFile::encodeName(dir.Path(name)).constData(), &info) != 0) continue;
     if (S_ISREG(info.st_mode) && info.st_size < (1 << 20)) {

@@ -254,7 +254,6 @@ void HostileFilesTest::SecondStationInFolderEndsChangingNothing() {
 
   QVERIFY2(second.failure.startsWith(expected), qPrintable(second.failure));
   QCOMPARE(second.station.dialogs.messages.size(), 1);
-  QCOMPARE(second.station.window().lstTestIDs->count(), 0);
   QCOMPARE(station_files::Snapshot(dir), before);
   // The first station goes on as it was.
   QCOMPARE(first.window().txtTestId->text(), QStringLiteral("PSU-01"));

@@ -297,9 +297,11 @@ bool QuarvilTest::event(QEvent* event) {
 void QuarvilTest::RunStartup() {
   ChkProgStarted->setChecked(true);
   try {
-    HoldStationFolder();
     OpenRecordStore();
     LoadStationSettings();
+    // Only once the folder holds a station that can start: a refused start leaves no lock file.
+    // Nothing has been written before.
+    HoldStationFolder();
   } catch (const StartupError& error) {
     // Also for whoever started the station from a terminal, before the box waits for them.
     qCritical().noquote() << error.Message();
@@ -308,6 +310,7 @@ void QuarvilTest::RunStartup() {
     emit StartupFailed(error.Message());
     return;
   }
+  if (password_in_clear_on_disk_) WritePasswordAsHash();
   if (!txtPassword->Stored().Matches(QString::fromLatin1(kStartPassword))) ApplyOperatorMode();
 }
 
@@ -379,21 +382,22 @@ void QuarvilTest::LoadStationSettings() {
   txtPassword->SetStored(settings.password);
   password_on_disk_ = settings.password;
   chkCardInstalled->setChecked(settings.card_installed);
+  password_in_clear_on_disk_ = loaded.password_in_clear;
+}
+
+void QuarvilTest::WritePasswordAsHash() {
   // An older station's file holds the password in the clear: it is written back as its hash at
   // once, rather than left on disk until some later save.
-  if (loaded.password_in_clear) {
-    const QString error = WriteStationSettings();
-    if (!error.isEmpty()) {
-      const QString message =
-          error + QStringLiteral("\n\nLine 7 of the station settings file still holds the "
-                                 "Programmer password in the clear; the station tried to write it "
-                                 "as a hash. The station goes on, and its next save of the "
-                                 "settings writes the hash.");
-      qWarning().noquote() << message;
-      dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
-                          MessageIcon::Exclamation);
-    }
-  }
+  const QString error = WriteStationSettings();
+  if (error.isEmpty()) return;
+  const QString message =
+      error + QStringLiteral("\n\nLine 7 of the station settings file still holds the "
+                             "Programmer password in the clear; the station tried to write it "
+                             "as a hash. The station goes on, and its next save of the "
+                             "settings writes the hash.");
+  qWarning().noquote() << message;
+  dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
+                      MessageIcon::Exclamation);
 }
 
 bool QuarvilTest::SaveStationSettings(const QString& consequence) {
@@ -415,7 +419,10 @@ QString QuarvilTest::WriteStationSettings() {
   settings.card_installed = chkCardInstalled->isChecked();
   const QString error =
       settings_file::Save(QString::fromLatin1(settings_file::kFileName), settings);
-  if (error.isEmpty()) password_on_disk_ = settings.password;
+  if (error.isEmpty()) {
+    password_on_disk_ = settings.password;
+    password_in_clear_on_disk_ = false;
+  }
   return error;
 }
 

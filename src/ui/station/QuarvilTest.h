@@ -104,6 +104,7 @@ class QuarvilTest : public QWidget {
   void WireSlots();
   void RunStartup();
   void HoldStationFolder();  // throws StartupError
+  void WritePasswordAsHash();
   QString WriteStationSettings();
   void SelectSlot(QCheckBox* box, bool ticked);
   bool CheckSlotBox(TextBox* box);
@@ -112,6 +113,7 @@ class QuarvilTest : public QWidget {
   std::unique_ptr<BoundFields> bound_fields_;
   std::unique_ptr<FolderLock> folder_lock_;  // held for the window's whole life
   StoredPassword password_on_disk_;
+  bool password_in_clear_on_disk_ = false;  // line 7 as read held a clear password
 };
 
 // A failure that keeps the station from starting: a station file missing or malformed.

@@ -6,12 +6,12 @@
 #include <vector>
 
 int SortedTextModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+  return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 QVariant SortedTextModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= texts_.size()) return {};
-  if (role == Qt::DisplayRole || role == Qt::EditRole) return texts_.at(index.row());
+  if (!index.isValid() || index.row() >= size()) return {};
+  if (role == Qt::DisplayRole || role == Qt::EditRole) return Text(index.row());
   return {};
 }
 
@@ -20,9 +20,10 @@ Qt::ItemFlags SortedTextModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
-void SortedTextModel::Reset(QStringList sorted_texts) {
+void SortedTextModel::Reset(QStringList texts, std::vector<std::uint32_t> order) {
   beginResetModel();
-  texts_ = std::move(sorted_texts);
+  texts_ = std::move(texts);
+  order_ = std::move(order);
   endResetModel();
 }
 
@@ -110,37 +111,27 @@ void SortedListBox::SetItemsSorted(QStringList texts) {
     }
     return SortsBefore(texts.at(a.index), texts.at(b.index));
   });
-  // The texts move to their places within the list, one cycle of the order at a time: no second
-  // list of a hundred thousand texts is ever held.
-  std::vector<bool> placed(count, false);
-  for (std::uint32_t start = 0; start < count; ++start) {
-    if (placed[start]) continue;
-    QString first = std::move(texts[start]);
-    std::uint32_t place = start;
-    while (true) {
-      placed[place] = true;
-      const std::uint32_t from = keys[place].index;
-      if (from == start) {
-        texts[place] = std::move(first);
-        break;
-      }
-      texts[place] = std::move(texts[from]);
-      place = from;
-    }
-  }
-  model_->Reset(std::move(texts));
+  // The list keeps the texts where they are and its order over them: no text moves.
+  std::vector<std::uint32_t> order;
+  order.reserve(count);
+  for (const SortKey& key : keys) order.push_back(key.index);
+  keys = {};
+  model_->Reset(std::move(texts), std::move(order));
 }
 
-void SortedListBox::clear() { model_->Reset({}); }
+void SortedListBox::clear() { model_->Reset({}, {}); }
 
 int SortedListBox::count() const { return model_->rowCount(); }
 
 QString SortedListBox::Text(int row) const {
-  return row >= 0 && row < count() ? model_->Texts().at(row) : QString();
+  return row >= 0 && row < count() ? model_->Text(row) : QString();
 }
 
 int SortedListBox::RowOf(const QString& text) const {
-  return static_cast<int>(model_->Texts().indexOf(text));
+  for (qsizetype row = 0; row < model_->size(); ++row) {
+    if (model_->Text(row) == text) return static_cast<int>(row);
+  }
+  return -1;
 }
 
 int SortedListBox::currentRow() const { return currentIndex().row(); }

@@ -4,8 +4,12 @@
 #include <QListView>
 #include <QStringList>
 
-// The texts of a SortedListBox, in the list's order: one string per row and nothing else, so
-// that a hundred thousand tests cost little more than their IDs.
+#include <cstdint>
+#include <vector>
+
+// The texts of a SortedListBox: the texts as they were given, and the list's order over them,
+// one number per row; nothing else, so that a hundred thousand tests cost little more than their
+// IDs.
 class SortedTextModel : public QAbstractListModel {
   Q_OBJECT
  public:
@@ -15,12 +19,14 @@ class SortedTextModel : public QAbstractListModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Replaces every row at once (one model reset).
-  void Reset(QStringList sorted_texts);
-  const QStringList& Texts() const { return texts_; }
+  // Replaces every row at once (one model reset): row r shows texts[order[r]].
+  void Reset(QStringList texts, std::vector<std::uint32_t> order);
+  qsizetype size() const { return static_cast<qsizetype>(order_.size()); }
+  const QString& Text(qsizetype row) const { return texts_.at(order_[static_cast<size_t>(row)]); }
 
  private:
   QStringList texts_;
+  std::vector<std::uint32_t> order_;
 };
 
 // A list box that keeps its items in alphabetical order whatever the order in which they are

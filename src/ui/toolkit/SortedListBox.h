@@ -3,7 +3,6 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStringList>
-
 #include <cstdint>
 #include <vector>
 

@@ -2,18 +2,24 @@
 // OpenRecordStore, RefreshTestList and SelectTest, and the peak memory of a station holding
 // 100,000 tests against one with an empty table.
 //
-//   bench_records               all figures (the memory figures come from two child runs)
-//   bench_records --memory N    one child run: starts a station over N tests, prints VmHWM in kB
+//   bench_records             all figures (CPU and memory of the start-up come from child runs)
+//   bench_records --memory    one child run: starts the station in the working directory, prints
+//                             its CPU time in ms at the end of the start-up and VmHWM in kB
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
 
+#include "core/settings/PasswordHash.h"
 #include "ui/station/RecordCommands.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
@@ -39,7 +45,22 @@ QList<TestRecord> MakeTests(int count) {
   return tests;
 }
 
+// The password line of a station that starts in Programmer mode, as a hash: a clear one would be
+// written back as its hash at start, which is no part of an ordinary start-up.
+const QString& ProgrammerLine() {
+  static const QString line = password_hash::Hash(QStringLiteral("916"));
+  return line;
+}
+
 double Milliseconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
+
+// CPU time of this thread, which other programs on a shared machine do not inflate as they do
+// the wall clock.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -60,7 +81,7 @@ long PeakMemoryKb() {
 
 void BenchListing(int count) {
   StationDir dir;
-  dir.WriteStation(MakeTests(count), QStringLiteral("916"));
+  dir.WriteStation(MakeTests(count), ProgrammerLine());
   RunningStation station;
   QElapsedTimer startup;
   startup.start();
@@ -72,6 +93,7 @@ void BenchListing(int count) {
 
   std::vector<double> open_ms;
   std::vector<double> refresh_ms;
+  std::vector<double> refresh_cpu_ms;
   for (int run = 0; run < 5; ++run) {
     QElapsedTimer timer;
     timer.start();
@@ -79,21 +101,23 @@ void BenchListing(int count) {
     LetListSettle();
     open_ms.push_back(Milliseconds(timer));
     timer.restart();
+    const double cpu_before = ThreadCpuMs();
     commands->RefreshTestList();
     LetListSettle();
+    refresh_cpu_ms.push_back(ThreadCpuMs() - cpu_before);
     refresh_ms.push_back(Milliseconds(timer));
   }
   if (window.lstTestIDs->count() != count) qFatal("the list does not hold every test");
   std::printf(
       "%7d tests: start-up (shown, listed) %8.1f ms   OpenRecordStore median %8.1f ms   "
-      "RefreshTestList median %8.1f ms (min %.1f)\n",
+      "RefreshTestList median %8.1f ms (min %.1f; CPU median %.1f ms)\n",
       count, startup_ms, Median(open_ms), Median(refresh_ms),
-      *std::min_element(refresh_ms.begin(), refresh_ms.end()));
+      *std::min_element(refresh_ms.begin(), refresh_ms.end()), Median(refresh_cpu_ms));
 }
 
 void BenchSelect(int count) {
   StationDir dir;
-  dir.WriteStation(MakeTests(count), QStringLiteral("916"));
+  dir.WriteStation(MakeTests(count), ProgrammerLine());
   RunningStation station;
   if (!station.Start()) qFatal("the station did not start");
   QuarvilTest& window = station.window();
@@ -118,23 +142,43 @@ void BenchSelect(int count) {
   }
 }
 
-long ChildPeakMemoryKb(int count) {
-  QProcess child;
-  child.start(QCoreApplication::applicationFilePath(),
-              {QStringLiteral("--memory"), QString::number(count)});
-  if (!child.waitForFinished(300000) || child.exitCode() != 0) qFatal("the memory run failed");
-  return child.readAllStandardOutput().trimmed().toLong();
+double CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-int MemoryRun(int count) {
+struct StartupCost {
+  double cpu_ms = 0;     // the process up to a shown, listed station (Qt's own start included)
+  long started_kb = 0;   // VmHWM then
+  long refreshed_kb = 0; // VmHWM after one RefreshTestList more
+};
+
+// One child run per figure, on a station made beforehand by this process: the child's figures
+// hold the station's start-up alone, not the making of its database.
+StartupCost ChildStartupCost(int count) {
   StationDir dir;
-  dir.WriteStation(MakeTests(count), QStringLiteral("916"));
+  dir.WriteStation(MakeTests(count), ProgrammerLine());
+  QProcess child;
+  child.setWorkingDirectory(QDir::currentPath());
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory")});
+  if (!child.waitForFinished(300000) || child.exitCode() != 0) qFatal("the memory run failed");
+  const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+  if (figures.size() != 3) qFatal("the memory run printed no figures");
+  return {figures[0].toDouble(), figures[1].toLong(), figures[2].toLong()};
+}
+
+// Starts the station in the working directory; prints its CPU time and peak memory.
+int MemoryRun() {
   RunningStation station;
   if (!station.Start()) return 1;
   LetListSettle();
+  const double cpu_ms = CpuMs();
+  const long started_kb = PeakMemoryKb();
   station.window().findChild<RecordCommands*>()->RefreshTestList();
   LetListSettle();
-  std::printf("%ld\n", PeakMemoryKb());
+  std::printf("%.1f %ld %ld\n", cpu_ms, started_kb, PeakMemoryKb());
   return 0;
 }
 
@@ -144,13 +188,28 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 3 && args[1] == QLatin1String("--memory")) return MemoryRun(args[2].toInt());
+  if (args.size() == 2 && args[1] == QLatin1String("--memory")) return MemoryRun();
 
   for (const int count : {1000, 10000, 100000}) BenchListing(count);
   BenchSelect(100000);
-  const long empty_kb = ChildPeakMemoryKb(0);
-  const long full_kb = ChildPeakMemoryKb(100000);
-  std::printf("Peak memory (VmHWM): empty table %ld kB, 100000 tests %ld kB, difference %.1f MB\n",
-              empty_kb, full_kb, (full_kb - empty_kb) / 1024.0);
+  // Three runs each, the median of each figure: the machine may be shared.
+  std::vector<double> cpu[2], started[2], refreshed[2];
+  for (int run = 0; run < 3; ++run) {
+    for (const int full : {0, 1}) {
+      const StartupCost cost = ChildStartupCost(full ? 100000 : 0);
+      cpu[full].push_back(cost.cpu_ms);
+      started[full].push_back(static_cast<double>(cost.started_kb));
+      refreshed[full].push_back(static_cast<double>(cost.refreshed_kb));
+    }
+  }
+  std::printf("Start-up CPU (process, to a shown and listed station): empty table %.0f ms, "
+              "100000 tests %.0f ms, difference %.0f ms\n",
+              Median(cpu[0]), Median(cpu[1]), Median(cpu[1]) - Median(cpu[0]));
+  std::printf("Peak memory (VmHWM) after the start-up: empty table %.0f kB, 100000 tests %.0f kB, "
+              "difference %.1f MB\n",
+              Median(started[0]), Median(started[1]),
+              (Median(started[1]) - Median(started[0])) / 1024.0);
+  std::printf("Peak memory (VmHWM) after one RefreshTestList more: difference %.1f MB\n",
+              (Median(refreshed[1]) - Median(refreshed[0])) / 1024.0);
   return 0;
 }

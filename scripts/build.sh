@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Builds the station and its tests into build/. QUARVEL_WERROR=ON (as CI sets it) turns the
-# station's own warnings into errors.
+# Builds the station and its tests into build/. The compiler's lines go to build/build.log and are
+# shown only when the build fails. QUARVEL_WERROR=ON (as CI sets it) turns the station's own
+# warnings into errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mkdir -p build
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQUARVEL_WERROR="${QUARVEL_WERROR:-OFF}" "${launcher[@]}" "$@" >/dev/null
-cmake --build build
+if ! { cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DQUARVEL_WERROR="${QUARVEL_WERROR:-OFF}" "${launcher[@]}" "$@" &&
+       cmake --build build; } >build/build.log 2>&1; then
+  cat build/build.log >&2
+  echo "build: failed (the lines above are build/build.log)" >&2
+  exit 1
+fi
+echo "build: done (build/)"

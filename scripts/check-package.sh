@@ -51,7 +51,8 @@ setup="$root/usr/bin/quarvel-test-setup"
 "$setup" --help | grep -q 'Usage: quarvel-test-setup DIR' || fail "--help shows no usage"
 if "$setup" >/dev/null 2>&1; then fail "a call without a directory was accepted"; fi
 station="$scratch/station"
-(cd / && "$setup" "$station") || fail "the setup command failed"
+(cd / && "$setup" "$station" >"$scratch/setup.log" 2>&1) ||
+  { cat "$scratch/setup.log" >&2; fail "the setup command failed"; }
 for name in CommandsParams.ini CommandsPos.ini Commands.db QuarvelHelp.txt QuarvelTest.project; do
   [ -s "$station/$name" ] || fail "the new station lacks $name"
 done

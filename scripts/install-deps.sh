@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the station needs to build, run and test on Debian 12.
+# Installs what the station needs to build, run and test on Debian 12. Quiet: apt's own lines go
+# to a log, which is shown only when something fails.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libsqlite3-dev
           libsodium-dev sqlite3
@@ -15,5 +16,13 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+log="$(mktemp -t quarvel-install-deps.XXXXXX.log)"
+echo "install-deps: installing ${missing[*]} (a few minutes the first time; log: $log)"
+if ! { $sudo apt-get update -qq &&
+       DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"; } \
+     >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "install-deps: apt-get failed (the lines above are its log, $log)" >&2
+  exit 1
+fi
+rm -f "$log"

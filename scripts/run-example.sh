@@ -3,6 +3,14 @@
 # examples/station/ (later runs keep what the user changed there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The station is a desktop program: without a display Qt would only say that it found no
+# platform plugin to use.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run-example: the station is a desktop program and needs a graphical desktop, but this" >&2
+  echo "session has none (neither DISPLAY nor WAYLAND_DISPLAY is set). Run it on the desktop," >&2
+  echo "or give it a virtual display: xvfb-run scripts/run-example.sh" >&2
+  exit 1
+fi
 scripts/install-deps.sh
 scripts/build.sh
 if [ ! -d station ]; then

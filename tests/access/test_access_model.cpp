@@ -23,8 +23,9 @@ struct Expected {
 // events only, with every save it makes recorded.
 class Bench {
  public:
-  explicit Bench(bool password_stored) : model_([this](const StoredPassword& p) {
+  explicit Bench(bool password_stored) : model_([this](const StoredPassword& p, bool) {
     saves_.push_back(p);
+    if (save_succeeds_) model_.MarkOnDisk(p);
     return save_succeeds_;
   }) {
     model_.SetStored(password_stored ? StoredPassword::FromClear(QStringLiteral("mandolin"))
@@ -195,7 +196,7 @@ void AccessModelTest::StartMode_data() {
 
 void AccessModelTest::StartMode() {
   QFETCH(QString, password);
-  AccessModel model([](const StoredPassword&) { return true; });
+  AccessModel model([](const StoredPassword&, bool) { return true; });
   model.SetStored(StoredPassword::FromClear(password));
   model.ApplyStartMode();
   QTEST(model.View().mode, "mode");
@@ -224,6 +225,13 @@ void AccessModelTest::SlotSaveDuringChangeWritesTypedPassword() {
   bench.Reach(Start::PasswordChange);
   QVERIFY(bench.Model().Effective().Matches(QStringLiteral("mandolin")));
   bench.Model().PasswordTyped(QStringLiteral("oboe"));
+  QVERIFY(bench.Model().Effective().Matches(QStringLiteral("oboe")));
+  // A slot box saved meanwhile wrote "oboe"; a later change that fails falls back to it, the
+  // password on disk, not to the one before.
+  bench.Model().MarkOnDisk(bench.Model().Effective());
+  bench.FailSaves();
+  bench.Model().PasswordTyped(QStringLiteral("tuba"));
+  bench.Model().Handle(AccessEvent::Enter);
   QVERIFY(bench.Model().Effective().Matches(QStringLiteral("oboe")));
 }
 

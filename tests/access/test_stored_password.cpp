@@ -16,8 +16,8 @@ class StoredPasswordTest : public QObject {
   void SettingsLineForms();
   void StartMode_data();
   void StartMode();
-  void LegacyLineBecomesHashAtNextSave_data();
-  void LegacyLineBecomesHashAtNextSave();
+  void LegacyLineBecomesHashAtStart_data();
+  void LegacyLineBecomesHashAtStart();
   void EntryMustMatchExactly_data();
   void EntryMustMatchExactly();
 
@@ -43,18 +43,18 @@ void StoredPasswordTest::SettingsLineForms_data() {
   QTest::newRow("clear") << QStringLiteral("mandolin") << false << QStringLiteral("mandolin");
   QTest::newRow("clear with blanks") << QStringLiteral(" 9 1 6 ") << false
                                      << QStringLiteral(" 9 1 6 ");
-  QTest::newRow("clear, looks like a hash")
-      << QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$not-a-hash") << false
-      << QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$not-a-hash");
-  const QString hash_and_blank = hash_mandolin_ + QLatin1Char(' ');
-  QTest::newRow("clear, a hash with a trailing blank") << hash_and_blank << false << hash_and_blank;
+  QTest::newRow("clear, a dollar sign first") << QStringLiteral("$ecret") << false
+                                             << QStringLiteral("$ecret");
 }
 
 void StoredPasswordTest::SettingsLineForms() {
   QFETCH(QString, line);
   QFETCH(bool, kept);
   QFETCH(QString, password);
-  const StoredPassword stored = StoredPassword::FromSettingsLine(line);
+  const StoredPasswordLine read = StoredPassword::FromSettingsLine(line);
+  QVERIFY(read.ok);
+  QCOMPARE(read.was_clear, !kept);
+  const StoredPassword& stored = read.password;
   QCOMPARE(stored.IsEmpty(), password.isEmpty());
   QCOMPARE(stored.SettingsLine() == line, kept);
   if (!kept) QVERIFY(password_hash::IsHash(stored.SettingsLine()));
@@ -81,18 +81,23 @@ void StoredPasswordTest::StartMode() {
   RunningStation station;
   QVERIFY(station.Start());
   QTEST(station.window().cmdOperatorProgrammer->text(), "caption");
-  // The start-up writes nothing: a clear line stays as it was until a save.
-  QCOMPARE(SettingsLines(dir).value(6), line);
+  // A hash or an empty line is left as it is; a clear line is written back as its hash at once.
+  const QString written = SettingsLines(dir).value(6);
+  if (password_hash::IsHash(line) || line.isEmpty()) {
+    QCOMPARE(written, line);
+  } else {
+    QVERIFY(password_hash::Verify(written, line));
+  }
 }
 
-void StoredPasswordTest::LegacyLineBecomesHashAtNextSave_data() {
+void StoredPasswordTest::LegacyLineBecomesHashAtStart_data() {
   QTest::addColumn<QString>("clear");
   QTest::newRow("password") << QStringLiteral("mandolin");
   QTest::newRow("blanks and case kept") << QStringLiteral(" Man dolin ");
   QTest::newRow("916") << QStringLiteral("916");
 }
 
-void StoredPasswordTest::LegacyLineBecomesHashAtNextSave() {
+void StoredPasswordTest::LegacyLineBecomesHashAtStart() {
   QFETCH(QString, clear);
   StationDir dir;
   dir.WriteSettings({"0", "1", "2", "12", " 6", "7", clear, " 1 "});
@@ -100,10 +105,7 @@ void StoredPasswordTest::LegacyLineBecomesHashAtNextSave() {
   {
     RunningStation station;
     QVERIFY(station.Start());
-    QuarvilTest& w = station.window();
-    // Any save converts it; here the focus leaving "Card Installed".
-    w.chkCardInstalled->setFocus();
-    QTest::keyClick(w.chkCardInstalled, Qt::Key_Tab);
+    QVERIFY(station.dialogs.messages.isEmpty());
   }
   const QStringList lines = SettingsLines(dir);
   QCOMPARE(lines.mid(0, 6), (QStringList{"0", "1", "2", "12", " 6", "7"}));

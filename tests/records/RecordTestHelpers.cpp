@@ -31,14 +31,14 @@ std::unique_ptr<RunningStation> StartStation(const StationDir& dir,
 
 QStringList ListTexts(const QuarvilTest& window) {
   QStringList texts;
-  for (int i = 0; i < window.lstTestIDs->count(); ++i)
-    texts.append(window.lstTestIDs->item(i)->text());
+  for (int i = 0; i < window.lstTestIDs->count(); ++i) texts.append(window.lstTestIDs->Text(i));
   return texts;
 }
 
 QStringList SelectedTexts(const QuarvilTest& window) {
   QStringList texts;
-  for (const QListWidgetItem* item : window.lstTestIDs->selectedItems()) texts.append(item->text());
+  const QModelIndexList selected = window.lstTestIDs->selectionModel()->selectedIndexes();
+  for (const QModelIndex& index : selected) texts.append(window.lstTestIDs->Text(index.row()));
   return texts;
 }
 
@@ -54,10 +54,9 @@ namespace {
 // The middle of the item at row, in the coordinates of the window's native window, which gets a
 // person's clicks first.
 QPoint RowCentre(QuarvilTest& window, int row) {
-  QListWidgetItem* item = window.lstTestIDs->item(row);
-  if (item == nullptr) qFatal("no list item at row %d", row);
-  window.lstTestIDs->scrollToItem(item);
-  const QPoint centre = window.lstTestIDs->visualItemRect(item).center();
+  if (row < 0 || row >= window.lstTestIDs->count()) qFatal("no list item at row %d", row);
+  window.lstTestIDs->ScrollToRow(row);
+  const QPoint centre = window.lstTestIDs->VisualRect(row).center();
   return window.lstTestIDs->viewport()->mapTo(&window, centre);
 }
 
@@ -72,10 +71,7 @@ void DoubleClickRow(QuarvilTest& window, int row) {
 }
 
 int RowOf(const QuarvilTest& window, const QString& text) {
-  for (int i = 0; i < window.lstTestIDs->count(); ++i) {
-    if (window.lstTestIDs->item(i)->text() == text) return i;
-  }
-  return -1;
+  return window.lstTestIDs->RowOf(text);
 }
 
 void TypeAtEnd(QWidget* field, const QString& text) {

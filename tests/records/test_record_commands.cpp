@@ -1,6 +1,7 @@
 // The test list and the record commands on the running station: choosing a test in the list,
 // Add/Find, Delete, and the storing of typed changes when the main view moves.
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "RecordTestHelpers.h"
@@ -222,7 +223,7 @@ void RecordCommandsTest::ChoosingRemovedTestOffersToAddIt() {
   auto station = StartStation(dir, kRecords, password);
   QuarvilTest& w = station->window();
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'A'"));
-  const QListWidgetItem* first_item = w.lstTestIDs->item(0);
+  QSignalSpy list_rebuilds(w.lstTestIDs->model(), &QAbstractItemModel::modelReset);
   station->dialogs.AnswerNext(answer);
 
   ClickRow(w, RowOf(w, "A"));
@@ -232,7 +233,7 @@ void RecordCommandsTest::ChoosingRemovedTestOffersToAddIt() {
   QCOMPARE(dir.Records(), stored);
   QCOMPARE(Shown(w), shown);
   // The list is not rebuilt: the ID is one of its items already.
-  QCOMPARE(w.lstTestIDs->item(0), first_item);
+  QCOMPARE(list_rebuilds.count(), 0);
   QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
   QCOMPARE(SelectedTexts(w), QStringList{"A"});
 }
@@ -256,7 +257,7 @@ void RecordCommandsTest::AddFindShowsExistingTestWithoutQuestion() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "C"));
-  const QListWidgetItem* first_item = w.lstTestIDs->item(0);
+  QSignalSpy list_rebuilds(w.lstTestIDs->model(), &QAbstractItemModel::modelReset);
   station->dialogs.TypeNext(QStringLiteral("A"));
 
   ClickAsUser(w.cmdAddFind);
@@ -267,7 +268,7 @@ void RecordCommandsTest::AddFindShowsExistingTestWithoutQuestion() {
   QCOMPARE(input.title, QStringLiteral("Test Reference Add/Find"));
   QVERIFY(station->dialogs.messages.isEmpty());
   QCOMPARE(Shown(w), kA);
-  QCOMPARE(w.lstTestIDs->item(0), first_item);
+  QCOMPARE(list_rebuilds.count(), 0);
   QCOMPARE(SelectedTexts(w), QStringList{"C"});
   QCOMPARE(dir.Records(), kRecords);
 }
@@ -289,7 +290,7 @@ void RecordCommandsTest::AddFindStopsWithoutChange() {
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
   TypeAtEnd(w.txtCommand[1], QStringLiteral("typed"));
-  const QListWidgetItem* first_item = w.lstTestIDs->item(0);
+  QSignalSpy list_rebuilds(w.lstTestIDs->model(), &QAbstractItemModel::modelReset);
   station->dialogs.TypeNext(typed);
   station->dialogs.AnswerNext(kResultNo);
 
@@ -299,7 +300,7 @@ void RecordCommandsTest::AddFindStopsWithoutChange() {
   if (questions > 0) QVERIFY(AskedToAdd(station->dialogs.messages.front()));
   QCOMPARE(dir.Records(), kRecords);
   QCOMPARE(Shown(w), (TestRecord{"B", "FREQ 1k", "typed", ""}));
-  QCOMPARE(w.lstTestIDs->item(0), first_item);
+  QCOMPARE(list_rebuilds.count(), 0);
   QCOMPARE(SelectedTexts(w), QStringList{"B"});
 }
 

@@ -171,6 +171,8 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
   QVERIFY2(message.contains(StoreName(station.dir)), qPrintable(message));
   QCOMPARE(Shown(w), kTypedB);
   QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
+  // The list marks the test the fields still show.
+  QCOMPARE(SelectedTexts(w), QStringList{"B"});
 
   station.lock.reset();
   QCOMPARE(station.dir.Records(), kRecords);

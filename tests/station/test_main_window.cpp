@@ -1,3 +1,4 @@
+#include "core/settings/PasswordHash.h"
 #include "ui/toolkit/Twips.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
@@ -316,7 +317,8 @@ void MainWindowTest::TabOrderAndFocusAtOpen() {
 
 void MainWindowTest::ClosingSavesNothing() {
   StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
+  // A hash: a password in the clear would be written back as its hash at start.
+  dir.WriteStation(kTests, password_hash::Hash(QStringLiteral("916")));
   const QByteArray before = dir.Read("CommandsParams.ini");
   RunningStation station;
   QVERIFY(station.Start());

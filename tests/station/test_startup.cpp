@@ -19,7 +19,7 @@ void StartupTest::ListsTestsAndShowsFirstInNaturalOrder() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   QCOMPARE(w.lstTestIDs->count(), 2);
-  QCOMPARE(w.lstTestIDs->item(0)->text(), QStringLiteral("DMM-01"));
+  QCOMPARE(w.lstTestIDs->Text(0), QStringLiteral("DMM-01"));
   QCOMPARE(w.txtTestId->text(), QStringLiteral("PSU-02"));
   QCOMPARE(w.txtCommand[0]->text(), QStringLiteral("VOLT 5"));
   QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));

@@ -38,6 +38,7 @@ const std::vector<AccessModel::Row>& AccessModel::Table() {
 
 void AccessModel::SetStored(const StoredPassword& password) {
   stored_ = password;
+  on_disk_ = password;
   EmptyPasswordBox();
 }
 
@@ -132,9 +133,11 @@ void AccessModel::Run(Step step) {
       break;
     case Step::SaveAndSettle:
       // What was typed is in force only once it is on disk; the box keeps nothing typed either way.
-      if (save_(Effective())) {
+      if (save_(Effective(), edited_)) {
+        on_disk_ = Effective();
         Settle();
       } else {
+        stored_ = on_disk_;
         EmptyPasswordBox();
       }
       break;

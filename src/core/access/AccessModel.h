@@ -45,14 +45,17 @@ struct AccessView {
 // in force either: the password stays what the settings file holds.
 class AccessModel {
  public:
-  // Saves the whole settings file with this password; true once it is on disk. A failure has been
-  // reported to the user.
-  using SaveSettings = std::function<bool(const StoredPassword&)>;
+  // Saves the whole settings file with this password (typed: a password the user typed, rather
+  // than the one in force); true once it is on disk. A failure has been reported to the user.
+  using SaveSettings = std::function<bool(const StoredPassword&, bool typed)>;
 
   explicit AccessModel(SaveSettings save);
 
   // The password read from the settings file at start-up; the box is emptied and unedited.
   void SetStored(const StoredPassword& password);
+  // Any save of the settings file that reached the disk, with the password it wrote: a change
+  // that cannot be saved later falls back to it.
+  void MarkOnDisk(const StoredPassword& password) { on_disk_ = password; }
   // The mode a start begins in: Programmer when the stored password is "916".
   void ApplyStartMode();
 
@@ -112,6 +115,7 @@ class AccessModel {
   SaveSettings save_;
   AccessView view_;
   StoredPassword stored_;
+  StoredPassword on_disk_;
   bool edited_ = false;
   QString typed_;
   mutable std::optional<StoredPassword> typed_hash_;

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/text/MessageText.h"
 #include "core/text/TextFile.h"
 
 namespace {
@@ -25,13 +26,25 @@ constexpr std::array<const char*, 10> kMessageKeys = {"VersionComments",
 
 AboutMessage BuildAboutMessage(const QByteArray& description) {
   AboutMessage message;
+  int shown_lines = 0;
+  int left_out = 0;
   for (const QString& line : SplitLines(description)) {
     if (line.contains(QLatin1String(kTitleKey))) {
-      message.title = QLatin1String(kTitlePrefix) + line;
+      message.title = QLatin1String(kTitlePrefix) + ShortForMessage(line, kAboutLineLength);
     }
     for (const char* key : kMessageKeys) {
-      if (line.contains(QLatin1String(key))) message.text += line + QLatin1String(kLineEnd);
+      if (!line.contains(QLatin1String(key))) continue;
+      if (shown_lines == kAboutMaxLines) {
+        ++left_out;
+        continue;
+      }
+      message.text += ShortForMessage(line, kAboutLineLength) + QLatin1String(kLineEnd);
+      ++shown_lines;
     }
+  }
+  if (left_out > 0) {
+    message.text += QStringLiteral("\u2026 [cut: %1 more lines]").arg(left_out) +
+                    QLatin1String(kLineEnd);
   }
   return message;
 }

@@ -1,23 +1,23 @@
 #include "core/help/HelpFiles.h"
 
-#include <QFileInfo>
-
 #include "core/text/TextFile.h"
 
 GuideReadResult ReadGuide(const QString& path, qint64 max_bytes) {
-  const QFileInfo info(path);
-  if (!info.exists()) return {GuideReadResult::Outcome::kRead, {}, {}};
-  // The size on disk decides, before anything is read: a huge guide is never loaded whole.
-  if (max_bytes >= 0 && info.isFile() && info.size() > max_bytes) {
-    return {GuideReadResult::Outcome::kTooLarge, {}, {}};
+  // The size is judged while reading, never more than one byte past the limit: a huge guide is
+  // never loaded whole.
+  const FileReadResult file = ReadWholeFile(path, max_bytes);
+  switch (file.failure) {
+    case FileReadResult::Failure::kNone:
+      return {GuideReadResult::Outcome::kRead, SplitLines(file.bytes), {}};
+    case FileReadResult::Failure::kMissing:
+      return {GuideReadResult::Outcome::kRead, {}, {}};
+    case FileReadResult::Failure::kTooLarge:
+      return {GuideReadResult::Outcome::kTooLarge, {}, file.error};
+    case FileReadResult::Failure::kNotRegular:
+    case FileReadResult::Failure::kUnreadable:
+      break;
   }
-  const FileReadResult file = ReadWholeFile(path);
-  if (!file.ok) return {GuideReadResult::Outcome::kFailed, {}, file.error};
-  // The file may have grown between the look at its size and the read.
-  if (max_bytes >= 0 && file.bytes.size() > max_bytes) {
-    return {GuideReadResult::Outcome::kTooLarge, {}, {}};
-  }
-  return {GuideReadResult::Outcome::kRead, SplitLines(file.bytes), {}};
+  return {GuideReadResult::Outcome::kFailed, {}, file.error};
 }
 
 QString WriteGuide(const QString& path, const QStringList& lines) {

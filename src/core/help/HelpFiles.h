@@ -8,20 +8,23 @@ inline constexpr const char* kGuideFileName = "QuarvelHelp.txt";
 inline constexpr const char* kHelpTopicFileName = "HelpModuleItem.ini";
 inline constexpr const char* kHelpTopicLine = "*** Quarvel Test Guide ***";
 
-// The editor opens a guide of at most this many bytes on disk; the viewer lists any guide.
+// The editor opens a guide of at most this many bytes on disk. The viewer lists a guide of up to
+// four times as much, room for one grown by hand beyond what the editor takes, and refuses a
+// larger one: a guide is a page of text, and a file beyond that is no guide.
 inline constexpr qint64 kEditableGuideBytes = 65000;
+inline constexpr qint64 kViewableGuideBytes = 4 * 65536;
 
 struct GuideReadResult {
   enum class Outcome { kRead, kTooLarge, kFailed };
   Outcome outcome = Outcome::kFailed;
   QStringList lines;  // kRead: the guide's lines; none for a missing or empty guide
-  QString error;      // kFailed: names the file and what went wrong
+  QString error;      // kFailed, kTooLarge: names the file and what went wrong
 };
 
-// Reads the guide's lines. A guide larger than max_bytes on disk (when max_bytes is not negative)
-// is not read at all. A missing guide reads as a guide without lines: the station ships one, but a
+// Reads the guide's lines. A guide larger than max_bytes on disk is not read at all; one that is
+// not a regular file (a folder, a FIFO, a device, also behind a link) fails. A missing guide reads as a guide without lines: the station ships one, but a
 // station directory without it still opens the help windows, and a save creates it.
-GuideReadResult ReadGuide(const QString& path, qint64 max_bytes = -1);
+GuideReadResult ReadGuide(const QString& path, qint64 max_bytes);
 
 // Writes the guide's lines, each ended by CR LF. Returns the error, or empty; the lines must be
 // held by the code page.

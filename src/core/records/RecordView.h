@@ -105,7 +105,7 @@ class RecordView {
   // Stores changes typed into the bound fields and a pending new record, if any.
   void StorePending();
 
-  // The IDs of all records, in natural order, read without moving the view.
+  // The IDs of all records, in no particular order, read without moving the view.
   QStringList AllIds() const;
   // The database as messages name it.
   QString StoreName() const;

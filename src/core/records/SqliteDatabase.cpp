@@ -1,6 +1,7 @@
 #include "core/records/SqliteDatabase.h"
 
 #include "core/records/StoreError.h"
+#include "core/text/TextFile.h"
 
 #include <QFileInfo>
 
@@ -9,7 +10,11 @@
 SqliteDatabase::SqliteDatabase(const QString& path, int busy_timeout_ms)
     : path_(QFileInfo(path).absoluteFilePath()) {
   if (!QFileInfo(path).isFile()) {
-    throw StoreError(QStringLiteral("The test database %1 was not found.").arg(path_));
+    const QString kind = NonRegularKind(path);
+    throw StoreError(kind.isEmpty()
+                         ? QStringLiteral("The test database %1 was not found.").arg(path_)
+                         : QStringLiteral("The test database %1 is not a regular file: it is %2.")
+                               .arg(path_, kind));
   }
   // The full path, never the location as written: SQLite reads a name that starts with "file:" as
   // a URI, which would open some other file than the one the location names.

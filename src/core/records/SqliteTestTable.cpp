@@ -102,7 +102,9 @@ std::optional<std::int64_t> SqliteTestTable::SeekId(const QString& id) {
 
 QStringList SqliteTestTable::AllIds() {
   QStringList ids;
-  SqliteStatement query(db_, "SELECT CmdID FROM Commands ORDER BY rowid");
+  // No order asked: SQLite then reads the IDs from the index CmdID alone, a third of the table's
+  // pages; the test list sorts them anyway.
+  SqliteStatement query(db_, "SELECT CmdID FROM Commands");
   while (query.Step()) ids.append(query.Text(0));
   return ids;
 }

@@ -1,6 +1,7 @@
 #include "core/settings/StationSettings.h"
 
 #include "core/text/CodePage.h"
+#include "core/text/MessageText.h"
 #include "core/text/TextFile.h"
 
 #include <cmath>
@@ -41,25 +42,32 @@ ParseResult Parse(const QByteArray& bytes) {
     return {false, {},
             QStringLiteral("holds %1 %2; it needs eight: three board indices, three primary "
                            "addresses, the password and the card-installed flag%3")
-                .arg(lines.size())
-                .arg(lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"))
-                .arg(EndsLinesWithLfAlone(bytes) ? kLfAloneHint : QString())};
+                .arg(QString::number(lines.size()),
+                     lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                     EndsLinesWithLfAlone(bytes) ? kLfAloneHint : QString())};
   }
   const auto card = ParseCardInstalled(lines[7]);
   if (!card) {
     return {false, {},
             QStringLiteral("holds \"%1\" on line 8, where 0 (no GPIB card) or 1 (card installed) "
                            "belongs")
-                .arg(lines[7])};
+                .arg(ShortForMessage(lines[7]))};
+  }
+  const StoredPasswordLine password = StoredPassword::FromSettingsLine(lines[6]);
+  if (!password.ok) {
+    return {false, {},
+            QStringLiteral("holds on line 7 %1. Line 7 must hold the password's hash as the "
+                           "station writes it, a password in the clear, or nothing")
+                .arg(password.problem)};
   }
   StationSettings settings;
   for (int i = 0; i < 3; ++i) {
     settings.board_index[i] = lines[i];
     settings.primary_address[i] = lines[3 + i];
   }
-  settings.password = StoredPassword::FromSettingsLine(lines[6]);
+  settings.password = password.password;
   settings.card_installed = *card;
-  return {true, settings, {}};
+  return {true, settings, {}, password.was_clear};
 }
 
 std::optional<QByteArray> Format(const StationSettings& settings) {
@@ -72,14 +80,14 @@ std::optional<QByteArray> Format(const StationSettings& settings) {
 }
 
 LoadResult Load(const QString& path) {
-  const FileReadResult file = ReadWholeFile(path);
+  const FileReadResult file = ReadWholeFile(path, kMaxBytes);
   if (!file.ok) return {false, {}, file.error};
   ParseResult parsed = Parse(file.bytes);
   if (!parsed.ok) {
     return {false, {},
             QStringLiteral("The station settings file %1 %2.").arg(FullPath(path), parsed.problem)};
   }
-  return {true, parsed.settings, {}};
+  return {true, parsed.settings, {}, parsed.password_in_clear};
 }
 
 QString Save(const QString& path, const StationSettings& settings) {

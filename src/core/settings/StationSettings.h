@@ -21,11 +21,14 @@ struct StationSettings {
 namespace settings_file {
 
 inline constexpr const char* kFileName = "CommandsParams.ini";
+// Eight short lines; a password hash, the longest of them, takes about a hundred bytes.
+inline constexpr qint64 kMaxBytes = 4096;
 
 struct ParseResult {
   bool ok = false;
   StationSettings settings;
-  QString problem;  // what is wrong, without the file's name
+  QString problem;                 // what is wrong, without the file's name
+  bool password_in_clear = false;  // line 7 held a clear password, now hashed in settings
 };
 
 ParseResult Parse(const QByteArray& bytes);
@@ -37,7 +40,9 @@ struct LoadResult {
   bool ok = false;
   StationSettings settings;
   QString error;
+  bool password_in_clear = false;  // the file should be written anew, so that only a hash stays
 };
+// Reads at most kMaxBytes of a regular file.
 LoadResult Load(const QString& path);
 QString Save(const QString& path, const StationSettings& settings);
 

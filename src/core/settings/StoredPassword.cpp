@@ -2,14 +2,22 @@
 
 #include "core/settings/PasswordHash.h"
 
-StoredPassword StoredPassword::FromSettingsLine(const QString& line) {
-  if (line.isEmpty()) return {};
-  if (password_hash::IsHash(line)) {
-    StoredPassword stored;
-    stored.hash_ = line;
-    return stored;
+StoredPasswordLine StoredPassword::FromSettingsLine(const QString& line) {
+  if (line.isEmpty()) return {true, {}, false, {}};
+  const password_hash::Examined examined = password_hash::Examine(line);
+  switch (examined.kind) {
+    case password_hash::Examined::Kind::kValid: {
+      StoredPassword stored;
+      stored.hash_ = line;
+      return {true, stored, false, {}};
+    }
+    case password_hash::Examined::Kind::kMalformed:
+    case password_hash::Examined::Kind::kTooCostly:
+      return {false, {}, false, examined.problem};
+    case password_hash::Examined::Kind::kNotAHash:
+      break;
   }
-  return FromClear(line);
+  return {true, FromClear(line), true, {}};
 }
 
 StoredPassword StoredPassword::FromClear(const QString& password) {

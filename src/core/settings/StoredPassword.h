@@ -2,15 +2,19 @@
 
 #include <QString>
 
+struct StoredPasswordLine;
+
 // The Programmer password as the station keeps it: nothing (no password), or a hash. The clear
 // text never stays in the station: it is hashed as soon as it is known.
 class StoredPassword {
  public:
   StoredPassword() = default;
 
-  // From line 7 of the settings file: empty, a hash, or a password written in the clear by an
-  // older station or by hand, which is accepted and hashed.
-  static StoredPassword FromSettingsLine(const QString& line);
+  // Line 7 of the settings file as read: empty, a hash, or a password written in the clear by an
+  // older station or by hand, which is accepted and hashed. A text that starts like a hash
+  // ("$argon2") must be one the station can check: cut short, damaged, of another variant or
+  // asking for more memory or time than the station spends, it is refused.
+  static StoredPasswordLine FromSettingsLine(const QString& line);
   static StoredPassword FromClear(const QString& password);
 
   bool IsEmpty() const { return hash_.isEmpty(); }
@@ -21,4 +25,12 @@ class StoredPassword {
 
  private:
   QString hash_;
+};
+
+// Line 7 as read.
+struct StoredPasswordLine {
+  bool ok = false;
+  StoredPassword password;
+  bool was_clear = false;  // a clear password was hashed: line 7 should be written anew
+  QString problem;         // what is wrong with the line, for a message naming line 7
 };

@@ -14,18 +14,32 @@ QStringList SplitLines(const QByteArray& bytes);
 // cannot be held by the code page (see FirstCharacterOutsideCodePage).
 std::optional<QByteArray> JoinLinesCrLf(const QStringList& lines);
 
+// The most the station reads of a file that names no limit of its own: far more than any of its
+// small text files holds, far less than could hurt the station.
+inline constexpr qint64 kDefaultReadLimit = 64 * 1024;
+
 // Reading and writing whole text files of the station. Every failure carries a message that names
 // the file (with its full path) and what went wrong.
 struct FileReadResult {
+  enum class Failure { kNone, kMissing, kNotRegular, kTooLarge, kUnreadable };
   bool ok = false;
   QByteArray bytes;
   QString error;
+  Failure failure = Failure::kNone;
 };
 
-FileReadResult ReadWholeFile(const QString& path);
+// Reads a regular file (links followed) of at most max_bytes. A folder, a FIFO, a device or a
+// socket is refused before anything is read, and the open never waits on a FIFO's writer; a file
+// larger than max_bytes is refused after reading at most max_bytes + 1 bytes of it.
+FileReadResult ReadWholeFile(const QString& path, qint64 max_bytes = kDefaultReadLimit);
+
+// What a file system entry that is not a regular file is, for messages ("a folder", "a FIFO (named
+// pipe)" ...); empty for a regular file or one that does not exist. Links are followed.
+QString NonRegularKind(const QString& path);
 
 // Writes the file whole through a temporary file beside it, renamed over the old one only once
-// everything is written: a failure leaves the old file as it was. Returns the error, or empty.
+// everything is written: a failure leaves the old file as it was. A path that names something other
+// than a regular file is refused. Returns the error, or empty.
 QString WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 // The file's full path, for messages.

@@ -53,7 +53,7 @@ void HelpCommands::BringForward(QWidget* help_window) {
 
 void HelpCommands::ShowAbout() {
   const QString name = QString::fromLatin1(kProjectDescriptionFileName);
-  const FileReadResult file = ReadWholeFile(name);
+  const FileReadResult file = ReadWholeFile(name, kProjectDescriptionMaxBytes);
   if (!file.ok) {
     window_.dialogs().MessageBox(QStringLiteral("The About box cannot be shown. ") + file.error,
                                  QString(), MessageButtons::Ok, MessageIcon::Exclamation);

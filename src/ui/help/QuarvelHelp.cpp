@@ -45,7 +45,7 @@ bool QuarvelHelp::event(QEvent* event) {
 
 void QuarvelHelp::ListGuide() {
   lstHelp->clear();
-  const GuideReadResult guide = ReadGuide(QString::fromLatin1(kGuideFileName));
+  const GuideReadResult guide = ReadGuide(QString::fromLatin1(kGuideFileName), kViewableGuideBytes);
   if (guide.outcome != GuideReadResult::Outcome::kRead) {
     dialogs_.MessageBox(guide.error, QStringLiteral("Quarvel Help"), MessageButtons::Ok,
                         MessageIcon::Exclamation);

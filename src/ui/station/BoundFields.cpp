@@ -27,6 +27,16 @@ QString InstructionsText(const MultiLineTextBox& box) {
   return text;
 }
 
+// The start of instructions too long for the box, and a mark that says what is not shown.
+QString ShownInPart(const QString& instructions) {
+  qsizetype kept = BoundFields::kShownInstructionsLength;
+  if (instructions.at(kept - 1).isHighSurrogate()) --kept;
+  return ToBoxLines(instructions.left(kept)) +
+         QStringLiteral("\u2026\n[Shown in part: these instructions hold %1 characters, more than "
+                        "the box shows or edits. They are kept as they are.]")
+             .arg(QString::number(instructions.size()));
+}
+
 }  // namespace
 
 BoundFields::BoundFields(QLineEdit* test_id, QLineEdit* command0, QLineEdit* command1,
@@ -38,7 +48,15 @@ void BoundFields::Show(const std::optional<TestRecord>& record) {
   test_id_->setText(shown.CmdID);
   command0_->setText(shown.CommandDetail0);
   command1_->setText(shown.CommandDetail1);
-  instructions_->setPlainText(ToBoxLines(shown.Instructions));
+  if (shown.Instructions.size() > kShownInstructionsLength) {
+    whole_instructions_ = shown.Instructions;
+    instructions_->setPlainText(ShownInPart(shown.Instructions));
+    instructions_->SetHeld(true);
+  } else {
+    whole_instructions_.reset();
+    instructions_->SetHeld(false);
+    instructions_->setPlainText(ToBoxLines(shown.Instructions));
+  }
   shown_ = BoxTexts();
 }
 
@@ -48,7 +66,8 @@ TestRecord BoundFields::BoxTexts() const {
 
 TestRecord BoundFields::Texts() const {
   TestRecord texts = BoxTexts();
-  texts.Instructions = ToRecordLines(texts.Instructions);
+  texts.Instructions =
+      whole_instructions_ ? *whole_instructions_ : ToRecordLines(texts.Instructions);
   return texts;
 }
 

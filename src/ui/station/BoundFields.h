@@ -9,6 +9,10 @@ class MultiLineTextBox;
 // record, and what is typed into them belongs to that record until the view stores it.
 class BoundFields : public RecordBinding {
  public:
+  // Instructions longer than this are shown in part, with a mark, and cannot be edited in the box:
+  // a word-wrapped box takes seconds to lay out a megabyte without line breaks.
+  static constexpr qsizetype kShownInstructionsLength = 10000;
+
   BoundFields(QLineEdit* test_id, QLineEdit* command0, QLineEdit* command1,
               MultiLineTextBox* instructions);
 
@@ -26,4 +30,7 @@ class BoundFields : public RecordBinding {
   QLineEdit* command1_;
   MultiLineTextBox* instructions_;
   TestRecord shown_;
+  // Instructions too long to lay out in the box at once, kept whole while the box shows their
+  // start: they reach the record store as they are, never as the box shows them.
+  std::optional<QString> whole_instructions_;
 };

@@ -1,6 +1,8 @@
 #include "ui/station/QuarvilTest.h"
 
 #include "core/common/Dialogs.h"
+#include "core/common/FolderLock.h"
+#include "core/text/MessageText.h"
 #include "ui/toolkit/FocusValidation.h"
 #include "core/text/TextFile.h"
 #include "ui/toolkit/Twips.h"
@@ -10,6 +12,9 @@
 #include "core/settings/StationSettings.h"
 
 #include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -20,6 +25,10 @@ constexpr int kClientHeight = 5010;
 constexpr int kTestListProgrammerHeight = 2010;
 constexpr int kTestListOperatorHeight = 2985;
 constexpr const char* kLocationFile = "CommandsPos.ini";
+// One line naming the database: a path (at most kMaxLocationLength characters, the longest path
+// Linux opens) or a URI, with room to spare.
+constexpr qint64 kLocationFileMaxBytes = 8192;
+constexpr qsizetype kMaxLocationLength = 4096;
 
 template <typename Control>
 Control* Make(QWidget* window, const char* name, int left, int top, int width, int height,
@@ -70,7 +79,13 @@ QuarvilTest::QuarvilTest(Dialogs& dialogs, QWidget* parent)
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
-      access_([this](const StoredPassword& password) { return SaveStationSettings(password); }) {
+      access_([this](const StoredPassword& password, bool typed) {
+        // A typed password that could not be saved is not in force: the user is told so.
+        return SaveStationSettings(password, typed ? QStringLiteral("The password was not "
+                                                                    "changed: the previous one "
+                                                                    "stays in force.")
+                                                   : QString());
+      }) {
   setObjectName(QStringLiteral("QuarvilTest"));
   setWindowTitle(QStringLiteral("Quarvel Test"));
   // MS Sans Serif first; on Linux the nearest metric-compatible faces stand in, so that the
@@ -296,18 +311,43 @@ void QuarvilTest::RunStartup() {
     OpenRecordStore();
     LoadStationSettings();
     for (const auto& step : startup_steps_) step();
+    // Only once the folder holds a station that can start: a refused start leaves no lock file.
+    // Nothing has been written before.
+    HoldStationFolder();
   } catch (const StartupError& error) {
+    // Also for whoever started the station from a terminal, before the box waits for them.
+    qCritical().noquote() << error.Message();
     dialogs_.MessageBox(error.Message(), QStringLiteral("Quarvel Test cannot start"),
                         MessageButtons::Ok, MessageIcon::Exclamation);
     emit StartupFailed(error.Message());
     return;
   }
+  if (password_in_clear_on_disk_) WritePasswordAsHash();
   access_.ApplyStartMode();
   RenderMode();
 }
 
+void QuarvilTest::HoldStationFolder() {
+  folder_lock_ = FolderLock::Take(QDir::currentPath());
+  if (folder_lock_->outcome() == FolderLock::Outcome::kBusy) {
+    throw StartupError(folder_lock_->Message());
+  }
+}
+
 void QuarvilTest::OpenRecordStore() {
-  const FileReadResult file = ReadWholeFile(QString::fromLatin1(kLocationFile));
+  const QString location_file = QString::fromLatin1(kLocationFile);
+  const FileReadResult file = ReadWholeFile(location_file, kLocationFileMaxBytes);
+  if (file.failure == FileReadResult::Failure::kMissing &&
+      !QFileInfo::exists(QString::fromLatin1(settings_file::kFileName))) {
+    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+    throw StartupError(
+        file.error +
+        QStringLiteral("\n\nThere is no station in the folder %1. To make one there, run "
+                       "\"quarvel-test-setup %1\" and start the station again; or start it "
+                       "from the menu entry \"Quarvel Test\", which makes and uses the folder "
+                       "~/QuarvelStation.")
+            .arg(folder));
+  }
   if (!file.ok) throw StartupError(file.error);
   const QStringList lines = SplitLines(file.bytes);
   // A file written on Linux ends its lines in LF alone: that ends the location too, rather than
@@ -317,7 +357,14 @@ void QuarvilTest::OpenRecordStore() {
   if (location.isEmpty()) {
     throw StartupError(QStringLiteral("The database location file %1 is empty: its first line "
                                       "must name the test database.")
-                           .arg(FullPath(QString::fromLatin1(kLocationFile))));
+                           .arg(FullPath(location_file)));
+  }
+  if (location.size() > kMaxLocationLength) {
+    throw StartupError(QStringLiteral("The database location file %1 names on its first line a "
+                                      "location of %2 characters, \"%3\"; a location has at "
+                                      "most %4 characters.")
+                           .arg(FullPath(location_file), QString::number(location.size()),
+                                ShortForMessage(location), QString::number(kMaxLocationLength)));
   }
   try {
     lstTestIDs->clear();
@@ -348,11 +395,35 @@ void QuarvilTest::LoadStationSettings() {
   }
   access_.SetStored(settings.password);
   chkCardInstalled->setChecked(settings.card_installed);
+  password_in_clear_on_disk_ = loaded.password_in_clear;
 }
 
 bool QuarvilTest::SaveStationSettings() { return SaveStationSettings(access_.Effective()); }
 
-bool QuarvilTest::SaveStationSettings(const StoredPassword& password) {
+void QuarvilTest::WritePasswordAsHash() {
+  // An older station's file holds the password in the clear: it is written back as its hash at
+  // once, rather than left on disk until some later save.
+  const QString error = WriteStationSettings(access_.Effective());
+  if (error.isEmpty()) return;
+  const QString message =
+      error + QStringLiteral("\n\nLine 7 of the station settings file still holds the "
+                             "Programmer password in the clear; the station tried to write it "
+                             "as a hash. The station goes on, and its next save of the "
+                             "settings writes the hash.");
+  qWarning().noquote() << message;
+  dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
+                      MessageIcon::Exclamation);
+}
+
+bool QuarvilTest::SaveStationSettings(const StoredPassword& password, const QString& consequence) {
+  const QString error = WriteStationSettings(password);
+  if (error.isEmpty()) return true;
+  dialogs_.MessageBox(consequence.isEmpty() ? error : error + QStringLiteral("\n\n") + consequence,
+                      QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
+  return false;
+}
+
+QString QuarvilTest::WriteStationSettings(const StoredPassword& password) {
   StationSettings settings;
   const auto columns = Slots();
   for (int i = 0; i < 3; ++i) {
@@ -363,9 +434,11 @@ bool QuarvilTest::SaveStationSettings(const StoredPassword& password) {
   settings.card_installed = chkCardInstalled->isChecked();
   const QString error =
       settings_file::Save(QString::fromLatin1(settings_file::kFileName), settings);
-  if (error.isEmpty()) return true;
-  dialogs_.MessageBox(error, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
-  return false;
+  if (error.isEmpty()) {
+    access_.MarkOnDisk(settings.password);
+    password_in_clear_on_disk_ = false;
+  }
+  return error;
 }
 
 void QuarvilTest::closeEvent(QCloseEvent* event) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 class Dialogs;
+class FolderLock;
 
 // The station's main window. Its controls hold all of the station's state while it runs: the
 // interface slots, the stored password, whether a GPIB card is installed, the access mode (the
@@ -47,7 +48,8 @@ class QuarvilTest : public QWidget {
   // Saves the shown slots and "Card Installed" with the password in force. A failure is reported
   // to the user, and the old file stays.
   bool SaveStationSettings();
-  bool SaveStationSettings(const StoredPassword& password);
+  // Saves with this password; a failure is reported, followed by consequence when given.
+  bool SaveStationSettings(const StoredPassword& password, const QString& consequence = {});
   void OpenRecordStore();       // throws StartupError
   void SeekTest(RecordView& view, const QString& id);
   // A further station file for the start-up to read after the settings; it throws StartupError.
@@ -113,6 +115,9 @@ class QuarvilTest : public QWidget {
   void SetTabOrder();
   void WireSlots();
   void RunStartup();
+  void HoldStationFolder();  // throws StartupError
+  void WritePasswordAsHash();
+  QString WriteStationSettings(const StoredPassword& password);
   void SelectSlot(QCheckBox* box, bool ticked);
   bool CheckSlotBox(TextBox* box);
 
@@ -120,6 +125,8 @@ class QuarvilTest : public QWidget {
   AccessModel access_;
   std::unique_ptr<BoundFields> bound_fields_;
   std::vector<std::function<void()>> startup_steps_;
+  std::unique_ptr<FolderLock> folder_lock_;  // held for the window's whole life
+  bool password_in_clear_on_disk_ = false;  // line 7 as read held a clear password
 };
 
 // A failure that keeps the station from starting: a station file missing or malformed.

@@ -5,6 +5,7 @@
 #include "core/records/PgConnection.h"
 #include "core/records/StoreConflict.h"
 #include "core/records/StoreError.h"
+#include "core/text/MessageText.h"
 #include "ui/station/TestListClicks.h"
 #include "ui/station/QuarvilTest.h"
 
@@ -17,9 +18,6 @@ const QString kErrorTitle = QStringLiteral("Error");
 RecordCommands::RecordCommands(QuarvilTest& window)
     : QObject(&window), window_(window), conflict_question_(window.dialogs()) {
   window_.datCommands.SetConflictResolver(&conflict_question_);
-  // Every item is one line of text in the window's font: with uniform sizes the list lays out a
-  // hundred thousand tests at once instead of measuring each item.
-  window_.lstTestIDs->setUniformItemSizes(true);
   auto* clicks = new TestListClicks(window_.lstTestIDs);
   connect(clicks, &TestListClicks::Clicked, this, &RecordCommands::SelectTest);
   connect(window_.cmdAddFind, &QPushButton::clicked, this, &RecordCommands::AddOrFindTest);
@@ -66,14 +64,12 @@ void RecordCommands::ShowLiveChanges() {
     return;
   }
   changes_waiting_ = false;
-  const QList<QListWidgetItem*> selected = window_.lstTestIDs->selectedItems();
-  const QString selected_id = selected.isEmpty() ? QString() : selected.front()->text();
+  const int selected = window_.lstTestIDs->SelectedRow();
+  const QString selected_id = selected < 0 ? QString() : window_.lstTestIDs->Text(selected);
   try {
     window_.lstTestIDs->SetItemsSorted(window_.datCommands.AllIds());
-    if (!selected.isEmpty()) {
-      const auto same = window_.lstTestIDs->findItems(selected_id, Qt::MatchExactly);
-      if (!same.isEmpty()) window_.lstTestIDs->setCurrentItem(same.front());
-    }
+    // The program's own selection: it shows the same test again without selecting it anew.
+    if (selected >= 0) window_.lstTestIDs->ShowSelected(selected_id);
     window_.datCommands.Reread();
   } catch (const StoreError&) {
     SetListStale(true);
@@ -110,16 +106,20 @@ RecordCommands::CommandScope::~CommandScope() {
 }
 
 template <typename Steps>
-void RecordCommands::Run(const QString& command, Steps steps) {
+bool RecordCommands::Run(const QString& command, Steps steps) {
+  bool done = true;
   try {
     steps();
   } catch (const StoreError& error) {
     store_failed_ = true;
     ReportFailure(command, error);
+    done = false;
   } catch (const StoreCancelled&) {
     // The technician chose to store nothing: the typed texts stay, the command stops.
+    done = false;
   }
   ReportDroppedEdits();
+  return done;
 }
 
 void RecordCommands::ReportFailure(const QString& command, const StoreError& error) {
@@ -176,9 +176,7 @@ bool RecordCommands::MayAdd(const QString& id) {
   window_.dialogs().MessageBox(
       QStringLiteral("The test ID \"%1\" has %2 characters; a test ID can have at most %3. No "
                      "test was added.")
-          .arg(id)
-          .arg(id.size())
-          .arg(limit),
+          .arg(ShortForMessage(id), QString::number(id.size()), QString::number(limit)),
       kErrorTitle, MessageButtons::Ok, MessageIcon::None);
   return false;
 }
@@ -212,17 +210,20 @@ void RecordCommands::AddTestRecord(const QString& id) {
 
 void RecordCommands::SelectTest() {
   const CommandScope scope(*this);
-  const QList<QListWidgetItem*> selected = window_.lstTestIDs->selectedItems();
-  if (selected.isEmpty()) return;
-  const QString id = selected.front()->text();
+  const int row = window_.lstTestIDs->SelectedRow();
+  if (row < 0) return;
+  const QString id = window_.lstTestIDs->Text(row);
   if (id.isEmpty()) return;
-  Run(QStringLiteral("Selecting test \"%1\"").arg(id), [this, &id] {
+  const bool done = Run(QStringLiteral("Selecting test \"%1\"").arg(ShortForMessage(id)), [this, &id] {
     window_.SeekTest(window_.datCommands, id);
     if (!window_.datCommands.NoMatch()) return;
     // Another program has removed the listed test.
     if (!MayAdd(id) || !UserWantsNewRecord()) return;
     AddTestRecord(id);
   });
+  // The fields still show the test they showed (its typed changes could not be stored): the list
+  // marks that one again, not the one just picked.
+  if (!done) window_.lstTestIDs->ShowSelected(window_.txtTestId->text());
 }
 
 void RecordCommands::AddOrFindTest() {
@@ -264,7 +265,7 @@ void RecordCommands::DeleteTest() {
       window_.dialogs().MessageBox(
           QStringLiteral("The test \"%1\" no longer exists in the test database: another program "
                          "has removed it. Nothing was deleted.")
-              .arg(id),
+              .arg(ShortForMessage(id)),
           kErrorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
       RefreshTestList();
       return;

@@ -65,9 +65,9 @@ class RecordCommands : public QObject {
   void CatchUpWithLibrary();
 
   // Runs one command: reports a database failure, then any typed changes the main view could not
-  // store.
+  // store. False when the database failed.
   template <typename Steps>
-  void Run(const QString& command, Steps steps);
+  bool Run(const QString& command, Steps steps);
   void ReportFailure(const QString& command, const StoreError& error);
   // Reports typed changes the main view could not store; those typed into a test another station
   // removed are offered back as a new test.

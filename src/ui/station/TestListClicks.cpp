@@ -1,19 +1,19 @@
 #include "ui/station/TestListClicks.h"
 
+#include "ui/toolkit/SortedListBox.h"
+
 #include <QEvent>
-#include <QListWidget>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 
-TestListClicks::TestListClicks(QListWidget* list) : QObject(list), list_(list) {
+TestListClicks::TestListClicks(SortedListBox* list) : QObject(list), list_(list) {
   list_->installEventFilter(this);
   list_->viewport()->installEventFilter(this);
-  connect(list_, &QListWidget::itemSelectionChanged, this, &TestListClicks::OnSelectionChanged);
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TestListClicks::OnSelectionChanged);
 }
 
-int TestListClicks::SelectedRow() const {
-  const QList<QListWidgetItem*> selected = list_->selectedItems();
-  return selected.isEmpty() ? -1 : list_->row(selected.front());
-}
+int TestListClicks::SelectedRow() const { return list_->SelectedRow(); }
 
 int TestListClicks::RowAt(const QEvent* mouse_event) const {
   const auto* mouse = static_cast<const QMouseEvent*>(mouse_event);
@@ -61,5 +61,7 @@ void TestListClicks::OnRelease(const QEvent* event) {
 
 void TestListClicks::OnSelectionChanged() {
   // Mouse choices are raised once, when the button is let go.
-  if (keyboard_ && !mouse_down_ && SelectedRow() >= 0) emit Clicked();
+  if (keyboard_ && !mouse_down_ && !list_->ProgramIsSelecting() && SelectedRow() >= 0) {
+    emit Clicked();
+  }
 }

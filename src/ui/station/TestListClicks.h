@@ -2,18 +2,18 @@
 
 #include <QObject>
 
-class QListWidget;
+class SortedListBox;
 
 // Turns what the user does to the test list into one Clicked per choice, as an operator expects of
 // a list of tests: a mouse click on an item (also on the item already selected, which shows that
 // test anew), a selection dragged to another item, and a selection moved with the keyboard
 // (arrows, Page Up/Down, Home/End, typing the first letters of an ID). A double-click counts once.
-// Selection changes made by the program (the list being rebuilt) are not the user's and raise
-// nothing.
+// Selection changes made by the program (the list being rebuilt, the shown test selected again)
+// are not the user's and raise nothing.
 class TestListClicks : public QObject {
   Q_OBJECT
  public:
-  explicit TestListClicks(QListWidget* list);
+  explicit TestListClicks(SortedListBox* list);
 
  signals:
   void Clicked();
@@ -27,7 +27,7 @@ class TestListClicks : public QObject {
   void OnSelectionChanged();
   void OnRelease(const QEvent* event);
 
-  QListWidget* list_;
+  SortedListBox* list_;
   bool keyboard_ = false;  // the user is working the list with the keyboard
   bool mouse_down_ = false;
   int selected_at_press_ = -1;

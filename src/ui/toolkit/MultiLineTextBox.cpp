@@ -6,6 +6,16 @@
 
 #include <limits>
 
+void MultiLineTextBox::SetLocked(bool locked) {
+  locked_ = locked;
+  setReadOnly(locked_ || held_);
+}
+
+void MultiLineTextBox::SetHeld(bool held) {
+  held_ = held;
+  setReadOnly(locked_ || held_);
+}
+
 int MultiLineTextBox::RoomLeft() const {
   if (max_length_ <= 0) return std::numeric_limits<int>::max();
   const QTextCursor cursor = textCursor();

@@ -1,0 +1,109 @@
+#include <QTest>
+
+#include "access/AccessActions.h"
+#include "core/settings/PasswordHash.h"
+#include "help/FileSizeLimit.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+#include "support/UserInput.h"
+
+using namespace access_actions;
+
+// Messages that must say what happened: a value quoted as typed, a write that made no file, a
+// password change that did not reach the disk.
+class MessagesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void TooLongIdIsQuotedAsTyped_data();
+  void TooLongIdIsQuotedAsTyped();
+  void FailedHelpTopicWriteSaysWhatIsLeft_data();
+  void FailedHelpTopicWriteSaysWhatIsLeft();
+  void PasswordChangeNotSavedIsNotInForce();
+};
+
+void MessagesTest::TooLongIdIsQuotedAsTyped_data() {
+  QTest::addColumn<QString>("id");
+  QTest::newRow("percent signs") << QStringLiteral("%2%3") + QString(60, QLatin1Char('Z'));
+  QTest::newRow("percent sign and digit at the end") << QString(60, QLatin1Char('Z')) + "%1%2";
+}
+
+void MessagesTest::TooLongIdIsQuotedAsTyped() {
+  QFETCH(QString, id);
+  StationDir dir;
+  dir.WriteStation({}, password_hash::Hash(QStringLiteral("916")));
+  RunningStation station;
+  QVERIFY(station.Start());
+  station.dialogs.TypeNext(id);
+
+  ClickAsUser(station.window().cmdAddFind);
+
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  QCOMPARE(station.dialogs.messages[0].text,
+           QStringLiteral("The test ID \"%1\" has 64 characters; a test ID can have at most 50. "
+                          "No test was added.")
+               .arg(id));
+  QVERIFY(dir.Records().isEmpty());
+}
+
+void MessagesTest::FailedHelpTopicWriteSaysWhatIsLeft_data() {
+  QTest::addColumn<bool>("existed");
+  QTest::newRow("no topic file yet") << false;
+  QTest::newRow("an older topic file") << true;
+}
+
+void MessagesTest::FailedHelpTopicWriteSaysWhatIsLeft() {
+  QFETCH(bool, existed);
+  StationDir dir;
+  dir.WriteStation({});
+  const QString topic_file = QStringLiteral("HelpModuleItem.ini");
+  if (existed) dir.Write(topic_file, "older\r\n");
+  RunningStation station;
+  QVERIFY(station.Start());
+  {
+    const FileSizeLimit full_disk(0);
+    ClickAsUser(station.window().Help);
+  }
+  QVERIFY(!station.dialogs.messages.isEmpty());
+  const QString message = station.dialogs.messages.front().text;
+  QVERIFY2(message.contains(dir.Path(topic_file)), qPrintable(message));
+  QCOMPARE(message.contains(QStringLiteral("The previous file was kept.")), existed);
+  QCOMPARE(message.contains(QStringLiteral("No file was made.")), !existed);
+  QCOMPARE(dir.Exists(topic_file), existed);
+  if (existed) QCOMPARE(dir.Read(topic_file), QByteArray("older\r\n"));
+}
+
+void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
+  StationDir dir;
+  dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")));
+  const QByteArray before = dir.Read(kSettingsFile);
+  RunningStation station;
+  QVERIFY(station.Start());
+  QuarvilTest& w = station.window();
+  LogIn(w, QStringLiteral("mandolin"));
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+
+  Click(w.cmdChangePassword);
+  Type(w.txtPassword, QStringLiteral("Quartz"));
+  {
+    const FileSizeLimit full_disk(20);
+    PressEnter(w);
+  }
+
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  const QString message = station.dialogs.messages[0].text;
+  QVERIFY2(message.contains(dir.Path(kSettingsFile)), qPrintable(message));
+  QVERIFY2(message.contains(QStringLiteral("The password was not changed")), qPrintable(message));
+  QCOMPARE(dir.Read(kSettingsFile), before);
+  // The old password guards the station, the new one does not.
+  Click(w.cmdOperatorProgrammer);
+  LogIn(w, QStringLiteral("Quartz"));
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  LogIn(w, QStringLiteral("mandolin"));
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  // A later save writes the password in force.
+  QVERIFY(w.SaveStationSettings());
+  QCOMPARE(dir.Read(kSettingsFile), before);
+}
+
+QTEST_MAIN(MessagesTest)
+#include "test_messages.moc"

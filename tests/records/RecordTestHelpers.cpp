@@ -1,5 +1,8 @@
 #include "RecordTestHelpers.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <libpq-fe.h>
 #include <linux/capability.h>
 #include <sqlite3.h>
@@ -26,6 +29,29 @@ std::unique_ptr<RunningStation> StartStation(const StationDir& dir,
   dir.WriteStation(records, password);
   auto station = std::make_unique<RunningStation>();
   if (!station->Start()) qFatal("the station did not start");
+  return station;
+}
+
+std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir) {
+  const QString home = QDir::currentPath();
+  const QString other = dir.Path(QStringLiteral("other-station"));
+  QDir().mkpath(other);
+  QString location = QString::fromUtf8(dir.Read(QStringLiteral("CommandsPos.ini"))).section(
+      QStringLiteral("\r\n"), 0, 0);
+  if (!location.contains(QStringLiteral("://"))) location = QDir(home).absoluteFilePath(location);
+  QFile settings(other + QStringLiteral("/CommandsParams.ini"));
+  settings.open(QIODevice::WriteOnly);
+  settings.write(dir.Read(QStringLiteral("CommandsParams.ini")));
+  settings.close();
+  QFile position(other + QStringLiteral("/CommandsPos.ini"));
+  position.open(QIODevice::WriteOnly);
+  position.write(location.toUtf8() + "\r\n");
+  position.close();
+  QDir::setCurrent(other);
+  auto station = std::make_unique<RunningStation>();
+  const bool started = station->Start();
+  QDir::setCurrent(home);
+  if (!started) qFatal("the other station did not start");
   return station;
 }
 

@@ -30,6 +30,11 @@ std::unique_ptr<RunningStation> StartStation(
     const StationDir& dir, const QList<TestRecord>& records,
     const QString& password = QString::fromLatin1(kProgrammer));
 
+// A second station on the same database, as another bench would run it: a folder of its own (a
+// station holds its folder while it runs), with the first one's settings and a location naming the
+// first one's database. The working directory is the first station's again afterwards.
+std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir);
+
 QStringList ListTexts(const QuarvilTest& window);
 QStringList SelectedTexts(const QuarvilTest& window);
 // The four bound fields as they show now; the instructions with the record's CR LF line ends.

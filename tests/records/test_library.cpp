@@ -56,8 +56,8 @@ void LibraryTest::init() {
 void LibraryTest::AddsEditsAndDeletesReachTheOtherStationLive() {
   StationDir dir;
   auto one = StartStation(dir, kRecords);
-  RunningStation two;
-  QVERIFY(two.Start());
+  const auto other_station = StartOtherStation(dir);
+  RunningStation& two = *other_station;
   Choose(two, "B");
 
   AddOrFind(*one, "AA");
@@ -83,8 +83,8 @@ void LibraryTest::AddsEditsAndDeletesReachTheOtherStationLive() {
 void LibraryTest::EditInProgressIsKeptWhileAnotherStationChangesIt() {
   StationDir dir;
   auto one = StartStation(dir, kRecords);
-  RunningStation two;
-  QVERIFY(two.Start());
+  const auto other_station = StartOtherStation(dir);
+  RunningStation& two = *other_station;
   Choose(two, "B");
   TypeAtEnd(two.window().txtCommand[0], QStringLiteral(";*WAI"));
   const TestRecord typed{"B", "FREQ 1k;*WAI", "", ""};
@@ -121,8 +121,8 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
   dir.Write(QStringLiteral("CommandsPos.ini"), address.toUtf8() + "\r\n");
   RunningStation station;
   QVERIFY(station.Start());
-  RunningStation other;
-  QVERIFY(other.Start());
+  const auto other_station = StartOtherStation(dir);
+  RunningStation& other = *other_station;
   QVERIFY2(station.dialogs.messages.isEmpty(), qPrintable(station.dialogs.messages.value(0).text));
 
   AddOrFind(station, "N");

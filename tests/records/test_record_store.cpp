@@ -118,7 +118,8 @@ void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile() {
 
   QVERIFY(station.dialogs.messages.isEmpty());
   QCOMPARE(ListTexts(station.window()), QStringList{"From-" + database});
-  QCOMPARE(station.window().datCommands.DatabaseName(), database);
+  // The location is held as a full path in the station folder.
+  QCOMPARE(station.window().datCommands.DatabaseName(), dir.Path(database));
 }
 
 void RecordStoreTest::StartupRefusesBadStoreWithOneMessage_data() {

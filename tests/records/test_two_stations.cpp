@@ -68,8 +68,8 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
 
   StationDir dir;
   auto one = StartStation(dir, kRecords);
-  RunningStation two;
-  QVERIFY(two.Start());
+  const auto other_station = StartOtherStation(dir);
+  RunningStation& two = *other_station;
   Choose(*one, "B");
   Choose(two, "B");
   TypeAtEnd(one->window().txtCommand[1], QStringLiteral("AMPL 2"));
@@ -104,8 +104,8 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
 void TwoStationsTest::SameNewIdAddedAtBothStationsGivesOneRecord() {
   StationDir dir;
   auto one = StartStation(dir, kRecords);
-  RunningStation two;
-  QVERIFY(two.Start());
+  const auto other_station = StartOtherStation(dir);
+  RunningStation& two = *other_station;
   // While station one asks whether to add N, station two adds N.
   bool added_at_two = false;
   one->dialogs.on_message = [&](const ScriptedDialogs::Shown& shown) {

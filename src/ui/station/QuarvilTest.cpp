@@ -8,6 +8,7 @@
 #include "ui/toolkit/Twips.h"
 #include "ui/toolkit/WindowKeys.h"
 #include "core/records/StoreConflict.h"
+#include "core/records/PgConnection.h"
 #include "core/records/StoreError.h"
 #include "core/settings/StationSettings.h"
 
@@ -366,11 +367,15 @@ void QuarvilTest::OpenRecordStore() {
                            .arg(FullPath(location_file), QString::number(location.size()),
                                 ShortForMessage(location), QString::number(kMaxLocationLength)));
   }
+  // A file is named relative to the station folder; held as a full path, the database stays the
+  // same one when the views open it again later.
+  const QString database =
+      IsLibraryLocation(location) ? location : QDir::current().absoluteFilePath(location);
   try {
     lstTestIDs->clear();
-    datCommandsChk.SetDatabaseName(location);
+    datCommandsChk.SetDatabaseName(database);
     datCommandsChk.Refresh();
-    datCommands.SetDatabaseName(location);
+    datCommands.SetDatabaseName(database);
     datCommands.Refresh();
     lstTestIDs->SetItemsSorted(datCommands.AllIds());
   } catch (const StoreError& error) {

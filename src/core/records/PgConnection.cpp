@@ -119,7 +119,17 @@ void PgConnection::Connect() {
   // station's standard error.
   PQsetNoticeProcessor(
       conn_, [](void*, const char*) {}, nullptr);
-  if (PQstatus(conn_) != CONNECTION_OK) Fail(QStringLiteral("cannot be reached"));
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    // The message needs the connection; a connection that failed in a constructor has no
+    // destructor to close it.
+    try {
+      Fail(QStringLiteral("cannot be reached"));
+    } catch (const StoreError&) {
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw;
+    }
+  }
   ApplySessionSettings();
 }
 

@@ -100,12 +100,12 @@ QString StationLocation(const QString& path, QString* error) {
   const QFileInfo info(path);
   if (!info.isDir()) return path;
   const QString location_file = QDir(path).filePath(QStringLiteral("CommandsPos.ini"));
-  const FileReadResult file = ReadWholeFile(location_file);
-  if (!file.ok) {
-    *error = file.error;
+  const Result<QByteArray> file = ReadWholeFile(location_file);
+  if (!file) {
+    *error = file.Error();
     return {};
   }
-  const QStringList lines = SplitLines(file.bytes);
+  const QStringList lines = SplitLines(*file);
   const QString location =
       lines.isEmpty() ? QString() : lines.front().section(QLatin1Char('\n'), 0, 0);
   if (location.isEmpty()) {

@@ -25,8 +25,8 @@ constexpr const char* kBoardTableFile = "GpibBoards.ini";
 // needs no source tree.
 constexpr const char* kTemplatePrefix = ":/station-templates/";
 
-// Runs the schema on a fresh SQLite file; returns the engine's complaint, or empty.
-QString CreateSchema(const QString& path) {
+// Runs the schema on a fresh SQLite file; a failure is the engine's complaint.
+Result<void> CreateSchema(const QString& path) {
   sqlite3* db = nullptr;
   QString error;
   // A full path: SQLite would read a relative name starting with "file:" as a URI.
@@ -43,7 +43,8 @@ QString CreateSchema(const QString& path) {
     }
   }
   sqlite3_close(db);
-  return error;
+  if (error.isEmpty()) return {};
+  return Fault{error};
 }
 
 // QTemporaryFile makes owner-only files; the database gets what the user's umask gives every other
@@ -95,83 +96,82 @@ QStringList NewStation::ExistingFiles() const {
   return existing;
 }
 
-QString NewStation::PrepareDirectory() {
+Result<void> NewStation::PrepareDirectory() {
   const QFileInfo info(dir_);
   if (info.exists() && !info.isDir()) {
-    return QStringLiteral("%1 is not a directory.").arg(AbsoluteDir());
+    return Fault{QStringLiteral("%1 is not a directory.").arg(AbsoluteDir())};
   }
   if (info.exists()) return {};
   if (!QDir().mkpath(dir_)) {
-    return QStringLiteral("The directory %1 could not be made.").arg(AbsoluteDir());
+    return Fault{QStringLiteral("The directory %1 could not be made.").arg(AbsoluteDir())};
   }
   made_dir_ = true;
   return {};
 }
 
-QString NewStation::Make() {
-  if (QString error = PrepareDirectory(); !error.isEmpty()) return error;
+Result<void> NewStation::Make() {
+  if (Result<void> prepared = PrepareDirectory(); !prepared) return prepared;
   const QStringList existing = ExistingFiles();
   if (!existing.isEmpty()) {
-    return QStringLiteral("%1 already holds %2; nothing was changed there. Choose a new or empty "
+    return Fault{QStringLiteral("%1 already holds %2; nothing was changed there. Choose a new or empty "
                           "directory.")
-        .arg(AbsoluteDir(), existing.join(QStringLiteral(", ")));
+        .arg(AbsoluteDir(), existing.join(QStringLiteral(", ")))};
   }
   QStringList made;
   for (const QString& name : StationFiles()) {
-    QString error = MakeFile(name);
-    if (!error.isEmpty()) {
+    Result<void> file = MakeFile(name);
+    if (!file) {
       RemoveMade(made);
-      return error;
+      return file;
     }
     made << name;
   }
   return {};
 }
 
-QString NewStation::MakeFile(const QString& name) const {
+Result<void> NewStation::MakeFile(const QString& name) const {
   if (name == QLatin1String(kDatabaseName)) return MakeDatabase();
   if (name == QLatin1String(kLocationFile)) return WriteLocation();
   if (name == QLatin1String(settings_file::kFileName)) return WriteSettings();
   return WriteTemplate(name);
 }
 
-QString NewStation::MakeDatabase() const {
+Result<void> NewStation::MakeDatabase() const {
   // Built under a temporary name and renamed at the end, so that no half-made database is ever
   // found under the station's name.
   QTemporaryFile file(Path(QStringLiteral("Commands.db.XXXXXX")));
   if (!file.open()) {
-    return QStringLiteral("The test database %1 could not be made: %2.")
-        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString());
+    return Fault{QStringLiteral("The test database %1 could not be made: %2.")
+        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString())};
   }
   file.close();
   file.setPermissions(NewFilePermissions());
-  const QString error = CreateSchema(file.fileName());
-  if (!error.isEmpty()) {
-    return QStringLiteral("The test database %1 could not be made: %2.")
-        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), error);
+  if (const Result<void> schema = CreateSchema(file.fileName()); !schema) {
+    return Fault{QStringLiteral("The test database %1 could not be made: %2.")
+        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), schema.Error())};
   }
   // rename() never replaces a file that appeared meanwhile.
   if (!file.rename(Path(QString::fromLatin1(kDatabaseName)))) {
-    return QStringLiteral("The test database %1 could not be made: %2.")
-        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString());
+    return Fault{QStringLiteral("The test database %1 could not be made: %2.")
+        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString())};
   }
   file.setAutoRemove(false);
   return {};
 }
 
-QString NewStation::WriteLocation() const {
+Result<void> NewStation::WriteLocation() const {
   const auto bytes =
       JoinLinesCrLf({library_.isEmpty() ? QString::fromLatin1(kDatabaseName) : library_});
   if (!bytes) {
-    return QStringLiteral(
+    return Fault{QStringLiteral(
                "The library address cannot be written to %1: it holds characters the "
                "code page of the station's files cannot hold.")
-        .arg(FullPath(Path(QString::fromLatin1(kLocationFile))));
+        .arg(FullPath(Path(QString::fromLatin1(kLocationFile))))};
   }
   return WriteWholeFile(Path(QString::fromLatin1(kLocationFile)), *bytes);
 }
 
-QString NewStation::WriteSettings() const {
+Result<void> NewStation::WriteSettings() const {
   StationSettings settings;
   settings.board_index = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   settings.primary_address = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
@@ -181,11 +181,11 @@ QString NewStation::WriteSettings() const {
   return settings_file::Save(Path(QString::fromLatin1(settings_file::kFileName)), settings);
 }
 
-QString NewStation::WriteTemplate(const QString& name) const {
+Result<void> NewStation::WriteTemplate(const QString& name) const {
   QFile source(QString::fromLatin1(kTemplatePrefix) + name);
   if (!source.open(QIODevice::ReadOnly)) {
-    return QStringLiteral("The starter %1 is missing from this program: %2.")
-        .arg(name, source.errorString());
+    return Fault{QStringLiteral("The starter %1 is missing from this program: %2.")
+        .arg(name, source.errorString())};
   }
   return WriteWholeFile(Path(name), source.readAll());
 }

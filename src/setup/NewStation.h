@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,18 +31,18 @@ class NewStation {
 
   // Makes the directory if it is missing, then every file. Returns the error, naming the directory
   // or file and what is wrong, or empty when the station is ready.
-  QString Make();
+  Result<void> Make();
 
   QString AbsoluteDir() const;
 
  private:
   QString Path(const QString& name) const;
-  QString PrepareDirectory();
-  QString MakeFile(const QString& name) const;
-  QString MakeDatabase() const;
-  QString WriteSettings() const;
-  QString WriteLocation() const;
-  QString WriteTemplate(const QString& name) const;
+  Result<void> PrepareDirectory();
+  Result<void> MakeFile(const QString& name) const;
+  Result<void> MakeDatabase() const;
+  Result<void> WriteSettings() const;
+  Result<void> WriteLocation() const;
+  Result<void> WriteTemplate(const QString& name) const;
   void RemoveMade(const QStringList& made) const;
 
   QString dir_;

@@ -165,8 +165,7 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
       return Fail(err, error);
     }
   }
-  const QString error = station.Make();
-  if (!error.isEmpty()) return Fail(err, error);
+  if (const Result<void> made = station.Make(); !made) return Fail(err, made.Error());
   out << "Made a new station in " << station.AbsoluteDir() << ": "
       << station.StationFiles().join(QStringLiteral(", ")) << ".\n";
   if (!call.library.isEmpty()) out << "Its tests are in the test library " << call.library << ".\n";

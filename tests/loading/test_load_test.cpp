@@ -47,7 +47,7 @@ QStringList CallNames(const QList<Call>& calls) {
   return names;
 }
 
-GpibStatus Failure(int ibsta, int iberr, int ibcnt) {
+GpibStatus FailedStatus(int ibsta, int iberr, int ibcnt) {
   return {static_cast<std::int16_t>(ibsta), static_cast<std::int16_t>(iberr),
           static_cast<std::int16_t>(ibcnt)};
 }
@@ -191,7 +191,7 @@ void LoadTestTest::ReportsAreShownAndSequenceGoesOn() {
   WriteStation(dir, true);
   RunningStation station;
   QVERIFY(station.Start());
-  station.board.next_statuses = {Failure(0x8100, 2, 3), {}, {}, Failure(0x8100, 2, 0)};
+  station.board.next_statuses = {FailedStatus(0x8100, 2, 3), {}, {}, FailedStatus(0x8100, 2, 0)};
   // Each report is shown before the sequence makes its next call, with the window waiting.
   QList<qsizetype> calls_while_shown;
   station.dialogs.on_message = [&](const ScriptedDialogs::Shown&) {
@@ -221,7 +221,7 @@ void LoadTestTest::ChangeDuringReportNeverReachesLoad() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  station.board.next_statuses = {Failure(0x8000, 7, 0)};
+  station.board.next_statuses = {FailedStatus(0x8000, 7, 0)};
   station.dialogs.on_message = [&w](const ScriptedDialogs::Shown&) {
     w.txtCommand[1]->setText(QString::fromUtf8("CONF:RES 1 M\u03A9"));
     w.ChkInt3->setChecked(true);

@@ -72,16 +72,15 @@ void NewStationTest::MakesEveryFileAsTheStationReadsIt() {
   expected.sort();
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), expected);
 
-  const settings_file::LoadResult settings =
-      settings_file::Load(dir.filePath(QStringLiteral("CommandsParams.ini")));
-  QVERIFY2(settings.ok, qPrintable(settings.error));
+  const auto settings = settings_file::Load(dir.filePath(QStringLiteral("CommandsParams.ini")));
+  QVERIFY2(settings.Ok(), qPrintable(settings.Error()));
   for (int i = 0; i < 3; ++i) {
-    QCOMPARE(settings.settings.board_index[i], QStringLiteral("0"));
-    QCOMPARE(settings.settings.primary_address[i], QStringLiteral("0"));
+    QCOMPARE(settings->settings.board_index[i], QStringLiteral("0"));
+    QCOMPARE(settings->settings.primary_address[i], QStringLiteral("0"));
   }
-  QVERIFY(settings.settings.card_installed);
-  QVERIFY(settings.settings.password.Matches(QStringLiteral("mandolin")));
-  QVERIFY(!settings.settings.password.Matches(QStringLiteral("Mandolin")));
+  QVERIFY(settings->settings.card_installed);
+  QVERIFY(settings->settings.password.Matches(QStringLiteral("mandolin")));
+  QVERIFY(!settings->settings.password.Matches(QStringLiteral("Mandolin")));
   // The password is kept hashed, never in the clear.
   QVERIFY(!ReadFile(dir.filePath(QStringLiteral("CommandsParams.ini"))).contains("mandolin"));
 
@@ -106,7 +105,7 @@ void NewStationTest::MakesMissingDirectory() {
   QTemporaryDir parent;
   const QString station_dir = parent.filePath(QStringLiteral("lab/station one"));
   NewStation station(station_dir);
-  QCOMPARE(station.Make(), QString());
+  QVERIFY2(station.Make().Ok(), "the station was not made");
   for (const QString& name : NewStation::FileNames()) {
     QVERIFY2(QFile::exists(QDir(station_dir).filePath(name)), qPrintable(name));
   }
@@ -194,7 +193,7 @@ void NewStationTest::CommandLine() {
 
 void NewStationTest::StationStartsInTheNewDirectory() {
   StationDir dir;
-  QCOMPARE(NewStation(QDir::currentPath()).Make(), QString());
+  QVERIFY(NewStation(QDir::currentPath()).Make().Ok());
 
   RunningStation station(StandardBoardKinds());
   QVERIFY(station.Start());

@@ -43,11 +43,11 @@ void SettingsFileTest::ReadsLines() {
   QFETCH(QString, address1);
   QFETCH(bool, card);
   const auto parsed = settings_file::Parse(bytes);
-  QVERIFY2(parsed.ok, qPrintable(parsed.problem));
-  QCOMPARE(parsed.settings.board_index[0], board1);
-  QCOMPARE(parsed.settings.primary_address[0], address1);
-  QCOMPARE(parsed.settings.card_installed, card);
-  QVERIFY(parsed.settings.password.IsEmpty());
+  QVERIFY2(parsed.Ok(), qPrintable(parsed.Error()));
+  QCOMPARE(parsed->settings.board_index[0], board1);
+  QCOMPARE(parsed->settings.primary_address[0], address1);
+  QCOMPARE(parsed->settings.card_installed, card);
+  QVERIFY(parsed->settings.password.IsEmpty());
 }
 
 void SettingsFileTest::RefusesMalformedFile_data() {
@@ -74,8 +74,8 @@ void SettingsFileTest::RefusesMalformedFile() {
   QFETCH(QByteArray, bytes);
   QFETCH(QString, problem);
   const auto parsed = settings_file::Parse(bytes);
-  QVERIFY(!parsed.ok);
-  QVERIFY2(parsed.problem.contains(problem), qPrintable(parsed.problem));
+  QVERIFY(!parsed.Ok());
+  QVERIFY2(parsed.Error().contains(problem), qPrintable(parsed.Error()));
 }
 
 void SettingsFileTest::WritesEightCrLfLinesAndReadsThemBack() {
@@ -84,14 +84,14 @@ void SettingsFileTest::WritesEightCrLfLinesAndReadsThemBack() {
   settings.board_index = {"0", "1", "12"};
   settings.primary_address = {" 3", "4", "5"};
   settings.card_installed = true;
-  QVERIFY(settings_file::Save(dir.Path("CommandsParams.ini"), settings).isEmpty());
+  QVERIFY(settings_file::Save(dir.Path("CommandsParams.ini"), settings).Ok());
   QCOMPARE(dir.Read("CommandsParams.ini"), QByteArray("0\r\n1\r\n12\r\n 3\r\n4\r\n5\r\n\r\n1\r\n"));
 
   const auto loaded = settings_file::Load(dir.Path("CommandsParams.ini"));
-  QVERIFY(loaded.ok);
-  QCOMPARE(loaded.settings.board_index, settings.board_index);
-  QCOMPARE(loaded.settings.primary_address, settings.primary_address);
-  QCOMPARE(loaded.settings.card_installed, true);
+  QVERIFY(loaded.Ok());
+  QCOMPARE(loaded->settings.board_index, settings.board_index);
+  QCOMPARE(loaded->settings.primary_address, settings.primary_address);
+  QCOMPARE(loaded->settings.card_installed, true);
 }
 
 void SettingsFileTest::FailedSaveKeepsOldFile() {
@@ -100,7 +100,7 @@ void SettingsFileTest::FailedSaveKeepsOldFile() {
   const QByteArray before = dir.Read("CommandsParams.ini");
   StationSettings settings;
   settings.board_index = {QStringLiteral("\u03A9"), "1", "2"};  // not in the code page
-  const QString error = settings_file::Save(dir.Path("CommandsParams.ini"), settings);
+  const QString error = settings_file::Save(dir.Path("CommandsParams.ini"), settings).Error();
   QVERIFY(error.contains(dir.Path("CommandsParams.ini")));
   QCOMPARE(dir.Read("CommandsParams.ini"), before);
 

@@ -112,12 +112,12 @@ BoardTableRead ReadBoardTable(const QString& path, const BoardKinds& kinds) {
     read.ok = true;
     return read;
   }
-  const FileReadResult file = ReadWholeFile(path);
-  if (!file.ok) {
-    read.error = file.error;
+  const Result<QByteArray> file = ReadWholeFile(path);
+  if (!file) {
+    read.error = file.Error();
     return read;
   }
-  const QStringList lines = TableLines(file.bytes);
+  const QStringList lines = TableLines(*file);
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const int line_number = static_cast<int>(i + 1);
     const QString trimmed = lines[i].trimmed();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,21 +16,13 @@ inline constexpr const char* kHelpTopicLine = "*** Quarvel Test Guide ***";
 inline constexpr qint64 kEditableGuideBytes = 65000;
 inline constexpr qint64 kViewableGuideBytes = 4 * 65536;
 
-struct GuideReadResult {
-  enum class Outcome { kRead, kTooLarge, kFailed };
-  Outcome outcome = Outcome::kFailed;
-  QStringList lines;  // kRead: the guide's lines; none for a missing or empty guide
-  QString error;      // kFailed, kTooLarge: names the file and what went wrong
-};
-
-// Reads the guide's lines. A guide larger than max_bytes on disk is not read at all; one that is
+// Reads the guide's lines; a failure's kind is a ReadFailure. A guide larger than max_bytes on disk is not read at all; one that is
 // not a regular file (a folder, a FIFO, a device, also behind a link) fails. A missing guide reads as a guide without lines: the station ships one, but a
 // station directory without it still opens the help windows, and a save creates it.
-GuideReadResult ReadGuide(const QString& path, qint64 max_bytes);
+Result<QStringList> ReadGuide(const QString& path, qint64 max_bytes);
 
-// Writes the guide's lines, each ended by CR LF. Returns the error, or empty; the lines must be
-// held by the code page.
-QString WriteGuide(const QString& path, const QStringList& lines);
+// Writes the guide's lines, each ended by CR LF; the lines must be held by the code page.
+Result<void> WriteGuide(const QString& path, const QStringList& lines);
 
-// Writes the help topic file: its one line followed by CR LF. Returns the error, or empty.
-QString WriteHelpTopicFile();
+// Writes the help topic file: its one line followed by CR LF.
+Result<void> WriteHelpTopicFile();

@@ -36,11 +36,11 @@ const QString kLfAloneHint = QStringLiteral(
 
 }  // namespace
 
-ParseResult Parse(const QByteArray& bytes) {
+Result<ReadSettings> Parse(const QByteArray& bytes) {
   const QStringList lines = SplitLines(bytes);
   if (lines.size() < kLineCount) {
-    return {false, {},
-            QStringLiteral("holds %1 %2; it needs eight: three board indices, three primary "
+    return Fault{
+        QStringLiteral("holds %1 %2; it needs eight: three board indices, three primary "
                            "addresses, the password and the card-installed flag%3")
                 .arg(QString::number(lines.size()),
                      lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
@@ -48,15 +48,15 @@ ParseResult Parse(const QByteArray& bytes) {
   }
   const auto card = ParseCardInstalled(lines[7]);
   if (!card) {
-    return {false, {},
-            QStringLiteral("holds \"%1\" on line 8, where 0 (no GPIB card) or 1 (card installed) "
+    return Fault{
+        QStringLiteral("holds \"%1\" on line 8, where 0 (no GPIB card) or 1 (card installed) "
                            "belongs")
                 .arg(ShortForMessage(lines[7]))};
   }
   const StoredPasswordLine password = StoredPassword::FromSettingsLine(lines[6]);
   if (!password.ok) {
-    return {false, {},
-            QStringLiteral("holds on line 7 %1. Line 7 must hold the password's hash as the "
+    return Fault{
+        QStringLiteral("holds on line 7 %1. Line 7 must hold the password's hash as the "
                            "station writes it, a password in the clear, or nothing")
                 .arg(password.problem)};
   }
@@ -67,7 +67,7 @@ ParseResult Parse(const QByteArray& bytes) {
   }
   settings.password = password.password;
   settings.card_installed = *card;
-  return {true, settings, {}, password.was_clear};
+  return ReadSettings{settings, password.was_clear};
 }
 
 std::optional<QByteArray> Format(const StationSettings& settings) {
@@ -79,23 +79,23 @@ std::optional<QByteArray> Format(const StationSettings& settings) {
   return JoinLinesCrLf(lines);
 }
 
-LoadResult Load(const QString& path) {
-  const FileReadResult file = ReadWholeFile(path, kMaxBytes);
-  if (!file.ok) return {false, {}, file.error};
-  ParseResult parsed = Parse(file.bytes);
-  if (!parsed.ok) {
-    return {false, {},
-            QStringLiteral("The station settings file %1 %2.").arg(FullPath(path), parsed.problem)};
+Result<ReadSettings> Load(const QString& path) {
+  const Result<QByteArray> file = ReadWholeFile(path, kMaxBytes);
+  if (!file) return Fault{file.Error()};
+  Result<ReadSettings> parsed = Parse(*file);
+  if (!parsed) {
+    return Fault{
+        QStringLiteral("The station settings file %1 %2.").arg(FullPath(path), parsed.Error())};
   }
-  return {true, parsed.settings, {}, parsed.password_in_clear};
+  return parsed;
 }
 
-QString Save(const QString& path, const StationSettings& settings) {
+Result<void> Save(const QString& path, const StationSettings& settings) {
   const auto bytes = Format(settings);
   if (!bytes) {
-    return QStringLiteral("The station settings file %1 was not written: a slot value holds a "
-                          "character that the file cannot hold.")
-        .arg(FullPath(path));
+    return Fault{QStringLiteral("The station settings file %1 was not written: a slot value "
+                                  "holds a character that the file cannot hold.")
+                       .arg(FullPath(path))};
   }
   return WriteWholeFile(path, *bytes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Result.h"
 #include "core/settings/StoredPassword.h"
 
 #include <QByteArray>
@@ -24,26 +25,21 @@ inline constexpr const char* kFileName = "CommandsParams.ini";
 // Eight short lines; a password hash, the longest of them, takes about a hundred bytes.
 inline constexpr qint64 kMaxBytes = 4096;
 
-struct ParseResult {
-  bool ok = false;
+// The settings as read, and whether line 7 held the password in the clear (it is hashed in
+// settings, and the file should be written anew so that only the hash stays on disk).
+struct ReadSettings {
   StationSettings settings;
-  QString problem;                 // what is wrong, without the file's name
-  bool password_in_clear = false;  // line 7 held a clear password, now hashed in settings
+  bool password_in_clear = false;
 };
 
-ParseResult Parse(const QByteArray& bytes);
+// A failure says what is wrong, without the file's name.
+Result<ReadSettings> Parse(const QByteArray& bytes);
 // Nothing when a slot text holds a character the code page cannot hold.
 std::optional<QByteArray> Format(const StationSettings& settings);
 
-// Whole-file operations on a path: the error names the file with its full path; empty when done.
-struct LoadResult {
-  bool ok = false;
-  StationSettings settings;
-  QString error;
-  bool password_in_clear = false;  // the file should be written anew, so that only a hash stays
-};
+// Whole-file operations on a path: a failure names the file with its full path.
 // Reads at most kMaxBytes of a regular file.
-LoadResult Load(const QString& path);
-QString Save(const QString& path, const StationSettings& settings);
+Result<ReadSettings> Load(const QString& path);
+Result<void> Save(const QString& path, const StationSettings& settings);
 
 }  // namespace settings_file

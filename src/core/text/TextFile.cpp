@@ -52,12 +52,12 @@ QString KindOf(mode_t mode) {
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-FileReadResult Failed(FileReadResult::Failure failure, const QString& error) {
-  return {false, {}, error, failure};
+Fault Failed(ReadFailure failure, const QString& error) {
+  return {error, static_cast<int>(failure)};
 }
 
-FileReadResult NotRegular(const QString& path, mode_t mode) {
-  return Failed(FileReadResult::Failure::kNotRegular,
+Fault NotRegular(const QString& path, mode_t mode) {
+  return Failed(ReadFailure::kNotRegular,
                 QStringLiteral("The file %1 is not a regular file: it is %2.")
                     .arg(FullPath(path), KindOf(mode)));
 }
@@ -85,17 +85,17 @@ QString NonRegularKind(const QString& path) {
   return KindOf(info.st_mode);
 }
 
-FileReadResult ReadWholeFile(const QString& path, qint64 max_bytes) {
+Result<QByteArray> ReadWholeFile(const QString& path, qint64 max_bytes) {
   const QByteArray name = QFile::encodeName(path);
   struct stat info {};
   // A look before the open: opening some devices has effects of its own.
   if (::stat(name.constData(), &info) != 0) {
     const int error = errno;
     if (error == ENOENT || error == ENOTDIR) {
-      return Failed(FileReadResult::Failure::kMissing,
+      return Failed(ReadFailure::kMissing,
                     QStringLiteral("The file %1 was not found.").arg(FullPath(path)));
     }
-    return Failed(FileReadResult::Failure::kUnreadable,
+    return Failed(ReadFailure::kUnreadable,
                   QStringLiteral("The file %1 could not be read: %2")
                       .arg(FullPath(path), SystemError(error)));
   }
@@ -104,7 +104,7 @@ FileReadResult ReadWholeFile(const QString& path, qint64 max_bytes) {
   // descriptor's own kind is what counts from here on.
   const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
-    return Failed(FileReadResult::Failure::kUnreadable,
+    return Failed(ReadFailure::kUnreadable,
                   QStringLiteral("The file %1 could not be read: %2")
                       .arg(FullPath(path), SystemError(errno)));
   }
@@ -118,7 +118,7 @@ FileReadResult ReadWholeFile(const QString& path, qint64 max_bytes) {
     const ssize_t n = ::read(file.get(), bytes.data() + got, static_cast<size_t>(bytes.size() - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      return Failed(FileReadResult::Failure::kUnreadable,
+      return Failed(ReadFailure::kUnreadable,
                     QStringLiteral("The file %1 could not be read: %2")
                         .arg(FullPath(path), SystemError(errno)));
     }
@@ -126,23 +126,23 @@ FileReadResult ReadWholeFile(const QString& path, qint64 max_bytes) {
     got += n;
   }
   if (got > max_bytes) {
-    return Failed(FileReadResult::Failure::kTooLarge,
+    return Failed(ReadFailure::kTooLarge,
                   QStringLiteral("The file %1 is larger than %2 bytes, the most the station reads "
                                  "from it.")
                       .arg(FullPath(path), QString::number(max_bytes)));
   }
   bytes.resize(static_cast<qsizetype>(got));
-  return {true, bytes, {}, FileReadResult::Failure::kNone};
+  return bytes;
 }
 
-QString WriteWholeFile(const QString& path, const QByteArray& bytes) {
+Result<void> WriteWholeFile(const QString& path, const QByteArray& bytes) {
   // The new file is renamed over whatever the name stands for; a FIFO, a device or a folder there
   // (or behind a link) is not the station's file, and is left alone.
   const QString kind = NonRegularKind(path);
   if (!kind.isEmpty()) {
-    return QStringLiteral("The file %1 could not be written: it is %2, not a regular file. "
-                          "Nothing was written.")
-        .arg(FullPath(path), kind);
+    return Fault{QStringLiteral("The file %1 could not be written: it is %2, not a regular "
+                                  "file. Nothing was written.")
+                       .arg(FullPath(path), kind)};
   }
   const bool existed = QFileInfo::exists(path);
   QSaveFile file(path);
@@ -152,8 +152,8 @@ QString WriteWholeFile(const QString& path, const QByteArray& bytes) {
       !file.commit()) {
     const QString outcome = existed ? QStringLiteral("The previous file was kept.")
                                     : QStringLiteral("No file was made.");
-    return QStringLiteral("The file %1 could not be written: %2. %3")
-        .arg(FullPath(path), file.errorString(), outcome);
+    return Fault{QStringLiteral("The file %1 could not be written: %2. %3")
+                       .arg(FullPath(path), file.errorString(), outcome)};
   }
   return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -20,18 +22,17 @@ inline constexpr qint64 kDefaultReadLimit = 64 * 1024;
 
 // Reading and writing whole text files of the station. Every failure carries a message that names
 // the file (with its full path) and what went wrong.
-struct FileReadResult {
-  enum class Failure { kNone, kMissing, kNotRegular, kTooLarge, kUnreadable };
-  bool ok = false;
-  QByteArray bytes;
-  QString error;
-  Failure failure = Failure::kNone;
-};
+// The kinds of a failed read, as Result::Kind() gives them.
+enum class ReadFailure { kMissing = 1, kNotRegular, kTooLarge, kUnreadable };
+template <typename T>
+ReadFailure ReadFailureOf(const Result<T>& read) {
+  return static_cast<ReadFailure>(read.Kind());
+}
 
 // Reads a regular file (links followed) of at most max_bytes. A folder, a FIFO, a device or a
 // socket is refused before anything is read, and the open never waits on a FIFO's writer; a file
 // larger than max_bytes is refused after reading at most max_bytes + 1 bytes of it.
-FileReadResult ReadWholeFile(const QString& path, qint64 max_bytes = kDefaultReadLimit);
+Result<QByteArray> ReadWholeFile(const QString& path, qint64 max_bytes = kDefaultReadLimit);
 
 // What a file system entry that is not a regular file is, for messages ("a folder", "a FIFO (named
 // pipe)" ...); empty for a regular file or one that does not exist. Links are followed.
@@ -39,8 +40,8 @@ QString NonRegularKind(const QString& path);
 
 // Writes the file whole through a temporary file beside it, renamed over the old one only once
 // everything is written: a failure leaves the old file as it was. A path that names something other
-// than a regular file is refused. Returns the error, or empty.
-QString WriteWholeFile(const QString& path, const QByteArray& bytes);
+// than a regular file is refused.
+Result<void> WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 // The file's full path, for messages.
 QString FullPath(const QString& path);

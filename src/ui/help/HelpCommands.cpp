@@ -21,9 +21,9 @@ HelpCommands::~HelpCommands() {
 }
 
 void HelpCommands::ShowHelp() {
-  const QString error = WriteHelpTopicFile();
-  if (!error.isEmpty()) {
-    window_.dialogs().MessageBox(error, QStringLiteral("Help"), MessageButtons::Ok,
+  const Result<void> written = WriteHelpTopicFile();
+  if (!written) {
+    window_.dialogs().MessageBox(written.Error(), QStringLiteral("Help"), MessageButtons::Ok,
                                  MessageIcon::Exclamation);
   }
   if (viewer_.isNull()) {
@@ -53,13 +53,13 @@ void HelpCommands::BringForward(QWidget* help_window) {
 
 void HelpCommands::ShowAbout() {
   const QString name = QString::fromLatin1(kProjectDescriptionFileName);
-  const FileReadResult file = ReadWholeFile(name, kProjectDescriptionMaxBytes);
-  if (!file.ok) {
-    window_.dialogs().MessageBox(QStringLiteral("The About box cannot be shown. ") + file.error,
+  const Result<QByteArray> file = ReadWholeFile(name, kProjectDescriptionMaxBytes);
+  if (!file) {
+    window_.dialogs().MessageBox(QStringLiteral("The About box cannot be shown. ") + file.Error(),
                                  QString(), MessageButtons::Ok, MessageIcon::Exclamation);
     return;
   }
-  const AboutMessage message = BuildAboutMessage(file.bytes);
+  const AboutMessage message = BuildAboutMessage(*file);
   window_.dialogs().MessageBox(AboutBoxText(message.text), message.title, MessageButtons::Ok,
                                MessageIcon::None);
 }

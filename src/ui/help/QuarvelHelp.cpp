@@ -45,11 +45,12 @@ bool QuarvelHelp::event(QEvent* event) {
 
 void QuarvelHelp::ListGuide() {
   lstHelp->clear();
-  const GuideReadResult guide = ReadGuide(QString::fromLatin1(kGuideFileName), kViewableGuideBytes);
-  if (guide.outcome != GuideReadResult::Outcome::kRead) {
-    dialogs_.MessageBox(guide.error, QStringLiteral("Quarvel Help"), MessageButtons::Ok,
+  const Result<QStringList> guide =
+      ReadGuide(QString::fromLatin1(kGuideFileName), kViewableGuideBytes);
+  if (!guide) {
+    dialogs_.MessageBox(guide.Error(), QStringLiteral("Quarvel Help"), MessageButtons::Ok,
                         MessageIcon::Exclamation);
     return;
   }
-  lstHelp->addItems(guide.lines);
+  lstHelp->addItems(*guide);
 }

@@ -76,19 +76,15 @@ void QuarvelTestHelpEdit::LoadGuide() {
   // Unsaved edits stay; the file is read again once they are saved or discarded.
   if (HasUnsavedEdits()) return;
 
-  const GuideReadResult guide = ReadGuide(CurrentFile(), kEditableGuideBytes);
-  switch (guide.outcome) {
-    case GuideReadResult::Outcome::kTooLarge:
-      RefuseLoad(QStringLiteral("The file is too large to open."), QString(), MessageIcon::None);
-      return;
-    case GuideReadResult::Outcome::kFailed:
-      RefuseLoad(guide.error, kEditorTitle, MessageIcon::Exclamation);
-      return;
-    case GuideReadResult::Outcome::kRead:
-      load_refused_ = false;
-      TextDisplay->SetLocked(false);
-      ShowText(guide.lines);
-      return;
+  const Result<QStringList> guide = ReadGuide(CurrentFile(), kEditableGuideBytes);
+  if (!guide && ReadFailureOf(guide) == ReadFailure::kTooLarge) {
+    RefuseLoad(QStringLiteral("The file is too large to open."), QString(), MessageIcon::None);
+  } else if (!guide) {
+    RefuseLoad(guide.Error(), kEditorTitle, MessageIcon::Exclamation);
+  } else {
+    load_refused_ = false;
+    TextDisplay->SetLocked(false);
+    ShowText(*guide);
   }
 }
 
@@ -116,9 +112,9 @@ bool QuarvelTestHelpEdit::Save() {
     return false;
   }
   if (!CharactersFitCodePage()) return false;
-  const QString error = WriteGuide(CurrentFile(), LinesOf(*TextDisplay->document()));
-  if (!error.isEmpty()) {
-    dialogs_.MessageBox(error, kEditorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+  const Result<void> written = WriteGuide(CurrentFile(), LinesOf(*TextDisplay->document()));
+  if (!written) {
+    dialogs_.MessageBox(written.Error(), kEditorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
     return false;
   }
   TextDisplay->document()->setModified(false);

@@ -337,20 +337,20 @@ void QuarvilTest::HoldStationFolder() {
 
 void QuarvilTest::OpenRecordStore() {
   const QString location_file = QString::fromLatin1(kLocationFile);
-  const FileReadResult file = ReadWholeFile(location_file, kLocationFileMaxBytes);
-  if (file.failure == FileReadResult::Failure::kMissing &&
+  const Result<QByteArray> file = ReadWholeFile(location_file, kLocationFileMaxBytes);
+  if (!file && ReadFailureOf(file) == ReadFailure::kMissing &&
       !QFileInfo::exists(QString::fromLatin1(settings_file::kFileName))) {
     const QString folder = QDir::toNativeSeparators(QDir::currentPath());
     throw StartupError(
-        file.error +
+        file.Error() +
         QStringLiteral("\n\nThere is no station in the folder %1. To make one there, run "
                        "\"quarvel-test-setup %1\" and start the station again; or start it "
                        "from the menu entry \"Quarvel Test\", which makes and uses the folder "
                        "~/QuarvelStation.")
             .arg(folder));
   }
-  if (!file.ok) throw StartupError(file.error);
-  const QStringList lines = SplitLines(file.bytes);
+  if (!file) throw StartupError(file.Error());
+  const QStringList lines = SplitLines(*file);
   // A file written on Linux ends its lines in LF alone: that ends the location too, rather than
   // becoming an invisible part of the file name.
   const QString location =
@@ -391,8 +391,8 @@ void QuarvilTest::SeekTest(RecordView& view, const QString& id) {
 
 void QuarvilTest::LoadStationSettings() {
   const auto loaded = settings_file::Load(QString::fromLatin1(settings_file::kFileName));
-  if (!loaded.ok) throw StartupError(loaded.error);
-  const StationSettings& settings = loaded.settings;
+  if (!loaded) throw StartupError(loaded.Error());
+  const StationSettings& settings = loaded->settings;
   const auto columns = Slots();
   for (int i = 0; i < 3; ++i) {
     columns[i].board_index->setText(settings.board_index[i]);
@@ -400,7 +400,7 @@ void QuarvilTest::LoadStationSettings() {
   }
   access_.SetStored(settings.password);
   chkCardInstalled->setChecked(settings.card_installed);
-  password_in_clear_on_disk_ = loaded.password_in_clear;
+  password_in_clear_on_disk_ = loaded->password_in_clear;
 }
 
 bool QuarvilTest::SaveStationSettings() { return SaveStationSettings(access_.Effective()); }
@@ -408,10 +408,10 @@ bool QuarvilTest::SaveStationSettings() { return SaveStationSettings(access_.Eff
 void QuarvilTest::WritePasswordAsHash() {
   // An older station's file holds the password in the clear: it is written back as its hash at
   // once, rather than left on disk until some later save.
-  const QString error = WriteStationSettings(access_.Effective());
-  if (error.isEmpty()) return;
+  const Result<void> written = WriteStationSettings(access_.Effective());
+  if (written) return;
   const QString message =
-      error + QStringLiteral("\n\nLine 7 of the station settings file still holds the "
+      written.Error() + QStringLiteral("\n\nLine 7 of the station settings file still holds the "
                              "Programmer password in the clear; the station tried to write it "
                              "as a hash. The station goes on, and its next save of the "
                              "settings writes the hash.");
@@ -421,14 +421,15 @@ void QuarvilTest::WritePasswordAsHash() {
 }
 
 bool QuarvilTest::SaveStationSettings(const StoredPassword& password, const QString& consequence) {
-  const QString error = WriteStationSettings(password);
-  if (error.isEmpty()) return true;
+  const Result<void> written = WriteStationSettings(password);
+  if (written) return true;
+  const QString& error = written.Error();
   dialogs_.MessageBox(consequence.isEmpty() ? error : error + QStringLiteral("\n\n") + consequence,
                       QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
   return false;
 }
 
-QString QuarvilTest::WriteStationSettings(const StoredPassword& password) {
+Result<void> QuarvilTest::WriteStationSettings(const StoredPassword& password) {
   StationSettings settings;
   const auto columns = Slots();
   for (int i = 0; i < 3; ++i) {
@@ -437,13 +438,13 @@ QString QuarvilTest::WriteStationSettings(const StoredPassword& password) {
   }
   settings.password = password;
   settings.card_installed = chkCardInstalled->isChecked();
-  const QString error =
+  Result<void> written =
       settings_file::Save(QString::fromLatin1(settings_file::kFileName), settings);
-  if (error.isEmpty()) {
+  if (written) {
     access_.MarkOnDisk(settings.password);
     password_in_clear_on_disk_ = false;
   }
-  return error;
+  return written;
 }
 
 void QuarvilTest::closeEvent(QCloseEvent* event) {

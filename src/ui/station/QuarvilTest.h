@@ -6,6 +6,7 @@
 #include "ui/toolkit/SortedListBox.h"
 #include "ui/station/BoundFields.h"
 #include "core/access/AccessModel.h"
+#include "core/common/Result.h"
 #include "core/records/RecordView.h"
 #include "ui/station/InterfaceSlot.h"
 
@@ -117,7 +118,7 @@ class QuarvilTest : public QWidget {
   void RunStartup();
   void HoldStationFolder();  // throws StartupError
   void WritePasswordAsHash();
-  QString WriteStationSettings(const StoredPassword& password);
+  Result<void> WriteStationSettings(const StoredPassword& password);
   void SelectSlot(QCheckBox* box, bool ticked);
   bool CheckSlotBox(TextBox* box);
 

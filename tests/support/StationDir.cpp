@@ -1,6 +1,7 @@
 #include "support/StationDir.h"
 
 #include "core/records/Schema.h"
+#include "core/records/history/ChangeHistory.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +64,7 @@ void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& 
   QFile::remove(Path(name));
   TestConnection db(Path(name));
   db.Exec(QString::fromLatin1(kCommandsSchemaSql));
+  db.Exec(QString::fromLatin1(change_history::kSchemaSql));
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db.db_,
                      "INSERT INTO Commands (CmdID, CommandDetail0, CommandDetail1, Instructions) "

@@ -8,6 +8,8 @@
 #include "core/records/RecordBinding.h"
 #include "core/records/SqliteDatabase.h"
 #include "core/records/StoreError.h"
+#include "core/records/SqliteTransaction.h"
+#include "core/records/history/ChangeHistory.h"
 
 namespace {
 
@@ -159,13 +161,19 @@ bool RecordView::Delete() {
   if (!current_ || !position_) return false;
   // The ID guards against a rowid that SQLite handed to a new record after another program
   // removed this one.
+  SqliteTransaction transaction(Db());
+  // Change history hook: the deletion and its record are one transaction.
+  change_history::Writer(Db(), QLatin1String(change_history::kViaWindow))
+      .DeletingRow(position_->rowid);
   SqliteStatement query(Db(), "DELETE FROM Commands WHERE rowid = ?1 AND CmdID IS ?2");
   query.Bind(1, position_->rowid);
   BindId(query, 2, position_->cmd_id);
   query.Run();
+  const bool deleted = Db().Changes() > 0;
+  if (deleted) transaction.Commit();
   current_.reset();
   eof_ = false;
-  return Db().Changes() > 0;
+  return deleted;
 }
 
 std::optional<std::int64_t> RecordView::Bookmark() const {
@@ -187,6 +195,7 @@ void RecordView::StorePending() {
   if (binding_ == nullptr || db_ == nullptr) return;
   if (adding_) {
     const TestRecord texts = binding_->Texts();
+    SqliteTransaction transaction(Db());
     SqliteStatement insert(Db(),
                            "INSERT INTO Commands (CmdID, CommandDetail0, CommandDetail1, "
                            "Instructions) VALUES (?1, ?2, ?3, ?4)");
@@ -195,8 +204,12 @@ void RecordView::StorePending() {
         .Bind(3, texts.CommandDetail1, true)
         .Bind(4, texts.Instructions, true)
         .Run();
+    const std::int64_t added = Db().LastInsertRowid();
+    // Change history hook: the new record and its record of being added are one transaction.
+    change_history::Writer(Db(), QLatin1String(change_history::kViaWindow)).AddedRow(added);
+    transaction.Commit();
     adding_ = false;
-    SetCurrent(Db().LastInsertRowid());
+    SetCurrent(added);
     binding_->MarkStored();
     return;
   }
@@ -218,6 +231,11 @@ void RecordView::StorePending() {
   // removed this one: the changes must never land in a record they were not typed into.
   sql += " WHERE rowid = ?" + QByteArray::number(index) + " AND CmdID IS ?" +
          QByteArray::number(index + 1);
+  SqliteTransaction transaction(Db());
+  // Change history hook: the changed fields and their record are one transaction; the record is
+  // rolled back with the transaction when the update finds no row.
+  change_history::Writer(Db(), QLatin1String(change_history::kViaWindow))
+      .ChangingRow(position_->rowid, changed);
   SqliteStatement update(Db(), sql.constData());
   index = 1;
   for (const auto& [field, text] : changed) update.Bind(index++, text, true);
@@ -229,6 +247,7 @@ void RecordView::StorePending() {
     DropEdits(std::move(changed));
     return;
   }
+  transaction.Commit();
   SetCurrent(position_->rowid);
   binding_->MarkStored();
 }

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -46,19 +47,32 @@ int Run(const QStringList& arguments) {
   return status;
 }
 
-// Times step three times, each after prepare (untimed); prints the median.
+double CpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Times step three times, each after prepare (untimed); prints the median of the elapsed time
+// and of the CPU time of this process (on a busy machine the elapsed time includes waiting for a
+// processor).
 void Measure(const char* what, const std::function<void()>& prepare,
              const std::function<void()>& step) {
-  std::vector<double> ms;
+  std::vector<double> elapsed;
+  std::vector<double> cpu;
   for (int i = 0; i < 3; ++i) {
     prepare();
     QElapsedTimer timer;
+    const double cpu_start = CpuMs();
     timer.start();
     step();
-    ms.push_back(timer.nsecsElapsed() / 1e6);
+    elapsed.push_back(timer.nsecsElapsed() / 1e6);
+    cpu.push_back(CpuMs() - cpu_start);
   }
-  std::sort(ms.begin(), ms.end());
-  std::printf("%-52s median %8.1f ms (runs %.1f, %.1f, %.1f)\n", what, ms[1], ms[0], ms[1], ms[2]);
+  std::sort(elapsed.begin(), elapsed.end());
+  std::sort(cpu.begin(), cpu.end());
+  std::printf("%-52s median %8.1f ms elapsed, %8.1f ms CPU (elapsed runs %.1f, %.1f, %.1f)\n", what,
+              elapsed[1], cpu[1], elapsed[0], elapsed[1], elapsed[2]);
 }
 
 }  // namespace

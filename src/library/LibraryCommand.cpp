@@ -207,22 +207,29 @@ int Import(const Invocation& call, const Streams& streams) {
     return kFailed;
   }
   const std::unique_ptr<TestLibrary> library = OpenLibrary(call);
-  const ImportPlan plan = PlanImport(library->ReadAll(), read.tests, call.replace);
-  if (call.dry_run) {
-    Write(streams.out, plan.Summary() + QLatin1Char('\n'));
-    Write(streams.err, QStringLiteral("Dry run: nothing was written.\n"));
-    return kDone;
-  }
-  if (!plan.deleted.isEmpty() && !call.yes) {
-    Write(streams.err, DeletionQuestion(plan, file_name));
-    if (!Confirmed(streams)) {
-      Complain(streams, QStringLiteral("not confirmed: nothing was imported."));
-      return kFailed;
+  // A plan made ahead of the import's own, to show or to ask about; the import plans anew inside
+  // its transaction.
+  QList<StoredTest> confirmed_deletions;
+  if (call.dry_run || (call.replace && !call.yes)) {
+    const ImportPlan plan = PlanImport(library->ReadAll(), read.tests, call.replace);
+    if (call.dry_run) {
+      Write(streams.out, plan.Summary() + QLatin1Char('\n'));
+      Write(streams.err, QStringLiteral("Dry run: nothing was written.\n"));
+      return kDone;
     }
+    if (!plan.deleted.isEmpty()) {
+      Write(streams.err, DeletionQuestion(plan, file_name));
+      if (!Confirmed(streams)) {
+        Complain(streams, QStringLiteral("not confirmed: nothing was imported."));
+        return kFailed;
+      }
+    }
+    confirmed_deletions = plan.deleted;
   }
   const QString via = from_input ? QStringLiteral("import from standard input")
                                  : QStringLiteral("import of %1").arg(file_name);
-  const ImportPlan done = library->Import(read.tests, call.replace, via, plan.deleted);
+  const ImportPlan done = library->Import(
+      read.tests, call.replace, via, call.yes ? std::nullopt : std::optional(confirmed_deletions));
   Write(streams.out, done.Summary() + QLatin1Char('\n'));
   return kDone;
 }

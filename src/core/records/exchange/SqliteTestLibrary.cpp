@@ -18,17 +18,19 @@ QList<StoredTest> SqliteTestLibrary::ReadAll() const {
 
 ImportPlan SqliteTestLibrary::Import(const QList<TestRecord>& incoming, bool replace,
                                      const QString& via,
-                                     const QList<StoredTest>& confirmed_deletions) {
+                                     const std::optional<QList<StoredTest>>& confirmed_deletions) {
   SqliteTransaction transaction(db_);
   const ImportPlan plan = PlanImport(ReadAll(), incoming, replace);
-  QSet<std::int64_t> confirmed;
-  for (const StoredTest& test : confirmed_deletions) confirmed.insert(test.key);
-  for (const StoredTest& test : plan.deleted) {
-    if (!confirmed.contains(test.key)) {
-      throw StoreError(QStringLiteral("The test database %1 changed while the import waited: test "
-                                      "\"%2\" would now be deleted too. Nothing was imported; run "
-                                      "the import again.")
-                           .arg(db_.Path(), test.record.CmdID));
+  if (confirmed_deletions) {
+    QSet<std::int64_t> confirmed;
+    for (const StoredTest& test : *confirmed_deletions) confirmed.insert(test.key);
+    for (const StoredTest& test : plan.deleted) {
+      if (!confirmed.contains(test.key)) {
+        throw StoreError(
+            QStringLiteral("The test database %1 changed while the import waited: test \"%2\" "
+                           "would now be deleted too. Nothing was imported; run the import again.")
+                .arg(db_.Path(), test.record.CmdID));
+      }
     }
   }
   if (plan.ChangesNothing()) return plan;

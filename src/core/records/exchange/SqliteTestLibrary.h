@@ -10,7 +10,7 @@ class SqliteTestLibrary : public TestLibrary {
 
   QList<StoredTest> ReadAll() const override;
   ImportPlan Import(const QList<TestRecord>& incoming, bool replace, const QString& via,
-                    const QList<StoredTest>& confirmed_deletions) override;
+                    const std::optional<QList<StoredTest>>& confirmed_deletions) override;
   QList<change_history::Entry> History(const std::optional<QString>& cmd_id) const override;
 
  private:

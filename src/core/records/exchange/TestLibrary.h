@@ -48,11 +48,12 @@ class TestLibrary {
   // Every test in stored order.
   virtual QList<StoredTest> ReadAll() const = 0;
 
-  // Plans the import anew inside one write transaction and applies it there together with its
+  // Plans the import inside one write transaction and applies it there together with its
   // history (recorded as made via `via`). When deletions were confirmed on an earlier plan, a
-  // fresh plan that would delete any other test is refused with nothing written.
+  // plan that would delete any other test is refused with nothing written; without a list,
+  // every deletion the plan makes is taken as confirmed.
   virtual ImportPlan Import(const QList<TestRecord>& incoming, bool replace, const QString& via,
-                            const QList<StoredTest>& confirmed_deletions) = 0;
+                            const std::optional<QList<StoredTest>>& confirmed_deletions) = 0;
 
   // The recorded changes, newest first, optionally of one test.
   virtual QList<change_history::Entry> History(const std::optional<QString>& cmd_id) const = 0;

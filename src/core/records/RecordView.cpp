@@ -159,12 +159,13 @@ void RecordView::CancelAddNew() {
 
 bool RecordView::Delete() {
   if (!current_ || !position_) return false;
-  // The ID guards against a rowid that SQLite handed to a new record after another program
-  // removed this one.
   SqliteTransaction transaction(Db());
-  // Change history hook: the deletion and its record are one transaction.
+  // Change history hook: the deletion and its record are one transaction; the record is rolled
+  // back with the transaction when the deletion finds no row.
   change_history::Writer(Db(), QLatin1String(change_history::kViaWindow))
       .DeletingRow(position_->rowid);
+  // The ID guards against a rowid that SQLite handed to a new record after another program
+  // removed this one.
   SqliteStatement query(Db(), "DELETE FROM Commands WHERE rowid = ?1 AND CmdID IS ?2");
   query.Bind(1, position_->rowid);
   BindId(query, 2, position_->cmd_id);

@@ -109,6 +109,7 @@ class Parser {
     field = decoder_(raw);
     if (decoder_.hasError()) {
       Fail(QStringLiteral("field %1 is not UTF-8 text").arg(FieldNumber()));
+      result_.not_utf8 = true;
       return false;
     }
     return true;

@@ -21,7 +21,8 @@ struct Row {
 
 struct ParseResult {
   QList<Row> rows;
-  QString error;  // the first malformed row and what is wrong with it; empty when none
+  QString error;          // the first malformed row and what is wrong with it; empty when none
+  bool not_utf8 = false;  // the error is a field that is not UTF-8
 };
 
 // Reads a whole CSV text. Records end at CR LF or LF (a file that went through a tool that

@@ -68,7 +68,12 @@ ReadResult Read(const QByteArray& bytes) {
   ReadResult result;
   csv::ParseResult parsed = csv::Parse(bytes);
   if (!parsed.error.isEmpty()) {
-    result.problems << parsed.error;
+    // The old Windows station exports its tests in Windows-1252.
+    result.problems << parsed.error + (parsed.not_utf8
+                                           ? QStringLiteral(" (a file in Windows-1252 can be "
+                                                            "converted first: iconv -f "
+                                                            "WINDOWS-1252 -t UTF-8)")
+                                           : QString());
     return result;
   }
   if (parsed.rows.isEmpty()) {

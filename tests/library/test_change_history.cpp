@@ -80,6 +80,7 @@ class ChangeHistoryTest : public QObject {
  private slots:
   void ViewAddChangeAndDeleteAreRecorded();
   void FieldsTypedBackUnchangedRecordNothing();
+  void RenamedTestIsFoundUnderEitherId();
   void FailedStoreLeavesNeitherChangeNorHistory_data();
   void FailedStoreLeavesNeitherChangeNorHistory();
   void HistoryCannotBeChangedOrDeleted();
@@ -133,6 +134,25 @@ void ChangeHistoryTest::FieldsTypedBackUnchangedRecordNothing() {
   bound.command0.setText("FREQ 1k");
   bound.view.Seek("A");
   QCOMPARE(HistoryRows(dir.Path("Commands.db")), QStringList());
+}
+
+void ChangeHistoryTest::RenamedTestIsFoundUnderEitherId() {
+  StationDir dir;
+  WriteStation(dir, {kA, kB});
+  {
+    BoundView bound;
+    bound.view.Seek("A");
+    bound.id.setText("A-2");
+    bound.view.Seek("B");
+  }
+  QCOMPARE(HistoryRows(dir.Path("Commands.db")), QStringList{"change|A-2|CmdID|window"});
+  for (const char* id : {"A", "A-2"}) {
+    const ToolRun run = RunTool({"history", id});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("change  \"A-2\"  via window\n    CmdID: \"A\" -> \"A-2\"\n"),
+             run.out.constData());
+  }
+  QCOMPARE(RunTool({"history", "B"}).out, QByteArray());
 }
 
 void ChangeHistoryTest::FailedStoreLeavesNeitherChangeNorHistory_data() {

@@ -109,7 +109,7 @@ void LibraryTest::EditInProgressIsKeptWhileAnotherStationChangesIt() {
 void LibraryTest::StationRoleWithLeastRightsIsEnough() {
   StationDir dir;
   dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
-  TestLibrary& library = *dir.Library();
+  ScratchLibrary& library = *dir.Library();
   const QString role = QStringLiteral("station_%1").arg(QCoreApplication::applicationPid());
   library.Exec(
       QStringLiteral(R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"

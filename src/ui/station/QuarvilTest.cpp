@@ -2,11 +2,12 @@
 
 #include "core/common/Dialogs.h"
 #include "ui/toolkit/FocusValidation.h"
-#include "core/text/TextFile.h"
 #include "ui/toolkit/Twips.h"
 #include "ui/toolkit/WindowKeys.h"
+#include "core/records/DatabaseLocation.h"
 #include "core/records/StoreConflict.h"
 #include "core/records/StoreError.h"
+#include "core/records/history/ChangeHistory.h"
 #include "core/settings/StationSettings.h"
 
 #include <QCloseEvent>
@@ -19,7 +20,6 @@ constexpr int kClientWidth = 9225;
 constexpr int kClientHeight = 5010;
 constexpr int kTestListProgrammerHeight = 2010;
 constexpr int kTestListOperatorHeight = 2985;
-constexpr const char* kLocationFile = "CommandsPos.ini";
 
 template <typename Control>
 Control* Make(QWidget* window, const char* name, int left, int top, int width, int height,
@@ -307,18 +307,9 @@ void QuarvilTest::RunStartup() {
 }
 
 void QuarvilTest::OpenRecordStore() {
-  const FileReadResult file = ReadWholeFile(QString::fromLatin1(kLocationFile));
-  if (!file.ok) throw StartupError(file.error);
-  const QStringList lines = SplitLines(file.bytes);
-  // A file written on Linux ends its lines in LF alone: that ends the location too, rather than
-  // becoming an invisible part of the file name.
-  const QString location =
-      lines.isEmpty() ? QString() : lines.front().section(QLatin1Char('\n'), 0, 0);
-  if (location.isEmpty()) {
-    throw StartupError(QStringLiteral("The database location file %1 is empty: its first line "
-                                      "must name the test database.")
-                           .arg(FullPath(QString::fromLatin1(kLocationFile))));
-  }
+  const DatabaseLocation database = ReadDatabaseLocation();
+  if (!database.ok()) throw StartupError(database.error);
+  const QString& location = database.path;
   try {
     lstTestIDs->clear();
     datCommandsChk.SetDatabaseName(location);
@@ -328,6 +319,13 @@ void QuarvilTest::OpenRecordStore() {
     lstTestIDs->SetItemsSorted(datCommands.AllIds());
   } catch (const StoreError& error) {
     throw StartupError(error.Message());
+  }
+  // A database made before the change history existed gets it now; where the station may not
+  // add it, the user hears once that changes go unrecorded.
+  const QString notice = change_history::PrepareForStation(location);
+  if (!notice.isEmpty()) {
+    dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
+                        MessageIcon::Exclamation);
   }
   emit RecordStoreOpened();
 }

@@ -41,6 +41,7 @@ class LibraryBackendsTest : public QObject {
   void ExportThenImportGivesTheSameTests();
   void RefusedImportWritesNothing();
   void HistoryHoldsStationChangesAndImports();
+  void RefusedHistoryRowLeavesNoChange();
   void HistoryCannotBeAltered_data();
   void HistoryCannotBeAltered();
 };
@@ -107,6 +108,29 @@ void LibraryBackendsTest::HistoryHoldsStationChangesAndImports() {
   QCOMPARE(entries[2].old_values->CommandDetail0, kTricky[1].CommandDetail0);
   QCOMPARE(entries[0].note, QStringLiteral("1 added, 0 changed, 1 unchanged"));
   QCOMPARE(change.host, change_history::ThisHost());
+}
+
+void LibraryBackendsTest::RefusedHistoryRowLeavesNoChange() {
+  StationDir dir;
+  dir.WriteStation({kTricky[1]});
+  if (ScratchLibrary* library = dir.Library()) {
+    library->Exec(QStringLiteral(
+        R"(CREATE FUNCTION "Refuse"() RETURNS trigger LANGUAGE plpgsql AS )"
+        R"($$BEGIN RAISE EXCEPTION 'history refused'; END$$;)"
+        R"(CREATE TRIGGER "RefuseRows" BEFORE INSERT ON "CommandsHistory" )"
+        R"(FOR EACH ROW EXECUTE FUNCTION "Refuse"())"));
+  } else {
+    dir.ExecuteSql(
+        QStringLiteral("CREATE TRIGGER RefuseRows BEFORE INSERT ON CommandsHistory BEGIN "
+                       "SELECT RAISE(ABORT, 'history refused'); END"));
+  }
+  const auto table = OpenTestTable(Location());
+  QVERIFY_THROWS_EXCEPTION(StoreError, table->Insert({"N", "*RST", "", ""}, true));
+  const auto shown = table->Read(*table->NextInNaturalOrder(std::nullopt));
+  QVERIFY_THROWS_EXCEPTION(
+      StoreError, table->Update(*shown, {{QStringLiteral("Instructions"), QStringLiteral("x")}}));
+  QVERIFY_THROWS_EXCEPTION(StoreError, table->Delete(shown->position));
+  QCOMPARE(dir.Records(), QList<TestRecord>{kTricky[1]});
 }
 
 void LibraryBackendsTest::HistoryCannotBeAltered_data() {

@@ -16,6 +16,7 @@
 
 #include "library/LibraryCommand.h"
 #include "support/StationDir.h"
+#include "support/TestLibrary.h"
 
 namespace {
 
@@ -79,6 +80,16 @@ void Measure(const char* what, const std::function<void()>& prepare,
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // With --postgresql the station keeps its tests in a library on the test server that
+  // tests/support/pg-server.sh started (QUARVEL_PG_SERVER_DIR names it).
+  if (app.arguments().contains(QStringLiteral("--postgresql"))) {
+    const QString cannot_run = test_backend::Select(Backend::Postgres);
+    if (!cannot_run.isEmpty()) {
+      std::fprintf(stderr, "%s\n", qPrintable(cannot_run));
+      return 1;
+    }
+    std::printf("store: a shared test library on the test server\n");
+  }
   const QList<TestRecord> tests = MakeTests(kTests);
   QTemporaryDir files;
   const QString exported = files.filePath(QStringLiteral("library.csv"));

@@ -40,6 +40,7 @@ class LibraryBackendsTest : public QObject {
   void init();
   void ExportThenImportGivesTheSameTests();
   void RefusedImportWritesNothing();
+  void ImportChangesAddsAndDeletesInOneGo();
   void HistoryHoldsStationChangesAndImports();
   void RefusedHistoryRowLeavesNoChange();
   void HistoryCannotBeAltered_data();
@@ -79,6 +80,22 @@ void LibraryBackendsTest::RefusedImportWritesNothing() {
   QVERIFY2(run.err.contains("row 4, field CmdID"), run.err.constData());
   QCOMPARE(dir.Records(), kTricky);
   QVERIFY(OpenTestLibrary(Location())->History(std::nullopt).isEmpty());
+}
+
+void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
+  StationDir dir;
+  dir.WriteStation({{"A", "VOLT 5", "OUTP ON", "keep"}, {"B", "", "", ""}});
+  const QByteArray csv = QByteArray(kHeaderLine) + "A,VOLT 6,OUTP ON,keep\r\nC,,,\r\n";
+  const ToolRun run = RunTool(
+      {QStringLiteral("import"), QStringLiteral("--replace"), QStringLiteral("--yes"),
+       QStringLiteral("-")},
+      csv);
+  QCOMPARE(run.status, 0);
+  QVERIFY2(run.out.contains("1 added, 1 changed, 0 unchanged, 1 deleted"), run.out.constData());
+  QCOMPARE(dir.Records(),
+           (QList<TestRecord>{{"A", "VOLT 6", "OUTP ON", "keep"}, {"C", "", "", ""}}));
+  QCOMPARE(Actions(OpenTestLibrary(Location())->History(std::nullopt)),
+           QStringList({"import ", "delete B", "add C", "change A"}));
 }
 
 void LibraryBackendsTest::HistoryHoldsStationChangesAndImports() {

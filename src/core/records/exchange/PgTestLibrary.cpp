@@ -56,40 +56,57 @@ ImportPlan PgTestLibrary::Import(const QList<TestRecord>& incoming, bool replace
 }
 
 void PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
-  change_history::PgWriter history(connection_, via);
-  // A field keeps its stored value (and whether it has one) unless the file changes it.
+  // Many rows at a time: an import of thousands of tests costs a few round trips to the server.
+  change_history::PgWriter history(connection_, via, true);
+  const auto flag = [](bool changed) {
+    return PgValue(changed ? QStringLiteral("t") : QStringLiteral("f"));
+  };
+  std::vector<PgValue> changes;
+  changes.reserve(static_cast<std::size_t>(plan.changed.size()) * 7);
   for (const ImportPlan::Change& change : plan.changed) {
     const TestRecord& before = change.before.record;
     const TestRecord& after = change.after;
-    const auto flag = [](bool changed) { return PgValue(changed ? QStringLiteral("t") : QStringLiteral("f")); };
-    connection_.Exec(
-        R"(UPDATE "Commands" SET )"
-        R"("CommandDetail0" = CASE WHEN $1::boolean THEN $2 ELSE "CommandDetail0" END, )"
-        R"("CommandDetail1" = CASE WHEN $3::boolean THEN $4 ELSE "CommandDetail1" END, )"
-        R"("Instructions" = CASE WHEN $5::boolean THEN $6 ELSE "Instructions" END )"
-        R"(WHERE "CmdKey" = $7)",
-        {flag(before.CommandDetail0 != after.CommandDetail0), ValueOrNone(after.CommandDetail0),
-         flag(before.CommandDetail1 != after.CommandDetail1), ValueOrNone(after.CommandDetail1),
-         flag(before.Instructions != after.Instructions), ValueOrNone(after.Instructions),
-         Key(change.before.key)},
-        "could not be changed");
+    changes.insert(changes.end(),
+                   {Key(change.before.key), flag(before.CommandDetail0 != after.CommandDetail0),
+                    ValueOrNone(after.CommandDetail0),
+                    flag(before.CommandDetail1 != after.CommandDetail1),
+                    ValueOrNone(after.CommandDetail1),
+                    flag(before.Instructions != after.Instructions),
+                    ValueOrNone(after.Instructions)});
     history.Changed(before, after);
   }
+  // A field keeps its stored value (and whether it has one) unless the file changes it.
+  ExecRows(connection_, R"(UPDATE "Commands" SET )"
+                        R"("CommandDetail0" = CASE WHEN v.c0 THEN v.t0 ELSE "CommandDetail0" END, )"
+                        R"("CommandDetail1" = CASE WHEN v.c1 THEN v.t1 ELSE "CommandDetail1" END, )"
+                        R"("Instructions" = CASE WHEN v.c2 THEN v.t2 ELSE "Instructions" END )"
+                        R"(FROM ()",
+           {"::bigint", "::boolean", "::text", "::boolean", "::text", "::boolean", "::text"},
+           changes, R"() AS v(k, c0, t0, c1, t1, c2, t2) WHERE "CmdKey" = v.k)");
+
+  std::vector<PgValue> added;
+  added.reserve(static_cast<std::size_t>(plan.added.size()) * 4);
   for (const TestRecord& test : plan.added) {
-    connection_.Exec(
-        R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", "Instructions") )"
-        R"(VALUES ($1, $2, $3, $4))",
-        {ValueOrNone(test.CmdID), ValueOrNone(test.CommandDetail0),
-         ValueOrNone(test.CommandDetail1), ValueOrNone(test.Instructions)},
-        "could not be changed");
+    added.insert(added.end(), {ValueOrNone(test.CmdID), ValueOrNone(test.CommandDetail0),
+                               ValueOrNone(test.CommandDetail1), ValueOrNone(test.Instructions)});
     history.Added(test);
   }
+  // The rows of one statement get their keys in the order they are listed: file order.
+  ExecRows(connection_,
+           R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
+           R"("Instructions"))",
+           {"", "", "", ""}, added);
+
+  std::vector<PgValue> deleted;
+  deleted.reserve(static_cast<std::size_t>(plan.deleted.size()));
   for (const StoredTest& test : plan.deleted) {
-    connection_.Exec(R"(DELETE FROM "Commands" WHERE "CmdKey" = $1)", {Key(test.key)},
-                     "could not be changed");
+    deleted.push_back(Key(test.key));
     history.Deleted(test.record);
   }
+  ExecRows(connection_, R"(DELETE FROM "Commands" WHERE "CmdKey" IN (SELECT k FROM ()",
+           {"::bigint"}, deleted, R"() AS v(k)))");
   history.Imported(plan.Summary());
+  history.Flush();
 }
 
 QList<change_history::Entry> PgTestLibrary::History(const std::optional<QString>& cmd_id) const {

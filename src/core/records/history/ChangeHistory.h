@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/records/TestRecord.h"
 
@@ -147,17 +148,22 @@ class SqliteWriter : public Writer {
   std::unique_ptr<SqliteStatement> insert_;
 };
 
-// The history of a shared test library.
+// The history of a shared test library. A batched writer (an import of many tests) keeps its
+// rows until Flush, which must come before the transaction's commit, and writes them with few
+// statements.
 class PgWriter : public Writer {
  public:
-  PgWriter(PgConnection& connection, QString via);
+  PgWriter(PgConnection& connection, QString via, bool batched = false);
   bool Enabled() const override { return enabled_; }
+  void Flush();
 
  private:
   void Store(const RowValues& values) override;
 
   PgConnection& connection_;
   bool enabled_ = false;
+  bool batched_ = false;
+  std::vector<std::optional<QString>> pending_;
 };
 
 inline constexpr int kFieldCount = 4;

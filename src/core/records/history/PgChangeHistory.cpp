@@ -6,12 +6,14 @@
 namespace change_history {
 namespace {
 
-constexpr const char* kInsertSql =
+constexpr const char* kInsertHead =
     R"(INSERT INTO "CommandsHistory" ("ChangedAt", "Host", "UserName", "Action", "Via", )"
     R"("CmdID", "ChangedFields", "OldCmdID", "OldCommandDetail0", "OldCommandDetail1", )"
     R"("OldInstructions", "NewCmdID", "NewCommandDetail0", "NewCommandDetail1", )"
-    R"("NewInstructions", "Note") )"
-    R"(VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16))";
+    R"("NewInstructions", "Note"))";
+
+// Sixteen text columns.
+const std::vector<const char*> kColumns(16, "");
 
 constexpr const char* kSelectSql =
     R"(SELECT "ChangeID", "ChangedAt", "Host", "UserName", "Action", "Via", "CmdID", )"
@@ -42,12 +44,21 @@ void CreateIfMissing(PgConnection& connection) {
   }
 }
 
-PgWriter::PgWriter(PgConnection& connection, QString via)
-    : Writer(std::move(via)), connection_(connection), enabled_(IsPresent(connection)) {}
+PgWriter::PgWriter(PgConnection& connection, QString via, bool batched)
+    : Writer(std::move(via)),
+      connection_(connection),
+      enabled_(IsPresent(connection)),
+      batched_(batched) {}
 
 void PgWriter::Store(const RowValues& values) {
-  connection_.Exec(kInsertSql, std::vector<PgValue>(values.begin(), values.end()),
-                   "could not be changed");
+  pending_.insert(pending_.end(), values.begin(), values.end());
+  if (!batched_) Flush();
+}
+
+void PgWriter::Flush() {
+  if (pending_.empty()) return;
+  ExecRows(connection_, kInsertHead, kColumns, pending_);
+  pending_.clear();
 }
 
 QList<Entry> Read(PgConnection& connection, const std::optional<QString>& cmd_id) {

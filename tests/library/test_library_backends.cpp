@@ -86,10 +86,9 @@ void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
   StationDir dir;
   dir.WriteStation({{"A", "VOLT 5", "OUTP ON", "keep"}, {"B", "", "", ""}});
   const QByteArray csv = QByteArray(kHeaderLine) + "A,VOLT 6,OUTP ON,keep\r\nC,,,\r\n";
-  const ToolRun run = RunTool(
-      {QStringLiteral("import"), QStringLiteral("--replace"), QStringLiteral("--yes"),
-       QStringLiteral("-")},
-      csv);
+  const ToolRun run = RunTool({QStringLiteral("import"), QStringLiteral("--replace"),
+                               QStringLiteral("--yes"), QStringLiteral("-")},
+                              csv);
   QCOMPARE(run.status, 0);
   QVERIFY2(run.out.contains("1 added, 1 changed, 0 unchanged, 1 deleted"), run.out.constData());
   QCOMPARE(dir.Records(),
@@ -131,11 +130,11 @@ void LibraryBackendsTest::RefusedHistoryRowLeavesNoChange() {
   StationDir dir;
   dir.WriteStation({kTricky[1]});
   if (ScratchLibrary* library = dir.Library()) {
-    library->Exec(QStringLiteral(
-        R"(CREATE FUNCTION "Refuse"() RETURNS trigger LANGUAGE plpgsql AS )"
-        R"($$BEGIN RAISE EXCEPTION 'history refused'; END$$;)"
-        R"(CREATE TRIGGER "RefuseRows" BEFORE INSERT ON "CommandsHistory" )"
-        R"(FOR EACH ROW EXECUTE FUNCTION "Refuse"())"));
+    library->Exec(
+        QStringLiteral(R"(CREATE FUNCTION "Refuse"() RETURNS trigger LANGUAGE plpgsql AS )"
+                       R"($$BEGIN RAISE EXCEPTION 'history refused'; END$$;)"
+                       R"(CREATE TRIGGER "RefuseRows" BEFORE INSERT ON "CommandsHistory" )"
+                       R"(FOR EACH ROW EXECUTE FUNCTION "Refuse"())"));
   } else {
     dir.ExecuteSql(
         QStringLiteral("CREATE TRIGGER RefuseRows BEFORE INSERT ON CommandsHistory BEGIN "
@@ -164,10 +163,10 @@ void LibraryBackendsTest::HistoryCannotBeAltered() {
   QFETCH(QByteArray, library);
   StationDir dir;
   dir.WriteStation({});
-  QCOMPARE(RunTool({QStringLiteral("import"), QStringLiteral("-")},
-                   QByteArray(kHeaderLine) + "A,,,\r\n")
-               .status,
-           0);
+  QCOMPARE(
+      RunTool({QStringLiteral("import"), QStringLiteral("-")}, QByteArray(kHeaderLine) + "A,,,\r\n")
+          .status,
+      0);
   const QString location = Location();
   if (IsLibraryLocation(location)) {
     PgConnection connection(location);

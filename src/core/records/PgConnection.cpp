@@ -1,10 +1,9 @@
 #include "core/records/PgConnection.h"
 
-#include <algorithm>
-
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <memory>
 #include <utility>
 

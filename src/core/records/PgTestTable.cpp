@@ -138,7 +138,9 @@ bool PgTestTable::Update(const StoredRow& shown, const std::map<QString, QString
   PgTransaction transaction(connection_);
   const PgResult result = connection_.Exec(sql.constData(), values, "could not be changed");
   const bool changed = result.Affected() > 0;
-  if (changed) change_history::PgWriter(connection_, Via()).Changed(shown.record, Changed(shown, changes));
+  if (changed) {
+    change_history::PgWriter(connection_, Via()).Changed(shown.record, Changed(shown, changes));
+  }
   transaction.Commit();
   return changed;
 }
@@ -153,8 +155,8 @@ bool PgTestTable::Delete(const RowPosition& position) {
   if (deleted) {
     // What the deletion removed, as it removed it, goes into the history.
     change_history::PgWriter(connection_, Via())
-        .Deleted(TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2),
-                            result.Text(0, 3)});
+        .Deleted(
+            TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)});
   }
   transaction.Commit();
   return deleted;

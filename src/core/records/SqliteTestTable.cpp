@@ -161,7 +161,9 @@ bool SqliteTestTable::Update(const StoredRow& shown, const std::map<QString, QSt
       .Bind(index + 4, shown.record.Instructions);
   update.Run();
   const bool changed = db_.Changes() > 0;
-  if (changed) change_history::SqliteWriter(db_, Via()).Changed(shown.record, Changed(shown, changes));
+  if (changed) {
+    change_history::SqliteWriter(db_, Via()).Changed(shown.record, Changed(shown, changes));
+  }
   transaction.Commit();
   return changed;
 }

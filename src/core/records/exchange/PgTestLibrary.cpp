@@ -21,9 +21,9 @@ QList<StoredTest> PgTestLibrary::ReadAll() const {
   const int rows = result.Rows();
   tests.reserve(rows);
   for (int row = 0; row < rows; ++row) {
-    tests.append({result.Int64(row, 0),
-                  {result.Text(row, 1), result.Text(row, 2), result.Text(row, 3),
-                   result.Text(row, 4)}});
+    tests.append(
+        {result.Int64(row, 0),
+         {result.Text(row, 1), result.Text(row, 2), result.Text(row, 3), result.Text(row, 4)}});
   }
   return tests;
 }
@@ -66,21 +66,21 @@ void PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
   for (const ImportPlan::Change& change : plan.changed) {
     const TestRecord& before = change.before.record;
     const TestRecord& after = change.after;
-    changes.insert(changes.end(),
-                   {Key(change.before.key), flag(before.CommandDetail0 != after.CommandDetail0),
-                    ValueOrNone(after.CommandDetail0),
-                    flag(before.CommandDetail1 != after.CommandDetail1),
-                    ValueOrNone(after.CommandDetail1),
-                    flag(before.Instructions != after.Instructions),
-                    ValueOrNone(after.Instructions)});
+    changes.insert(
+        changes.end(),
+        {Key(change.before.key), flag(before.CommandDetail0 != after.CommandDetail0),
+         ValueOrNone(after.CommandDetail0), flag(before.CommandDetail1 != after.CommandDetail1),
+         ValueOrNone(after.CommandDetail1), flag(before.Instructions != after.Instructions),
+         ValueOrNone(after.Instructions)});
     history.Changed(before, after);
   }
   // A field keeps its stored value (and whether it has one) unless the file changes it.
-  ExecRows(connection_, R"(UPDATE "Commands" SET )"
-                        R"("CommandDetail0" = CASE WHEN v.c0 THEN v.t0 ELSE "CommandDetail0" END, )"
-                        R"("CommandDetail1" = CASE WHEN v.c1 THEN v.t1 ELSE "CommandDetail1" END, )"
-                        R"("Instructions" = CASE WHEN v.c2 THEN v.t2 ELSE "Instructions" END )"
-                        R"(FROM ()",
+  ExecRows(connection_,
+           R"(UPDATE "Commands" SET )"
+           R"("CommandDetail0" = CASE WHEN v.c0 THEN v.t0 ELSE "CommandDetail0" END, )"
+           R"("CommandDetail1" = CASE WHEN v.c1 THEN v.t1 ELSE "CommandDetail1" END, )"
+           R"("Instructions" = CASE WHEN v.c2 THEN v.t2 ELSE "Instructions" END )"
+           R"(FROM ()",
            {"::bigint", "::boolean", "::text", "::boolean", "::text", "::boolean", "::text"},
            changes, R"() AS v(k, c0, t0, c1, t1, c2, t2) WHERE "CmdKey" = v.k)");
 

@@ -30,11 +30,12 @@ apt-get install --simulate -qq "$deb" >"$scratch/apt.log" 2>&1 ||
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/quarvel-test usr/bin/quarvel-test-setup usr/bin/quarvel-test-station \
+            usr/bin/quarvel-test-library usr/share/doc/quarvel-test/README.md \
             usr/share/applications/quarvel-test.desktop \
             usr/share/icons/hicolor/scalable/apps/quarvel-test.svg; do
   [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
-for program in quarvel-test quarvel-test-setup quarvel-test-station; do
+for program in quarvel-test quarvel-test-setup quarvel-test-station quarvel-test-library; do
   [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
 done
 file -b "$root/usr/bin/quarvel-test-setup" | grep -q 'ELF' ||
@@ -67,6 +68,24 @@ before="$(cd "$station" && sha256sum -- * | sort)"
 if "$setup" "$station" 2>"$scratch/refused.txt"; then fail "a second setup was not refused"; fi
 grep -q 'already holds' "$scratch/refused.txt" || fail "the refusal does not say why"
 [ "$(cd "$station" && sha256sum -- * | sort)" = "$before" ] || fail "a refused setup changed files"
+
+# The installed library tool on the new station: --help, then a test imported, exported and in
+# the history; the README it installs describes it.
+library="$root/usr/bin/quarvel-test-library"
+"$library" --help | grep -q 'Usage: quarvel-test-library' || fail "the library tool shows no usage"
+grep -q '^## The test library tool' "$root/usr/share/doc/quarvel-test/README.md" ||
+  fail "the installed README does not describe the library tool"
+status=0
+"$library" --station "$station" bogus >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "a wrong call of the library tool ended with $status, not 2"
+printf 'CmdID,CommandDetail0,CommandDetail1,Instructions\r\nPKG-1,*RST,READ?,"a, b"\r\n' \
+  >"$scratch/tests.csv"
+[ "$("$library" --station "$station" import "$scratch/tests.csv")" = \
+  "1 added, 0 changed, 0 unchanged" ] || fail "the library tool did not import"
+"$library" --station "$station" export - | cmp -s - "$scratch/tests.csv" ||
+  fail "the library tool exported other bytes than it imported"
+"$library" --station "$station" history PKG-1 | grep -q 'add  "PKG-1"' ||
+  fail "the import is not in the change history"
 
 # The launcher with a fresh home: it makes ~/QuarvelStation and starts the station there, which
 # then runs until it is stopped (a quick exit means it failed to start).

@@ -1,15 +1,14 @@
 #include "setup/LibrarySetup.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 #include <memory>
 
+#include "core/records/DatabaseLocation.h"
 #include "core/records/LibrarySchema.h"
 #include "core/records/PgConnection.h"
 #include "core/records/SqliteDatabase.h"
 #include "core/records/StoreError.h"
-#include "core/text/TextFile.h"
 
 namespace library_setup {
 
@@ -99,22 +98,12 @@ CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const
 QString StationLocation(const QString& path, QString* error) {
   const QFileInfo info(path);
   if (!info.isDir()) return path;
-  const QString location_file = QDir(path).filePath(QStringLiteral("CommandsPos.ini"));
-  const Result<QByteArray> file = ReadWholeFile(location_file);
-  if (!file) {
-    *error = file.Error();
+  const Result<QString> location = ReadDatabaseLocation(path);
+  if (!location) {
+    *error = location.Error();
     return {};
   }
-  const QStringList lines = SplitLines(*file);
-  const QString location =
-      lines.isEmpty() ? QString() : lines.front().section(QLatin1Char('\n'), 0, 0);
-  if (location.isEmpty()) {
-    *error = QStringLiteral("The database location file %1 is empty.")
-                 .arg(QFileInfo(location_file).absoluteFilePath());
-    return {};
-  }
-  if (IsLibraryLocation(location) || QFileInfo(location).isAbsolute()) return location;
-  return QDir(path).filePath(location);
+  return *location;
 }
 
 }  // namespace library_setup

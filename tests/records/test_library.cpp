@@ -44,6 +44,7 @@ class LibraryTest : public QObject {
   void AddsEditsAndDeletesReachTheOtherStationLive();
   void EditInProgressIsKeptWhileAnotherStationChangesIt();
   void StationRoleWithLeastRightsIsEnough();
+  void LibraryWithoutHistoryIsUsedWithOneNotice();
   void StartupRefusesLibraryWithOneMessage_data();
   void StartupRefusesLibraryWithOneMessage();
 };
@@ -109,12 +110,13 @@ void LibraryTest::EditInProgressIsKeptWhileAnotherStationChangesIt() {
 void LibraryTest::StationRoleWithLeastRightsIsEnough() {
   StationDir dir;
   dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
-  TestLibrary& library = *dir.Library();
+  ScratchLibrary& library = *dir.Library();
   const QString role = QStringLiteral("station_%1").arg(QCoreApplication::applicationPid());
   library.Exec(
       QStringLiteral(R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"
                      R"(CREATE ROLE %1 LOGIN; END IF; END$$;)"
-                     R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)")
+                     R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"
+                     R"(GRANT SELECT, INSERT ON "CommandsHistory" TO %1;)")
           .arg(role));
   QString address = library.Uri();
   address.replace(QStringLiteral("//postgres@"), QStringLiteral("//%1@").arg(role));
@@ -134,6 +136,42 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
   QCOMPARE(station.dialogs.messages.size(), 2);  // the add and delete questions only
   QCOMPARE(dir.Records(), (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}, OnlyId("N")}));
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(other.window()), (QStringList{"A", "B", "N"}), kLiveWaitMs);
+  // Each change went into the history, which the role may add to but not alter.
+  QCOMPARE(library.Column(QStringLiteral(
+               R"(SELECT "Action" || ' ' || "CmdID" FROM "CommandsHistory" ORDER BY "ChangeID")")),
+           (QStringList{"add N", "change B", "delete C"}));
+  library.Exec(QStringLiteral(R"(REVOKE ALL ON "Commands" FROM %1;)"
+                              R"(REVOKE ALL ON "CommandsHistory" FROM %1)")
+                   .arg(role));
+}
+
+void LibraryTest::LibraryWithoutHistoryIsUsedWithOneNotice() {
+  StationDir dir;
+  dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
+  ScratchLibrary& library = *dir.Library();
+  library.Exec(QStringLiteral(R"(DROP TABLE "CommandsHistory")"));
+  const QString role = QStringLiteral("station_%1").arg(QCoreApplication::applicationPid());
+  library.Exec(
+      QStringLiteral(R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"
+                     R"(CREATE ROLE %1 LOGIN; END IF; END$$;)"
+                     R"(REVOKE CREATE ON SCHEMA public FROM PUBLIC;)"
+                     R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)")
+          .arg(role));
+  QString address = library.Uri();
+  address.replace(QStringLiteral("//postgres@"), QStringLiteral("//%1@").arg(role));
+  dir.Write(QStringLiteral("CommandsPos.ini"), address.toUtf8() + "\r\n");
+  RunningStation station;
+  QVERIFY(station.Start());
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  QVERIFY2(station.dialogs.messages.front().text.contains("changes made at this station are not "
+                                                          "recorded"),
+           qPrintable(station.dialogs.messages.front().text));
+
+  AddOrFind(station, "N");
+  QCOMPARE(station.dialogs.messages.size(), 2);  // and the add question
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId("N")}));
+  QCOMPARE(library.Column(QStringLiteral(R"(SELECT to_regclass('"CommandsHistory"') IS NULL)")),
+           QStringList{QStringLiteral("t")});
   library.Exec(QStringLiteral(R"(REVOKE ALL ON "Commands" FROM %1)").arg(role));
 }
 

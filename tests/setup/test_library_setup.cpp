@@ -31,7 +31,7 @@ CommandRun RunSetup(const QStringList& arguments) {
 }
 
 // The library's structure as the catalog describes it: columns, indexes and triggers.
-QStringList Structure(const TestLibrary& library) {
+QStringList Structure(const ScratchLibrary& library) {
   return library.Column(QStringLiteral(
       R"(SELECT 'column ' || attname || ' ' || format_type(atttypid, atttypmod) FROM pg_attribute )"
       R"(WHERE attrelid = to_regclass('"Commands"') AND attnum > 0 AND NOT attisdropped )"
@@ -63,7 +63,7 @@ void LibrarySetupTest::init() {
 }
 
 void LibrarySetupTest::MakesLibraryAndStationAndAgainChangesNothing() {
-  TestLibrary library;
+  ScratchLibrary library;
   QTemporaryDir folders;
 
   const CommandRun first =
@@ -120,7 +120,7 @@ void LibrarySetupTest::RefusesCommandsTableOfAnotherShape_data() {
 void LibrarySetupTest::RefusesCommandsTableOfAnotherShape() {
   QFETCH(QString, table_sql);
   QFETCH(QString, said);
-  TestLibrary library;
+  ScratchLibrary library;
   library.Exec(table_sql);
   const QStringList before = Structure(library);
   QTemporaryDir folders;
@@ -153,7 +153,7 @@ void LibrarySetupTest::CopiesStationTestsInOrderAllOrNothing() {
   StationDir sqlite_station;
   sqlite_station.WriteStation({kC, kA, kB});
   sqlite_station.ExecuteSql(QStringLiteral("INSERT INTO Commands (CmdID) VALUES (NULL)"));
-  TestLibrary library;
+  ScratchLibrary library;
   QTemporaryDir folders;
   const QString station = folders.filePath(QStringLiteral("station"));
   QCOMPARE(RunSetup({"--library", library.Uri(), station}).status, 0);

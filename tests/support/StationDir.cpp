@@ -2,6 +2,7 @@
 
 #include "core/records/Schema.h"
 #include "support/TestLibrary.h"
+#include "core/records/history/ChangeHistory.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,7 +64,7 @@ void StationDir::WriteDefaultSettings(const QString& password_line) const {
 void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& name) const {
   if (test_backend::Current() == Backend::Postgres) {
     library_.reset();
-    library_ = std::make_unique<TestLibrary>();
+    library_ = std::make_unique<ScratchLibrary>();
     library_->Fill(records);
     Write(QStringLiteral("CommandsPos.ini"), library_->Uri().toUtf8() + "\r\n");
     return;
@@ -71,6 +72,7 @@ void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& 
   QFile::remove(Path(name));
   TestConnection db(Path(name));
   db.Exec(QString::fromLatin1(kCommandsSchemaSql));
+  db.Exec(QString::fromLatin1(change_history::kSchemaSql));
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db.db_,
                      "INSERT INTO Commands (CmdID, CommandDetail0, CommandDetail1, Instructions) "
@@ -98,7 +100,7 @@ void StationDir::WriteStation(const QList<TestRecord>& records, const QString& p
 
 void StationDir::ExecuteSql(const QString& sql, const QString& name) const {
   if (library_ != nullptr) {
-    library_->Exec(TestLibrary::FromSqlite(sql));
+    library_->Exec(ScratchLibrary::FromSqlite(sql));
     return;
   }
   TestConnection db(Path(name));

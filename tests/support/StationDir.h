@@ -10,7 +10,7 @@
 
 #include <memory>
 
-class TestLibrary;
+class ScratchLibrary;
 
 // A temporary station directory, made the working directory while it lives, with the files a
 // station needs written by the test.
@@ -44,10 +44,10 @@ class StationDir {
   // The records of the database in rowid order, read on a connection of its own.
   QList<TestRecord> Records(const QString& name = QStringLiteral("Commands.db")) const;
   // The library WriteDatabase made on the PostgreSQL backend, null on SQLite.
-  TestLibrary* Library() const { return library_.get(); }
+  ScratchLibrary* Library() const { return library_.get(); }
 
  private:
   QTemporaryDir dir_;
   QString previous_dir_;
-  mutable std::unique_ptr<TestLibrary> library_;
+  mutable std::unique_ptr<ScratchLibrary> library_;
 };

@@ -93,7 +93,7 @@ void Resume() { RunScript("resume"); }
 
 }  // namespace pg_test_server
 
-TestLibrary::TestLibrary() {
+ScratchLibrary::ScratchLibrary() {
   static int count = 0;
   name_ = QStringLiteral("quarvel_%1_%2").arg(QCoreApplication::applicationPid()).arg(++count);
   const QString admin = pg_test_server::AdminUri();
@@ -102,7 +102,7 @@ TestLibrary::TestLibrary() {
   uri_ = admin.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') + name_;
 }
 
-TestLibrary::~TestLibrary() {
+ScratchLibrary::~ScratchLibrary() {
   const QString admin = pg_test_server::AdminUri();
   PGconn* conn = PQconnectdb(admin.toUtf8().constData());
   if (PQstatus(conn) == CONNECTION_OK) {
@@ -113,11 +113,11 @@ TestLibrary::~TestLibrary() {
   PQfinish(conn);
 }
 
-void TestLibrary::Exec(const QString& sql) const { RunSql(uri_, sql); }
+void ScratchLibrary::Exec(const QString& sql) const { RunSql(uri_, sql); }
 
-QStringList TestLibrary::Column(const QString& sql) const { return RunSql(uri_, sql); }
+QStringList ScratchLibrary::Column(const QString& sql) const { return RunSql(uri_, sql); }
 
-void TestLibrary::Fill(const QList<TestRecord>& records) const {
+void ScratchLibrary::Fill(const QList<TestRecord>& records) const {
   PgConnection connection(uri_);
   library_schema::Create(connection);
   PgTransaction transaction(connection);
@@ -130,7 +130,7 @@ void TestLibrary::Fill(const QList<TestRecord>& records) const {
   transaction.Commit();
 }
 
-QList<TestRecord> TestLibrary::Records() const {
+QList<TestRecord> ScratchLibrary::Records() const {
   PgConnection connection(uri_);
   const PgResult rows = connection.Exec(
       R"(SELECT "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" FROM "Commands" )"
@@ -142,7 +142,7 @@ QList<TestRecord> TestLibrary::Records() const {
   return records;
 }
 
-QString TestLibrary::FromSqlite(const QString& sql) {
+QString ScratchLibrary::FromSqlite(const QString& sql) {
   QString translated = sql;
   translated.replace(
       QRegularExpression(QStringLiteral(R"(\b(Commands|CmdID|CommandDetail0|CommandDetail1|)"

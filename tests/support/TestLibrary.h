@@ -41,12 +41,12 @@ void Resume();
 }  // namespace pg_test_server
 
 // A database of its own on the test server, dropped when done.
-class TestLibrary {
+class ScratchLibrary {
  public:
-  TestLibrary();
-  ~TestLibrary();
-  TestLibrary(const TestLibrary&) = delete;
-  TestLibrary& operator=(const TestLibrary&) = delete;
+  ScratchLibrary();
+  ~ScratchLibrary();
+  ScratchLibrary(const ScratchLibrary&) = delete;
+  ScratchLibrary& operator=(const ScratchLibrary&) = delete;
 
   const QString& Uri() const { return uri_; }
   // Runs SQL (several statements allowed) as the superuser; fails the test on an error.

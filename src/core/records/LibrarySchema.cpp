@@ -5,6 +5,7 @@
 
 #include "core/records/PgConnection.h"
 #include "core/records/StoreError.h"
+#include "core/records/history/ChangeHistory.h"
 #include "core/records/TestRecord.h"
 
 namespace library_schema {
@@ -128,6 +129,7 @@ void Create(PgConnection& connection) {
     connection.Exec(kCreateFunction, {}, "could not be changed");
     connection.Exec(kCreateTrigger, {}, "could not be changed");
   }
+  change_history::CreateIfMissing(connection);
   transaction.Commit();
 }
 

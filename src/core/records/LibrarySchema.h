@@ -20,7 +20,8 @@ inline constexpr int kAddLockClass = 0x51545354;
 // a table of another shape never does.
 QString Difference(PgConnection& connection, bool missing_parts_allowed);
 
-// Creates whatever of table, key, index and trigger is missing, in one transaction, so that
+// Creates whatever of table, key, index, trigger and change history (table "CommandsHistory" and
+// the triggers that keep it unchanged) is missing, in one transaction, so that
 // running it again changes nothing. A "Commands" table of another shape is refused and left as
 // it was. Throws StoreError.
 void Create(PgConnection& connection);

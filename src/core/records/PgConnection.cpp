@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -206,6 +207,34 @@ PgResult PgConnection::Exec(const char* sql, const std::vector<PgValue>& values,
 void PgConnection::SetLockWait(std::chrono::milliseconds wait) {
   lock_wait_ = wait;
   if (IsUp()) ApplySessionSettings();
+}
+
+void ExecRows(PgConnection& connection, const QByteArray& head,
+              const std::vector<const char*>& columns, const std::vector<PgValue>& values,
+              const QByteArray& tail, const char* what) {
+  // The protocol counts parameters in 16 bits.
+  constexpr std::size_t kMostParameters = 60000;
+  const std::size_t width = columns.size();
+  const std::size_t rows_per_statement = kMostParameters / width;
+  for (std::size_t first = 0; first < values.size(); first += rows_per_statement * width) {
+    const std::size_t end = std::min(values.size(), first + rows_per_statement * width);
+    QByteArray sql = head + " VALUES ";
+    for (std::size_t index = first; index < end; index += width) {
+      if (index > first) sql += ", ";
+      sql += '(';
+      for (std::size_t column = 0; column < width; ++column) {
+        if (column > 0) sql += ", ";
+        sql += '$' + QByteArray::number(static_cast<qulonglong>(index - first + column + 1)) +
+               columns[column];
+      }
+      sql += ')';
+    }
+    sql += tail;
+    connection.Exec(sql.constData(),
+                    std::vector<PgValue>(values.begin() + static_cast<std::ptrdiff_t>(first),
+                                         values.begin() + static_cast<std::ptrdiff_t>(end)),
+                    what);
+  }
 }
 
 PgTransaction::PgTransaction(PgConnection& connection) : connection_(connection) {

@@ -90,6 +90,14 @@ class PgConnection {
   std::optional<std::chrono::milliseconds> lock_wait_;
 };
 
+// Runs "head VALUES (row), (row) ... tail" for many rows of columns.size() values each (values
+// holds them row after row), as few statements as the server's limit on parameters allows, so
+// that many rows cost few round trips. columns gives each column's cast ("::bigint", or "" for
+// text). Every value is still a bound parameter.
+void ExecRows(PgConnection& connection, const QByteArray& head,
+              const std::vector<const char*>& columns, const std::vector<PgValue>& values,
+              const QByteArray& tail = {}, const char* what = "could not be changed");
+
 // A transaction of one connection, rolled back unless committed.
 class PgTransaction {
  public:

@@ -2,6 +2,7 @@
 
 #include "core/records/LibrarySchema.h"
 #include "core/records/StoreError.h"
+#include "core/records/history/ChangeHistory.h"
 
 namespace {
 
@@ -9,6 +10,9 @@ namespace {
 PgValue ValueOrNone(const QString& text) { return text.isEmpty() ? std::nullopt : PgValue(text); }
 
 PgValue Key(std::int64_t key) { return QString::number(key); }
+
+// The window's changes are recorded as made through it.
+QString Via() { return QLatin1String(change_history::kViaWindow); }
 
 }  // namespace
 
@@ -105,6 +109,8 @@ InsertOutcome PgTestTable::Insert(const TestRecord& record, bool check_id) {
        ValueOrNone(record.CommandDetail1), ValueOrNone(record.Instructions)},
       "could not be changed");
   const std::int64_t key = inserted.Int64(0, 0);
+  // The change and its history row are one transaction: they are stored together or not at all.
+  change_history::PgWriter(connection_, Via()).Added(record);
   transaction.Commit();
   return InsertOutcome{key, true};
 }
@@ -131,15 +137,27 @@ bool PgTestTable::Update(const StoredRow& shown, const std::map<QString, QString
   sql += R"( AND COALESCE("Instructions", '') = )" + next(shown.record.Instructions);
   PgTransaction transaction(connection_);
   const PgResult result = connection_.Exec(sql.constData(), values, "could not be changed");
+  const bool changed = result.Affected() > 0;
+  if (changed) {
+    change_history::PgWriter(connection_, Via()).Changed(shown.record, Changed(shown, changes));
+  }
   transaction.Commit();
-  return result.Affected() > 0;
+  return changed;
 }
 
 bool PgTestTable::Delete(const RowPosition& position) {
   PgTransaction transaction(connection_);
   const PgResult result = connection_.Exec(
-      R"(DELETE FROM "Commands" WHERE "CmdKey" = $1 AND "CmdID" IS NOT DISTINCT FROM $2)",
+      R"(DELETE FROM "Commands" WHERE "CmdKey" = $1 AND "CmdID" IS NOT DISTINCT FROM $2 )"
+      R"(RETURNING "CmdID", "CommandDetail0", "CommandDetail1", "Instructions")",
       {Key(position.key), position.cmd_id}, "could not be changed");
+  const bool deleted = result.Rows() > 0;
+  if (deleted) {
+    // What the deletion removed, as it removed it, goes into the history.
+    change_history::PgWriter(connection_, Via())
+        .Deleted(
+            TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)});
+  }
   transaction.Commit();
-  return result.Affected() > 0;
+  return deleted;
 }

@@ -92,6 +92,8 @@ void SqliteStatement::Run() {
   }
 }
 
+void SqliteStatement::Reset() { sqlite3_reset(stmt_); }
+
 QString SqliteStatement::Text(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
   return text != nullptr ? QString::fromUtf8(text, sqlite3_column_bytes(stmt_, column)) : QString();

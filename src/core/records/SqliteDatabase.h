@@ -67,6 +67,8 @@ class SqliteStatement {
   bool Step();
   // Runs a statement that returns no rows.
   void Run();
+  // Makes the statement ready to run again; the bound values stay until bound anew.
+  void Reset();
 
   QString Text(int column) const;
   std::int64_t Int64(int column) const;

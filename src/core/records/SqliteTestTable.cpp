@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/records/StoreError.h"
+#include "core/records/history/ChangeHistory.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ void BindId(SqliteStatement& statement, int index, const std::optional<QString>&
     statement.Bind(index, QString(), true);
   }
 }
+
+// The window's changes are recorded as made through it.
+QString Via() { return QLatin1String(change_history::kViaWindow); }
 
 }  // namespace
 
@@ -125,6 +129,8 @@ InsertOutcome SqliteTestTable::Insert(const TestRecord& record, bool check_id) {
       .Bind(4, record.Instructions, true)
       .Run();
   const std::int64_t key = db_.LastInsertRowid();
+  // The change and its history row are one transaction: they are stored together or not at all.
+  change_history::SqliteWriter(db_, Via()).Added(record);
   transaction.Commit();
   return InsertOutcome{key, true};
 }
@@ -157,17 +163,23 @@ bool SqliteTestTable::Update(const StoredRow& shown, const std::map<QString, QSt
       .Bind(index + 4, shown.record.Instructions);
   update.Run();
   const bool changed = db_.Changes() > 0;
+  if (changed) {
+    change_history::SqliteWriter(db_, Via()).Changed(shown.record, Changed(shown, changes));
+  }
   transaction.Commit();
   return changed;
 }
 
 bool SqliteTestTable::Delete(const RowPosition& position) {
   SqliteWriteTransaction transaction(db_);
+  // Read under the write lock: what the history keeps is what the deletion removes.
+  const std::optional<StoredRow> removed = Read(position.key);
   SqliteStatement query(db_, "DELETE FROM Commands WHERE rowid = ?1 AND CmdID IS ?2");
   query.Bind(1, position.key);
   BindId(query, 2, position.cmd_id);
   query.Run();
   const bool deleted = db_.Changes() > 0;
+  if (deleted && removed) change_history::SqliteWriter(db_, Via()).Deleted(removed->record);
   transaction.Commit();
   return deleted;
 }

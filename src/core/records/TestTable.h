@@ -23,6 +23,18 @@ struct StoredRow {
   TestRecord record;
 };
 
+// The record a row holds after these changes (by field name) are written into it.
+inline TestRecord Changed(const StoredRow& shown, const std::map<QString, QString>& changes) {
+  TestRecord after = shown.record;
+  for (const auto& [field, text] : changes) {
+    if (field == QLatin1String("CmdID")) after.CmdID = text;
+    if (field == QLatin1String("CommandDetail0")) after.CommandDetail0 = text;
+    if (field == QLatin1String("CommandDetail1")) after.CommandDetail1 = text;
+    if (field == QLatin1String("Instructions")) after.Instructions = text;
+  }
+  return after;
+}
+
 // The outcome of an insert that first checks for the ID.
 struct InsertOutcome {
   std::int64_t key = 0;
@@ -36,7 +48,8 @@ struct InsertOutcome {
 //
 // Every failure throws StoreError naming the database and what went wrong. Values reach SQL only
 // as bound parameters. Each write is one transaction of its own: the three write functions are the
-// only places that change rows.
+// only places that change rows, and each records its change in the database's change history in
+// that same transaction, so that a change and its history row never part.
 class TestTable {
  public:
   virtual ~TestTable() = default;

@@ -4,13 +4,15 @@
 #include "core/common/FolderLock.h"
 #include "core/text/MessageText.h"
 #include "ui/toolkit/FocusValidation.h"
-#include "core/text/TextFile.h"
 #include "ui/toolkit/Twips.h"
 #include "ui/toolkit/WindowKeys.h"
+#include "core/records/DatabaseLocation.h"
 #include "core/records/StoreConflict.h"
 #include "core/records/PgConnection.h"
 #include "core/records/StoreError.h"
+#include "core/records/history/ChangeHistory.h"
 #include "core/settings/StationSettings.h"
+#include "core/text/TextFile.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -25,11 +27,6 @@ constexpr int kClientWidth = 9225;
 constexpr int kClientHeight = 5010;
 constexpr int kTestListProgrammerHeight = 2010;
 constexpr int kTestListOperatorHeight = 2985;
-constexpr const char* kLocationFile = "CommandsPos.ini";
-// One line naming the database: a path (at most kMaxLocationLength characters, the longest path
-// Linux opens) or a URI, with room to spare.
-constexpr qint64 kLocationFileMaxBytes = 8192;
-constexpr qsizetype kMaxLocationLength = 4096;
 
 template <typename Control>
 Control* Make(QWidget* window, const char* name, int left, int top, int width, int height,
@@ -336,41 +333,20 @@ void QuarvilTest::HoldStationFolder() {
 }
 
 void QuarvilTest::OpenRecordStore() {
-  const QString location_file = QString::fromLatin1(kLocationFile);
-  const Result<QByteArray> file = ReadWholeFile(location_file, kLocationFileMaxBytes);
-  if (!file && ReadFailureOf(file) == ReadFailure::kMissing &&
+  const Result<QString> location = ReadDatabaseLocation();
+  if (!location && ReadFailureOf(location) == ReadFailure::kMissing &&
       !QFileInfo::exists(QString::fromLatin1(settings_file::kFileName))) {
     const QString folder = QDir::toNativeSeparators(QDir::currentPath());
     throw StartupError(
-        file.Error() +
+        location.Error() +
         QStringLiteral("\n\nThere is no station in the folder %1. To make one there, run "
                        "\"quarvel-test-setup %1\" and start the station again; or start it "
                        "from the menu entry \"Quarvel Test\", which makes and uses the folder "
                        "~/QuarvelStation.")
             .arg(folder));
   }
-  if (!file) throw StartupError(file.Error());
-  const QStringList lines = SplitLines(*file);
-  // A file written on Linux ends its lines in LF alone: that ends the location too, rather than
-  // becoming an invisible part of the file name.
-  const QString location =
-      lines.isEmpty() ? QString() : lines.front().section(QLatin1Char('\n'), 0, 0);
-  if (location.isEmpty()) {
-    throw StartupError(QStringLiteral("The database location file %1 is empty: its first line "
-                                      "must name the test database.")
-                           .arg(FullPath(location_file)));
-  }
-  if (location.size() > kMaxLocationLength) {
-    throw StartupError(QStringLiteral("The database location file %1 names on its first line a "
-                                      "location of %2 characters, \"%3\"; a location has at "
-                                      "most %4 characters.")
-                           .arg(FullPath(location_file), QString::number(location.size()),
-                                ShortForMessage(location), QString::number(kMaxLocationLength)));
-  }
-  // A file is named relative to the station folder; held as a full path, the database stays the
-  // same one when the views open it again later.
-  const QString database =
-      IsLibraryLocation(location) ? location : QDir::current().absoluteFilePath(location);
+  if (!location) throw StartupError(location.Error());
+  const QString& database = *location;
   try {
     lstTestIDs->clear();
     datCommandsChk.SetDatabaseName(database);
@@ -380,6 +356,13 @@ void QuarvilTest::OpenRecordStore() {
     lstTestIDs->SetItemsSorted(datCommands.AllIds());
   } catch (const StoreError& error) {
     throw StartupError(error.Message());
+  }
+  // A database made before the change history existed gets it now; where the station may not
+  // add it, the user hears once that changes go unrecorded.
+  const QString notice = change_history::PrepareForStation(database);
+  if (!notice.isEmpty()) {
+    dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
+                        MessageIcon::Exclamation);
   }
   emit RecordStoreOpened();
 }

@@ -1,0 +1,38 @@
+#include "core/records/DatabaseLocation.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include "core/records/PgConnection.h"
+#include "core/text/MessageText.h"
+#include "core/text/TextFile.h"
+
+using namespace database_location;
+
+Result<QString> ReadDatabaseLocation(const QString& station_dir) {
+  const QString file_name = QString::fromLatin1(kLocationFile);
+  const QDir folder = station_dir.isEmpty() ? QDir::current() : QDir(station_dir);
+  const QString file_path = folder.filePath(file_name);
+  const Result<QByteArray> file = ReadWholeFile(file_path, kFileMaxBytes);
+  if (!file) return Fault{file.Error(), file.Kind()};
+  const QStringList lines = SplitLines(*file);
+  // A file written on Linux ends its lines in LF alone: that ends the location too, rather than
+  // becoming an invisible part of the file name.
+  const QString location =
+      lines.isEmpty() ? QString() : lines.front().section(QLatin1Char('\n'), 0, 0);
+  if (location.isEmpty()) {
+    return Fault{QStringLiteral("The database location file %1 is empty: its first line must "
+                                "name the test database.")
+                     .arg(FullPath(file_path))};
+  }
+  if (location.size() > kMaxLength) {
+    return Fault{QStringLiteral("The database location file %1 names on its first line a "
+                                "location of %2 characters, \"%3\"; a location has at most %4 "
+                                "characters.")
+                     .arg(FullPath(file_path), QString::number(location.size()),
+                          ShortForMessage(location), QString::number(kMaxLength))};
+  }
+  // A library address is no path. A file is held as a full path, so that the database stays the
+  // same one when the record views open it again later.
+  return IsLibraryLocation(location) ? location : folder.absoluteFilePath(location);
+}

@@ -1,0 +1,114 @@
+#include "core/records/exchange/PgTestLibrary.h"
+
+#include <QSet>
+
+#include "core/records/StoreError.h"
+
+namespace {
+
+// An empty field is stored without a value, as the station stores an emptied box.
+PgValue ValueOrNone(const QString& text) { return text.isEmpty() ? std::nullopt : PgValue(text); }
+
+PgValue Key(std::int64_t key) { return QString::number(key); }
+
+}  // namespace
+
+QList<StoredTest> PgTestLibrary::ReadAll() const {
+  const PgResult result = connection_.Exec(
+      R"(SELECT "CmdKey", "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" )"
+      R"(FROM "Commands" ORDER BY "CmdKey")");
+  QList<StoredTest> tests;
+  const int rows = result.Rows();
+  tests.reserve(rows);
+  for (int row = 0; row < rows; ++row) {
+    tests.append(
+        {result.Int64(row, 0),
+         {result.Text(row, 1), result.Text(row, 2), result.Text(row, 3), result.Text(row, 4)}});
+  }
+  return tests;
+}
+
+ImportPlan PgTestLibrary::Import(const QList<TestRecord>& incoming, bool replace,
+                                 const QString& via,
+                                 const std::optional<QList<StoredTest>>& confirmed_deletions) {
+  PgTransaction transaction(connection_);
+  // Stations may read meanwhile but change nothing until the import is in: the plan made from
+  // this reading is the one applied.
+  connection_.Exec(R"(LOCK TABLE "Commands" IN SHARE ROW EXCLUSIVE MODE)", {},
+                   "could not be changed");
+  const ImportPlan plan = PlanImport(ReadAll(), incoming, replace);
+  if (confirmed_deletions) {
+    QSet<std::int64_t> confirmed;
+    for (const StoredTest& test : *confirmed_deletions) confirmed.insert(test.key);
+    for (const StoredTest& test : plan.deleted) {
+      if (!confirmed.contains(test.key)) {
+        throw StoreError(
+            QStringLiteral("The test %1 changed while the import waited: test \"%2\" would now "
+                           "be deleted too. Nothing was imported; run the import again.")
+                .arg(connection_.Name(), test.record.CmdID));
+      }
+    }
+  }
+  if (plan.ChangesNothing()) return plan;
+  Apply(plan, via);
+  transaction.Commit();
+  return plan;
+}
+
+void PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
+  // Many rows at a time: an import of thousands of tests costs a few round trips to the server.
+  change_history::PgWriter history(connection_, via, true);
+  const auto flag = [](bool changed) {
+    return PgValue(changed ? QStringLiteral("t") : QStringLiteral("f"));
+  };
+  std::vector<PgValue> changes;
+  changes.reserve(static_cast<std::size_t>(plan.changed.size()) * 7);
+  for (const ImportPlan::Change& change : plan.changed) {
+    const TestRecord& before = change.before.record;
+    const TestRecord& after = change.after;
+    changes.insert(
+        changes.end(),
+        {Key(change.before.key), flag(before.CommandDetail0 != after.CommandDetail0),
+         ValueOrNone(after.CommandDetail0), flag(before.CommandDetail1 != after.CommandDetail1),
+         ValueOrNone(after.CommandDetail1), flag(before.Instructions != after.Instructions),
+         ValueOrNone(after.Instructions)});
+    history.Changed(before, after);
+  }
+  // A field keeps its stored value (and whether it has one) unless the file changes it.
+  ExecRows(connection_,
+           R"(UPDATE "Commands" SET )"
+           R"("CommandDetail0" = CASE WHEN v.c0 THEN v.t0 ELSE "CommandDetail0" END, )"
+           R"("CommandDetail1" = CASE WHEN v.c1 THEN v.t1 ELSE "CommandDetail1" END, )"
+           R"("Instructions" = CASE WHEN v.c2 THEN v.t2 ELSE "Instructions" END )"
+           R"(FROM ()",
+           {"::bigint", "::boolean", "::text", "::boolean", "::text", "::boolean", "::text"},
+           changes, R"() AS v(k, c0, t0, c1, t1, c2, t2) WHERE "CmdKey" = v.k)");
+
+  std::vector<PgValue> added;
+  added.reserve(static_cast<std::size_t>(plan.added.size()) * 4);
+  for (const TestRecord& test : plan.added) {
+    added.insert(added.end(), {ValueOrNone(test.CmdID), ValueOrNone(test.CommandDetail0),
+                               ValueOrNone(test.CommandDetail1), ValueOrNone(test.Instructions)});
+    history.Added(test);
+  }
+  // The rows of one statement get their keys in the order they are listed: file order.
+  ExecRows(connection_,
+           R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
+           R"("Instructions"))",
+           {"", "", "", ""}, added);
+
+  std::vector<PgValue> deleted;
+  deleted.reserve(static_cast<std::size_t>(plan.deleted.size()));
+  for (const StoredTest& test : plan.deleted) {
+    deleted.push_back(Key(test.key));
+    history.Deleted(test.record);
+  }
+  ExecRows(connection_, R"(DELETE FROM "Commands" WHERE "CmdKey" IN (SELECT k FROM ()",
+           {"::bigint"}, deleted, R"() AS v(k)))");
+  history.Imported(plan.Summary());
+  history.Flush();
+}
+
+QList<change_history::Entry> PgTestLibrary::History(const std::optional<QString>& cmd_id) const {
+  return change_history::Read(connection_, cmd_id);
+}

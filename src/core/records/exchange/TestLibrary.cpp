@@ -1,0 +1,58 @@
+#include "core/records/exchange/TestLibrary.h"
+
+#include <QHash>
+#include <QSet>
+
+#include "core/records/PgConnection.h"
+#include "core/records/exchange/PgTestLibrary.h"
+#include "core/records/exchange/SqliteTestLibrary.h"
+
+QString ImportPlan::Summary() const {
+  QString summary = QStringLiteral("%1 added, %2 changed, %3 unchanged")
+                        .arg(added.size())
+                        .arg(changed.size())
+                        .arg(unchanged);
+  if (replace) summary += QStringLiteral(", %1 deleted").arg(deleted.size());
+  return summary;
+}
+
+ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& incoming,
+                      bool replace) {
+  ImportPlan plan;
+  plan.replace = replace;
+  QHash<QString, qsizetype> first_of_id;
+  first_of_id.reserve(stored.size());
+  // Walking back leaves the first in stored order: the one a seek at the station finds.
+  for (qsizetype i = stored.size() - 1; i >= 0; --i) first_of_id[stored[i].record.CmdID] = i;
+
+  QSet<qsizetype> matched;
+  matched.reserve(incoming.size());
+  for (const TestRecord& test : incoming) {
+    const auto found = first_of_id.constFind(test.CmdID);
+    if (found == first_of_id.cend()) {
+      plan.added.append(test);
+      continue;
+    }
+    matched.insert(*found);
+    const StoredTest& before = stored[*found];
+    if (before.record == test) {
+      ++plan.unchanged;
+    } else {
+      plan.changed.append({before, test});
+    }
+  }
+  if (replace) {
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+      if (!matched.contains(i)) plan.deleted.append(stored[i]);
+    }
+  }
+  return plan;
+}
+
+std::unique_ptr<TestLibrary> OpenTestLibrary(const QString& location) {
+  if (IsLibraryLocation(location)) {
+    CheckLibraryLocation(location);
+    return std::make_unique<PgTestLibrary>(location);
+  }
+  return std::make_unique<SqliteTestLibrary>(location);
+}

@@ -1,0 +1,151 @@
+#include "core/records/history/ChangeHistory.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QSysInfo>
+#include <utility>
+
+#include "core/records/PgConnection.h"
+#include "core/records/SqliteDatabase.h"
+#include "core/records/StoreError.h"
+
+namespace change_history {
+namespace {
+
+QString PrepareSqlite(const QString& path) {
+  SqliteDatabase db(path);
+  if (IsPresent(db)) return {};
+  SqliteWriteTransaction transaction(db);
+  CreateIfMissing(db);
+  transaction.Commit();
+  return {};
+}
+
+QString PrepareLibrary(const QString& location) {
+  CheckLibraryLocation(location);
+  PgConnection connection(location);
+  if (IsPresent(connection)) return {};
+  PgTransaction transaction(connection);
+  CreateIfMissing(connection);
+  transaction.Commit();
+  return {};
+}
+
+}  // namespace
+
+const QString& Field(const TestRecord& record, int index) {
+  switch (index) {
+    case 0:
+      return record.CmdID;
+    case 1:
+      return record.CommandDetail0;
+    case 2:
+      return record.CommandDetail1;
+    default:
+      return record.Instructions;
+  }
+}
+
+QString& Field(TestRecord& record, int index) {
+  return const_cast<QString&>(Field(std::as_const(record), index));
+}
+
+QString PrepareForStation(const QString& location) {
+  try {
+    return IsLibraryLocation(location) ? PrepareLibrary(location) : PrepareSqlite(location);
+  } catch (const StoreError& error) {
+    return error.Message() +
+           QStringLiteral(
+               "\n\nThe test database has no change history, and the station may not "
+               "add one there: changes made at this station are not recorded.");
+  }
+}
+
+QString ThisHost() { return QSysInfo::machineHostName(); }
+
+QString ThisUser() {
+  if (const passwd* entry = ::getpwuid(::geteuid());
+      entry != nullptr && entry->pw_name != nullptr) {
+    return QString::fromLocal8Bit(entry->pw_name);
+  }
+  const QString from_environment = qEnvironmentVariable("USER");
+  return from_environment.isEmpty() ? QString::number(::geteuid()) : from_environment;
+}
+
+QStringList DifferentFields(const TestRecord& before, const TestRecord& after) {
+  QStringList fields;
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (Field(before, i) != Field(after, i)) fields << QLatin1String(kTestRecordFields[i]);
+  }
+  return fields;
+}
+
+Writer::Writer(QString via)
+    : via_(std::move(via)),
+      changed_at_(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)),
+      host_(ThisHost()),
+      user_(ThisUser()) {}
+
+Writer::~Writer() = default;
+
+void Writer::Added(const TestRecord& added) {
+  Entry entry;
+  entry.action = QLatin1String(kAdd);
+  entry.cmd_id = added.CmdID;
+  entry.new_values = added;
+  Write(entry);
+}
+
+void Writer::Changed(const TestRecord& before, const TestRecord& after) {
+  Entry entry;
+  entry.changed_fields = DifferentFields(before, after);
+  if (entry.changed_fields.isEmpty()) return;
+  entry.action = QLatin1String(kChange);
+  entry.cmd_id = after.CmdID;
+  entry.old_values = before;
+  entry.new_values = after;
+  Write(entry);
+}
+
+void Writer::Deleted(const TestRecord& removed) {
+  Entry entry;
+  entry.action = QLatin1String(kDelete);
+  entry.cmd_id = removed.CmdID;
+  entry.old_values = removed;
+  Write(entry);
+}
+
+void Writer::Imported(const QString& note) {
+  Entry entry;
+  entry.action = QLatin1String(kImport);
+  entry.note = note;
+  Write(entry);
+}
+
+void Writer::Write(const Entry& entry) {
+  if (!Enabled()) return;
+  const auto text_or_none = [](const QString& text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+  };
+  RowValues values;
+  values[0] = changed_at_;
+  values[1] = host_;
+  values[2] = user_;
+  values[3] = entry.action;
+  values[4] = via_;
+  values[5] = text_or_none(entry.cmd_id);
+  values[6] = text_or_none(entry.changed_fields.join(QLatin1Char(',')));
+  for (int i = 0; i < kFieldCount; ++i) {
+    // Only the changed fields of a change are kept; an add has no old values, a delete no new.
+    const bool kept = entry.changed_fields.isEmpty() ||
+                      entry.changed_fields.contains(QLatin1String(kTestRecordFields[i]));
+    if (entry.old_values && kept) values[7 + i] = Field(*entry.old_values, i);
+    if (entry.new_values && kept) values[11 + i] = Field(*entry.new_values, i);
+  }
+  values[15] = text_or_none(entry.note);
+  Store(values);
+}
+
+}  // namespace change_history

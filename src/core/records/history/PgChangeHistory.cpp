@@ -1,0 +1,98 @@
+#include "core/records/PgConnection.h"
+#include "core/records/StoreError.h"
+#include "core/records/history/ChangeHistory.h"
+
+// The change history of a shared test library.
+namespace change_history {
+namespace {
+
+constexpr const char* kInsertHead =
+    R"(INSERT INTO "CommandsHistory" ("ChangedAt", "Host", "UserName", "Action", "Via", )"
+    R"("CmdID", "ChangedFields", "OldCmdID", "OldCommandDetail0", "OldCommandDetail1", )"
+    R"("OldInstructions", "NewCmdID", "NewCommandDetail0", "NewCommandDetail1", )"
+    R"("NewInstructions", "Note"))";
+
+// Sixteen text columns.
+const std::vector<const char*> kColumns(16, "");
+
+constexpr const char* kSelectSql =
+    R"(SELECT "ChangeID", "ChangedAt", "Host", "UserName", "Action", "Via", "CmdID", )"
+    R"("ChangedFields", "OldCmdID", "OldCommandDetail0", "OldCommandDetail1", )"
+    R"("OldInstructions", "NewCmdID", "NewCommandDetail0", "NewCommandDetail1", )"
+    R"("NewInstructions", "Note" FROM "CommandsHistory" )";
+
+std::optional<TestRecord> ReadValues(const PgResult& result, int row, int first) {
+  bool any = false;
+  TestRecord values;
+  for (int i = 0; i < kFieldCount; ++i) {
+    any = any || !result.IsNull(row, first + i);
+    Field(values, i) = result.Text(row, first + i);
+  }
+  return any ? std::optional<TestRecord>(values) : std::nullopt;
+}
+
+}  // namespace
+
+bool IsPresent(PgConnection& connection) {
+  return connection.Exec(R"(SELECT to_regclass('"CommandsHistory"') IS NOT NULL)").Text(0, 0) ==
+         QLatin1String("t");
+}
+
+void CreateIfMissing(PgConnection& connection) {
+  for (const char* sql : kLibrarySchemaSql) {
+    connection.Exec(sql, {}, "could not be given its change history");
+  }
+}
+
+PgWriter::PgWriter(PgConnection& connection, QString via, bool batched)
+    : Writer(std::move(via)),
+      connection_(connection),
+      enabled_(IsPresent(connection)),
+      batched_(batched) {}
+
+void PgWriter::Store(const RowValues& values) {
+  pending_.insert(pending_.end(), values.begin(), values.end());
+  if (!batched_) Flush();
+}
+
+void PgWriter::Flush() {
+  if (pending_.empty()) return;
+  ExecRows(connection_, kInsertHead, kColumns, pending_);
+  pending_.clear();
+}
+
+QList<Entry> Read(PgConnection& connection, const std::optional<QString>& cmd_id) {
+  if (!IsPresent(connection)) {
+    throw StoreError(QStringLiteral("The test %1 has no change history.").arg(connection.Name()));
+  }
+  QByteArray sql = kSelectSql;
+  std::vector<PgValue> values;
+  if (cmd_id) {
+    sql += R"(WHERE "CmdID" = $1 OR "OldCmdID" = $1 )";
+    values.push_back(*cmd_id);
+  }
+  sql += R"(ORDER BY "ChangeID" DESC)";
+  const PgResult result = connection.Exec(sql.constData(), values);
+  QList<Entry> entries;
+  const int rows = result.Rows();
+  entries.reserve(rows);
+  for (int row = 0; row < rows; ++row) {
+    Entry entry;
+    entry.change_id = result.Int64(row, 0);
+    entry.changed_at = result.Text(row, 1);
+    entry.host = result.Text(row, 2);
+    entry.user_name = result.Text(row, 3);
+    entry.action = result.Text(row, 4);
+    entry.via = result.Text(row, 5);
+    entry.cmd_id = result.Text(row, 6);
+    const QString fields = result.Text(row, 7);
+    if (!fields.isEmpty()) entry.changed_fields = fields.split(QLatin1Char(','));
+    entry.old_values = ReadValues(result, row, 8);
+    entry.new_values = ReadValues(result, row, 12);
+    entry.note = result.Text(row, 16);
+    entries.append(std::move(entry));
+  }
+  return entries;
+}
+
+}  // namespace change_history

@@ -1,0 +1,439 @@
+#include "library/LibraryCommand.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <optional>
+
+#include "core/records/DatabaseLocation.h"
+#include "core/records/StoreError.h"
+#include "core/records/exchange/Csv.h"
+#include "core/records/exchange/LibraryCsv.h"
+#include "core/records/exchange/TestLibrary.h"
+#include "core/text/TextFile.h"
+
+namespace library_command {
+namespace {
+
+// How many tests a --replace question names before it only counts the rest.
+constexpr int kNamedDeletions = 20;
+
+enum class Command { None, Export, Import, History };
+
+struct Invocation {
+  Command command = Command::None;
+  QStringList operands;
+  QString station_dir;
+  bool help = false;
+  bool dry_run = false;
+  bool replace = false;
+  bool yes = false;
+  bool csv = false;
+};
+
+void Write(QIODevice& device, const QString& text) { device.write(text.toUtf8()); }
+
+void Complain(const Streams& streams, const QString& text) {
+  Write(streams.err, QStringLiteral("%1: %2\n").arg(QLatin1String(kProgram), text));
+}
+
+QString UsageLines() {
+  return QStringLiteral(
+      "Usage: quarvel-test-library [--station DIR] export FILE|-\n"
+      "       quarvel-test-library [--station DIR] import [--dry-run] [--replace [--yes]] FILE|-\n"
+      "       quarvel-test-library [--station DIR] history [--csv] [ID]\n");
+}
+
+int WrongCall(const Streams& streams, const QString& what) {
+  Complain(streams, what);
+  Write(streams.err,
+        UsageLines() + QStringLiteral("Run 'quarvel-test-library --help' for more.\n"));
+  return kWrongCall;
+}
+
+// Parses the arguments; returns the complaint of a wrong call, or empty.
+QString Parse(const QStringList& arguments, Invocation& call) {
+  bool options_ended = false;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    const bool option =
+        !options_ended && argument.startsWith(QLatin1Char('-')) && argument != QLatin1String("-");
+    if (!option) {
+      if (call.command == Command::None) {
+        if (argument == QLatin1String("export")) {
+          call.command = Command::Export;
+        } else if (argument == QLatin1String("import")) {
+          call.command = Command::Import;
+        } else if (argument == QLatin1String("history")) {
+          call.command = Command::History;
+        } else {
+          return QStringLiteral("unknown command %1.").arg(argument);
+        }
+      } else {
+        call.operands << argument;
+      }
+    } else if (argument == QLatin1String("--")) {
+      options_ended = true;
+    } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+      call.help = true;
+    } else if (argument == QLatin1String("--station")) {
+      if (i + 1 >= arguments.size()) return QStringLiteral("--station needs a directory.");
+      call.station_dir = arguments[++i];
+      if (call.station_dir.isEmpty()) return QStringLiteral("--station names an empty directory.");
+    } else if (argument.startsWith(QLatin1String("--station="))) {
+      call.station_dir = argument.mid(10);
+      if (call.station_dir.isEmpty()) return QStringLiteral("--station names an empty directory.");
+    } else if (argument == QLatin1String("--dry-run")) {
+      call.dry_run = true;
+    } else if (argument == QLatin1String("--replace")) {
+      call.replace = true;
+    } else if (argument == QLatin1String("--yes") || argument == QLatin1String("-y")) {
+      call.yes = true;
+    } else if (argument == QLatin1String("--csv")) {
+      call.csv = true;
+    } else {
+      return QStringLiteral("unknown option %1.").arg(argument);
+    }
+  }
+  if (call.help) return {};
+  if (call.command == Command::None) return QStringLiteral("no command given.");
+  const bool import = call.command == Command::Import;
+  if (!import && (call.dry_run || call.replace || call.yes)) {
+    return QStringLiteral("--dry-run, --replace and --yes belong to import.");
+  }
+  if (call.command != Command::History && call.csv) {
+    return QStringLiteral("--csv belongs to history.");
+  }
+  if (call.yes && !call.replace)
+    return QStringLiteral("--yes answers --replace, which is not given.");
+  if (call.command == Command::History) {
+    if (call.operands.size() > 1) return QStringLiteral("history takes at most one test ID.");
+    return {};
+  }
+  const QString name = import ? QStringLiteral("import") : QStringLiteral("export");
+  if (call.operands.isEmpty())
+    return QStringLiteral("%1 needs a file, or - for standard %2.")
+        .arg(name, import ? QStringLiteral("input") : QStringLiteral("output"));
+  if (call.operands.size() > 1) {
+    return QStringLiteral("%1 takes one file, not %2 (%3).")
+        .arg(name)
+        .arg(call.operands.size())
+        .arg(call.operands.join(QStringLiteral(", ")));
+  }
+  if (call.operands.front().isEmpty()) return QStringLiteral("the file is an empty name.");
+  if (import && call.replace && !call.yes && !call.dry_run &&
+      call.operands.front() == QLatin1String("-")) {
+    return QStringLiteral(
+        "import --replace from standard input needs --yes: the confirmation would "
+        "be read from standard input too.");
+  }
+  return {};
+}
+
+std::unique_ptr<TestLibrary> OpenLibrary(const Invocation& call) {
+  const Result<QString> location = ReadDatabaseLocation(call.station_dir);
+  if (!location) throw StoreError(location.Error());
+  return OpenTestLibrary(*location);
+}
+
+int Export(const Invocation& call, const Streams& streams) {
+  const QList<StoredTest> tests = OpenLibrary(call)->ReadAll();
+  QByteArray bytes = library_csv::Header();
+  bytes.reserve(tests.size() * 96);
+  for (const StoredTest& test : tests) bytes += library_csv::Row(test.record);
+  const QString& file = call.operands.front();
+  if (file == QLatin1String("-")) {
+    streams.out.write(bytes);
+    return kDone;
+  }
+  if (const Result<void> written = WriteWholeFile(file, bytes); !written) {
+    Complain(streams, written.Error());
+    return kFailed;
+  }
+  Write(streams.out,
+        QStringLiteral("%1 tests exported to %2.\n").arg(tests.size()).arg(FullPath(file)));
+  return kDone;
+}
+
+QString DeletionQuestion(const ImportPlan& plan, const QString& file_name) {
+  QStringList ids;
+  for (qsizetype i = 0; i < plan.deleted.size() && i < kNamedDeletions; ++i) {
+    ids << QStringLiteral("\"%1\"").arg(plan.deleted[i].record.CmdID);
+  }
+  QString named = ids.join(QStringLiteral(", "));
+  if (plan.deleted.size() > kNamedDeletions) {
+    named += QStringLiteral(" and %1 more").arg(plan.deleted.size() - kNamedDeletions);
+  }
+  const qsizetype count = plan.deleted.size();
+  return count == 1 ? QStringLiteral(
+                          "1 test is not in %1 and will be deleted: %2.\nDelete this test? "
+                          "[y/N] ")
+                          .arg(file_name, named)
+                    : QStringLiteral(
+                          "%1 tests are not in %2 and will be deleted: %3.\nDelete these %1 "
+                          "tests? [y/N] ")
+                          .arg(count)
+                          .arg(file_name, named);
+}
+
+bool Confirmed(const Streams& streams) {
+  const QString answer = QString::fromUtf8(streams.in.readLine()).trimmed().toLower();
+  return answer == QLatin1String("y") || answer == QLatin1String("yes");
+}
+
+int Import(const Invocation& call, const Streams& streams) {
+  const QString& file = call.operands.front();
+  const bool from_input = file == QLatin1String("-");
+  const QString file_name = from_input ? QStringLiteral("standard input") : FullPath(file);
+  QByteArray bytes;
+  if (from_input) {
+    bytes = streams.in.readAll();
+  } else {
+    // A library of a million tests is about 100 MB of CSV; the limit keeps a link to /dev/zero
+    // or a wrong file from taking the machine's memory.
+    constexpr qint64 kImportMaxBytes = qint64{1} << 30;
+    Result<QByteArray> read = ReadWholeFile(file, kImportMaxBytes);
+    if (!read) {
+      Complain(streams, read.Error());
+      return kFailed;
+    }
+    bytes = std::move(read).Value();
+  }
+  const library_csv::ReadResult read = library_csv::Read(bytes);
+  for (const QString& warning : read.warnings) {
+    Complain(streams, QStringLiteral("warning: %1: %2").arg(file_name, warning));
+  }
+  if (!read.ok()) {
+    for (const QString& problem : read.problems) {
+      Complain(streams, QStringLiteral("%1: %2").arg(file_name, problem));
+    }
+    Complain(streams, QStringLiteral("nothing was imported."));
+    return kFailed;
+  }
+  const std::unique_ptr<TestLibrary> library = OpenLibrary(call);
+  // A plan made ahead of the import's own, to show or to ask about; the import plans anew inside
+  // its transaction.
+  QList<StoredTest> confirmed_deletions;
+  if (call.dry_run || (call.replace && !call.yes)) {
+    const ImportPlan plan = PlanImport(library->ReadAll(), read.tests, call.replace);
+    if (call.dry_run) {
+      Write(streams.out, plan.Summary() + QLatin1Char('\n'));
+      Write(streams.err, QStringLiteral("Dry run: nothing was written.\n"));
+      return kDone;
+    }
+    if (!plan.deleted.isEmpty()) {
+      Write(streams.err, DeletionQuestion(plan, file_name));
+      if (!Confirmed(streams)) {
+        Complain(streams, QStringLiteral("not confirmed: nothing was imported."));
+        return kFailed;
+      }
+    }
+    confirmed_deletions = plan.deleted;
+  }
+  const QString via = from_input ? QStringLiteral("import from standard input")
+                                 : QStringLiteral("import of %1").arg(file_name);
+  const ImportPlan done = library->Import(
+      read.tests, call.replace, via, call.yes ? std::nullopt : std::optional(confirmed_deletions));
+  Write(streams.out, done.Summary() + QLatin1Char('\n'));
+  return kDone;
+}
+
+// A value in a history line: quoted, with line breaks, tabs, quotes and backslashes escaped so
+// that every change stays on lines of its own.
+QString Shown(const QString& value) {
+  QString shown;
+  shown.reserve(value.size() + 2);
+  shown += QLatin1Char('"');
+  for (const QChar c : value) {
+    switch (c.unicode()) {
+      case '\r':
+        shown += QStringLiteral("\\r");
+        break;
+      case '\n':
+        shown += QStringLiteral("\\n");
+        break;
+      case '\t':
+        shown += QStringLiteral("\\t");
+        break;
+      case '"':
+        shown += QStringLiteral("\\\"");
+        break;
+      case '\\':
+        shown += QStringLiteral("\\\\");
+        break;
+      default:
+        shown += c;
+    }
+  }
+  shown += QLatin1Char('"');
+  return shown;
+}
+
+const QString& FieldOf(const TestRecord& record, int index) {
+  switch (index) {
+    case 0:
+      return record.CmdID;
+    case 1:
+      return record.CommandDetail0;
+    case 2:
+      return record.CommandDetail1;
+    default:
+      return record.Instructions;
+  }
+}
+
+QString HistoryText(const QList<change_history::Entry>& entries) {
+  QString text;
+  for (const change_history::Entry& entry : entries) {
+    const QString when = QString(entry.changed_at)
+                             .replace(QLatin1Char('T'), QLatin1Char(' '))
+                             .replace(QLatin1Char('Z'), QStringLiteral(" UTC"));
+    text += QStringLiteral("%1  %2 (%3)  %4").arg(when, entry.host, entry.user_name, entry.action);
+    if (entry.action != QLatin1String(change_history::kImport))
+      text += QStringLiteral("  ") + Shown(entry.cmd_id);
+    text += QStringLiteral("  via %1\n").arg(entry.via);
+    const TestRecord before = entry.old_values.value_or(TestRecord{});
+    const TestRecord after = entry.new_values.value_or(TestRecord{});
+    for (int i = 0; i < 4; ++i) {
+      const QString field = QLatin1String(kTestRecordFields[i]);
+      if (entry.action == QLatin1String(change_history::kChange)) {
+        if (!entry.changed_fields.contains(field)) continue;
+        text += QStringLiteral("    %1: %2 -> %3\n")
+                    .arg(field, Shown(FieldOf(before, i)), Shown(FieldOf(after, i)));
+      } else if (entry.action == QLatin1String(change_history::kAdd)) {
+        if (i > 0) text += QStringLiteral("    %1: %2\n").arg(field, Shown(FieldOf(after, i)));
+      } else if (entry.action == QLatin1String(change_history::kDelete)) {
+        if (i > 0) text += QStringLiteral("    %1: %2\n").arg(field, Shown(FieldOf(before, i)));
+      }
+    }
+    if (!entry.note.isEmpty()) text += QStringLiteral("    %1\n").arg(entry.note);
+  }
+  return text;
+}
+
+QByteArray HistoryCsv(const QList<change_history::Entry>& entries) {
+  QStringList header = {QStringLiteral("ChangeID"), QStringLiteral("ChangedAt"),
+                        QStringLiteral("Host"),     QStringLiteral("UserName"),
+                        QStringLiteral("Action"),   QStringLiteral("Via"),
+                        QStringLiteral("CmdID"),    QStringLiteral("ChangedFields")};
+  for (const char* prefix : {"Old", "New"}) {
+    for (const char* field : kTestRecordFields)
+      header << QLatin1String(prefix) + QLatin1String(field);
+  }
+  header << QStringLiteral("Note");
+  QByteArray bytes = csv::Record(header);
+  for (const change_history::Entry& entry : entries) {
+    QStringList row = {QString::number(entry.change_id),
+                       entry.changed_at,
+                       entry.host,
+                       entry.user_name,
+                       entry.action,
+                       entry.via,
+                       entry.cmd_id,
+                       entry.changed_fields.join(QLatin1Char(','))};
+    for (const auto* values : {&entry.old_values, &entry.new_values}) {
+      for (int i = 0; i < 4; ++i) row << (*values ? FieldOf(**values, i) : QString());
+    }
+    row << entry.note;
+    bytes += csv::Record(row);
+  }
+  return bytes;
+}
+
+int History(const Invocation& call, const Streams& streams) {
+  std::optional<QString> id;
+  if (!call.operands.isEmpty()) id = call.operands.front();
+  const auto entries = OpenLibrary(call)->History(id);
+  streams.out.write(call.csv ? HistoryCsv(entries) : HistoryText(entries).toUtf8());
+  return kDone;
+}
+
+}  // namespace
+
+QString HelpText() {
+  return UsageLines() +
+         QStringLiteral(
+             "\n"
+             "Exports, imports and shows the change history of the tests of a Quarvel Test "
+             "station,\n"
+             "without the station window. It works on the station in the current directory, or in "
+             "DIR,\n"
+             "through the test database that line 1 of the station's CommandsPos.ini names: its\n"
+             "SQLite file, or the shared test library (postgresql://...) the station uses.\n"
+             "\n"
+             "Commands:\n"
+             "  export FILE|-   writes every test, in stored order, as CSV to FILE (- for "
+             "standard\n"
+             "                  output): RFC 4180, UTF-8, CR LF line ends, the header\n"
+             "                  CmdID,CommandDetail0,CommandDetail1,Instructions; a field without "
+             "a\n"
+             "                  value is empty. Every other field is written exactly as it is "
+             "stored.\n"
+             "  import FILE|-   reads tests in the same form. Every row is checked before anything "
+             "is\n"
+             "                  written: the header, the number of fields, the ID (not empty, at "
+             "most 50\n"
+             "                  characters, once in the file) and that each field can be held by\n"
+             "                  Windows-1252. A problem names its row (the header is row 1) and "
+             "field,\n"
+             "                  and nothing is written. Command lines over 100 characters and\n"
+             "                  instructions over 200 are taken, with a warning. Then, in one\n"
+             "                  transaction, new IDs are added after the existing tests in file "
+             "order,\n"
+             "                  tests whose fields differ are changed, the rest are left alone; "
+             "it\n"
+             "                  prints \"N added, M changed, K unchanged\".\n"
+             "  history [ID]    the recorded changes, newest first: time (UTC), station (host and "
+             "user),\n"
+             "                  what was done (add, change, delete, import), the test ID and the "
+             "fields\n"
+             "                  with their old and new values; with ID only the changes of that "
+             "test.\n"
+             "\n"
+             "Options:\n"
+             "  --station DIR   the station directory (default: the current directory)\n"
+             "  --dry-run       import: check and count, write nothing\n"
+             "  --replace       import: also delete the tests the file does not hold, after "
+             "showing\n"
+             "                  how many and asking; prints \", D deleted\" too\n"
+             "  -y, --yes       import --replace: delete without asking (needed with -)\n"
+             "  --csv           history: the changes as CSV, one row each, every value exact\n"
+             "  -h, --help      show this help and exit\n"
+             "\n"
+             "Every add, change and delete made by the station window or by an import is recorded "
+             "in\n"
+             "the test database's table CommandsHistory, in the same transaction as the change "
+             "itself.\n"
+             "The history cannot be changed or deleted.\n"
+             "\n"
+             "Exit status: 0 success, 1 a refused input or a failed store (the message on "
+             "standard\n"
+             "error names the file or the database), 2 a usage error.\n");
+}
+
+int Run(const QStringList& arguments, const Streams& streams) {
+  Invocation call;
+  if (const QString wrong = Parse(arguments, call); !wrong.isEmpty())
+    return WrongCall(streams, wrong);
+  if (call.help) {
+    Write(streams.out, HelpText());
+    return kDone;
+  }
+  try {
+    switch (call.command) {
+      case Command::Export:
+        return Export(call, streams);
+      case Command::Import:
+        return Import(call, streams);
+      case Command::History:
+        return History(call, streams);
+      case Command::None:
+        break;
+    }
+  } catch (const StoreError& error) {
+    Complain(streams, error.Message());
+    return kFailed;
+  }
+  return kWrongCall;
+}
+
+}  // namespace library_command

@@ -1,0 +1,167 @@
+// quarvel-test-library run as the program it is: arguments, standard input and output, the
+// confirmation of --replace and the exit statuses, on a real station directory.
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include "LibraryTestHelpers.h"
+
+using namespace library_test;
+
+namespace {
+
+const QList<TestRecord> kTests = {{"PSU-1", "*RST", "VOLT 5", "Connect the supply."},
+                                  {"DMM-2", "CONF:VOLT:DC", "READ?", "Probe TP1,\r\nthen TP2."}};
+const QByteArray kExported = QByteArray(kHeaderLine) +
+                             "PSU-1,*RST,VOLT 5,Connect the "
+                             "supply.\r\nDMM-2,CONF:VOLT:DC,READ?,\"Probe TP1,\r\nthen TP2.\"\r\n";
+
+struct ProcessRun {
+  int status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+ProcessRun RunProgram(const QStringList& arguments, const QByteArray& in,
+                      const QString& working_dir) {
+  QProcess process;
+  process.setWorkingDirectory(working_dir);
+  process.start(QStringLiteral(QUARVEL_LIBRARY_TOOL), arguments);
+  if (!process.waitForStarted()) qFatal("quarvel-test-library did not start");
+  process.write(in);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(60000)) qFatal("quarvel-test-library did not end");
+  if (process.exitStatus() != QProcess::NormalExit) qFatal("quarvel-test-library crashed");
+  return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+}  // namespace
+
+class LibraryCliTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void ExitStatusAndOutput_data();
+  void ExitStatusAndOutput();
+  void ImportFromStandardInputThenExportToStandardOutput();
+  void StationElsewhereIsNamed();
+};
+
+void LibraryCliTest::ExitStatusAndOutput_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QByteArray>("in");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QByteArray>("out");  // exactly, unless starting with '~': contained
+  QTest::addColumn<QString>("err");     // contained
+  QTest::addColumn<bool>("unchanged");  // the database file stays byte for byte as it was
+
+  QTest::newRow("help") << QStringList{"--help"} << QByteArray() << 0
+                        << QByteArray("~Usage: quarvel-test-library [--station DIR] export FILE|-")
+                        << QString() << true;
+  QTest::newRow("export to standard output")
+      << QStringList{"export", "-"} << QByteArray() << 0 << kExported << QString() << true;
+  QTest::newRow("no command") << QStringList{} << QByteArray() << 2 << QByteArray()
+                              << "quarvel-test-library: no command given." << true;
+  QTest::newRow("unknown command") << QStringList{"list"} << QByteArray() << 2 << QByteArray()
+                                   << "unknown command list." << true;
+  QTest::newRow("unknown option") << QStringList{"export", "--all", "-"} << QByteArray() << 2
+                                  << QByteArray() << "unknown option --all." << true;
+  QTest::newRow("export without file") << QStringList{"export"} << QByteArray() << 2 << QByteArray()
+                                       << "export needs a file, or - for standard output." << true;
+  QTest::newRow("two files") << QStringList{"import", "a.csv", "b.csv"} << QByteArray() << 2
+                             << QByteArray() << "import takes one file, not 2" << true;
+  QTest::newRow("--csv with export") << QStringList{"export", "--csv", "-"} << QByteArray() << 2
+                                     << QByteArray() << "--csv belongs to history." << true;
+  QTest::newRow("--replace from standard input without --yes")
+      << QStringList{"import", "--replace", "-"} << QByteArray() << 2 << QByteArray()
+      << "import --replace from standard input needs --yes" << true;
+  QTest::newRow("missing file") << QStringList{"import", "none.csv"} << QByteArray() << 1
+                                << QByteArray() << "none.csv" << true;
+  QTest::newRow("refused row") << QStringList{"import", "-"}
+                               << QByteArray(kHeaderLine) + "A,,,\r\n,x,,\r\n"
+                               << 1 << QByteArray()
+                               << "standard input: row 3, field CmdID: the ID is empty" << true;
+  QTest::newRow("dry run") << QStringList{"import", "--dry-run", "-"}
+                           << QByteArray(kHeaderLine) + "NEW,,,\r\n"
+                           << 0 << QByteArray("1 added, 0 changed, 0 unchanged\n")
+                           << "Dry run: nothing was written." << true;
+  QTest::newRow("replace confirmed")
+      << QStringList{"import", "--replace", "one.csv"} << QByteArray("y\n") << 0
+      << QByteArray("0 added, 0 changed, 1 unchanged, 1 deleted\n")
+      << "will be deleted: \"DMM-2\".\nDelete this test? [y/N] " << false;
+  QTest::newRow("replace declined")
+      << QStringList{"import", "--replace", "one.csv"} << QByteArray("n\n") << 1 << QByteArray()
+      << "not confirmed: nothing was imported." << true;
+  QTest::newRow("replace, --yes") << QStringList{"import", "--replace", "--yes", "one.csv"}
+                                  << QByteArray() << 0
+                                  << QByteArray("0 added, 0 changed, 1 unchanged, 1 deleted\n")
+                                  << QString() << false;
+  QTest::newRow("history of one test")
+      << QStringList{"history", "NONE"} << QByteArray() << 0 << QByteArray() << QString() << true;
+}
+
+void LibraryCliTest::ExitStatusAndOutput() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QByteArray, in);
+  QFETCH(int, status);
+  QFETCH(QByteArray, out);
+  QFETCH(QString, err);
+  QFETCH(bool, unchanged);
+  StationDir dir;
+  WriteStation(dir, kTests);
+  dir.Write("one.csv", QByteArray(kHeaderLine) + "PSU-1,*RST,VOLT 5,Connect the supply.\r\n");
+  const QByteArray before = dir.Read("Commands.db");
+
+  const ProcessRun run = RunProgram(arguments, in, dir.Path("."));
+
+  QCOMPARE(run.status, status);
+  if (out.startsWith('~')) {
+    QVERIFY2(run.out.contains(out.mid(1)), run.out.constData());
+  } else {
+    QCOMPARE(run.out, out);
+  }
+  QVERIFY2(QString::fromUtf8(run.err).contains(err), run.err.constData());
+  if (status == 2) QVERIFY(run.err.contains("Run 'quarvel-test-library --help' for more."));
+  QCOMPARE(dir.Read("Commands.db") == before, unchanged);
+}
+
+void LibraryCliTest::ImportFromStandardInputThenExportToStandardOutput() {
+  StationDir dir;
+  WriteStation(dir, {});
+  const ProcessRun imported = RunProgram({"import", "-"}, kExported, dir.Path("."));
+  QCOMPARE(imported.status, 0);
+  QCOMPARE(imported.out, QByteArray("2 added, 0 changed, 0 unchanged\n"));
+  QCOMPARE(dir.Records(), kTests);
+  const ProcessRun exported = RunProgram({"export", "-"}, {}, dir.Path("."));
+  QCOMPARE(exported.status, 0);
+  QCOMPARE(exported.out, kExported);
+  const ProcessRun history = RunProgram({"history", "--csv"}, {}, dir.Path("."));
+  QCOMPARE(history.status, 0);
+  QCOMPARE(history.out.count("\r\n"),
+           1 + 3 + 1);  // header, import, two adds, one line break inside
+}
+
+void LibraryCliTest::StationElsewhereIsNamed() {
+  StationDir dir;
+  WriteStation(dir, kTests);
+  QTemporaryDir elsewhere;
+  const ProcessRun run =
+      RunProgram({"--station", dir.Path("."), "export", "-"}, {}, elsewhere.path());
+  QCOMPARE(run.status, 0);
+  QCOMPARE(run.out, kExported);
+  // A folder that is no station: the message names the location file it looked for.
+  const ProcessRun none = RunProgram({"export", "-"}, {}, elsewhere.path());
+  QCOMPARE(none.status, 1);
+  QVERIFY2(none.err.contains(QDir(elsewhere.path()).filePath("CommandsPos.ini").toUtf8()),
+           none.err.constData());
+  // A location naming no database: the message names the database.
+  dir.Write("CommandsPos.ini", "Missing.db\r\n");
+  const ProcessRun missing = RunProgram({"export", "-"}, {}, dir.Path("."));
+  QCOMPARE(missing.status, 1);
+  QVERIFY2(missing.err.contains(dir.Path("Missing.db").toUtf8()) &&
+               missing.err.contains("was not found"),
+           missing.err.constData());
+}
+
+QTEST_GUILESS_MAIN(LibraryCliTest)
+#include "test_library_cli.moc"

@@ -7,22 +7,21 @@
 //   round trip    the same bytes to an echo server and back, the loopback's own latency.
 // The station adds Send minus plain write. Prints figures; asserts nothing.
 
-#include "core/bus/GpibDriver.h"
-#include "core/bus/adapters/AdapterKinds.h"
-#include "core/bus/adapters/PlusPlusHost.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
 #include <vector>
+
+#include "core/bus/GpibDriver.h"
+#include "core/bus/adapters/AdapterKinds.h"
+#include "core/bus/adapters/PlusPlusHost.h"
 
 namespace {
 

@@ -6,23 +6,23 @@
 //   bench_records --memory    one child run: starts the station in the working directory, prints
 //                             its CPU time in ms at the end of the start-up and VmHWM in kB
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <sys/resource.h>
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 #include "core/settings/PasswordHash.h"
-#include "ui/station/RecordCommands.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "ui/station/RecordCommands.h"
 
 namespace {
 
@@ -150,9 +150,9 @@ double CpuMs() {
 }
 
 struct StartupCost {
-  double cpu_ms = 0;     // the process up to a shown, listed station (Qt's own start included)
-  long started_kb = 0;   // VmHWM then
-  long refreshed_kb = 0; // VmHWM after one RefreshTestList more
+  double cpu_ms = 0;      // the process up to a shown, listed station (Qt's own start included)
+  long started_kb = 0;    // VmHWM then
+  long refreshed_kb = 0;  // VmHWM after one RefreshTestList more
 };
 
 // One child run per figure, on a station made beforehand by this process: the child's figures
@@ -202,13 +202,14 @@ int main(int argc, char** argv) {
       refreshed[full].push_back(static_cast<double>(cost.refreshed_kb));
     }
   }
-  std::printf("Start-up CPU (process, to a shown and listed station): empty table %.0f ms, "
-              "100000 tests %.0f ms, difference %.0f ms\n",
-              Median(cpu[0]), Median(cpu[1]), Median(cpu[1]) - Median(cpu[0]));
-  std::printf("Peak memory (VmHWM) after the start-up: empty table %.0f kB, 100000 tests %.0f kB, "
-              "difference %.1f MB\n",
-              Median(started[0]), Median(started[1]),
-              (Median(started[1]) - Median(started[0])) / 1024.0);
+  std::printf(
+      "Start-up CPU (process, to a shown and listed station): empty table %.0f ms, "
+      "100000 tests %.0f ms, difference %.0f ms\n",
+      Median(cpu[0]), Median(cpu[1]), Median(cpu[1]) - Median(cpu[0]));
+  std::printf(
+      "Peak memory (VmHWM) after the start-up: empty table %.0f kB, 100000 tests %.0f kB, "
+      "difference %.1f MB\n",
+      Median(started[0]), Median(started[1]), (Median(started[1]) - Median(started[0])) / 1024.0);
   std::printf("Peak memory (VmHWM) after one RefreshTestList more: difference %.1f MB\n",
               (Median(refreshed[1]) - Median(refreshed[0])) / 1024.0);
   return 0;

@@ -1,9 +1,9 @@
-#include "ui/toolkit/QtDialogs.h"
+#include <QApplication>
+
 #include "app/Station.h"
 #include "core/bus/StandardBoardKinds.h"
 #include "ui/station/QuarvilTest.h"
-
-#include <QApplication>
+#include "ui/toolkit/QtDialogs.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -11,8 +11,9 @@ int main(int argc, char* argv[]) {
 
   QtDialogs dialogs;
   Station station(dialogs, StandardBoardKinds());
-  QObject::connect(&station.Window(), &QuarvilTest::StartupFailed, &app,
-                   [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+  QObject::connect(
+      &station.Window(), &QuarvilTest::StartupFailed, &app, [] { QCoreApplication::exit(1); },
+      Qt::QueuedConnection);
   station.Show();
   return QApplication::exec();
 }

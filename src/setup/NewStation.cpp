@@ -1,20 +1,19 @@
 #include "setup/NewStation.h"
 
-#include "core/text/TextFile.h"
-#include "core/records/Schema.h"
-#include "core/records/history/ChangeHistory.h"
-#include "core/settings/StationSettings.h"
-#include "core/settings/StoredPassword.h"
+#include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-
-#include <sqlite3.h>
-#include <sys/stat.h>
-
 #include <utility>
+
+#include "core/records/Schema.h"
+#include "core/records/history/ChangeHistory.h"
+#include "core/settings/StationSettings.h"
+#include "core/settings/StoredPassword.h"
+#include "core/text/TextFile.h"
 
 namespace {
 
@@ -32,8 +31,7 @@ Result<void> CreateSchema(const QString& path) {
   QString error;
   // A full path: SQLite would read a relative name starting with "file:" as a URI.
   const QByteArray full_path = QFileInfo(path).absoluteFilePath().toUtf8();
-  if (sqlite3_open_v2(full_path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-      SQLITE_OK) {
+  if (sqlite3_open_v2(full_path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     error = db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
   } else {
     char* message = nullptr;
@@ -79,9 +77,12 @@ QStringList NewStation::StationFiles() const {
 }
 
 QStringList NewStation::FileNames() {
-  return {QString::fromLatin1(kDatabaseName), QString::fromLatin1(kLocationFile),
-          QString::fromLatin1(settings_file::kFileName), QString::fromLatin1(kBoardTableFile),
-          QString::fromLatin1(kGuideFile), QString::fromLatin1(kProjectFile)};
+  return {QString::fromLatin1(kDatabaseName),
+          QString::fromLatin1(kLocationFile),
+          QString::fromLatin1(settings_file::kFileName),
+          QString::fromLatin1(kBoardTableFile),
+          QString::fromLatin1(kGuideFile),
+          QString::fromLatin1(kProjectFile)};
 }
 
 QString NewStation::AbsoluteDir() const { return QFileInfo(dir_).absoluteFilePath(); }
@@ -115,9 +116,10 @@ Result<void> NewStation::Make() {
   if (Result<void> prepared = PrepareDirectory(); !prepared) return prepared;
   const QStringList existing = ExistingFiles();
   if (!existing.isEmpty()) {
-    return Fault{QStringLiteral("%1 already holds %2; nothing was changed there. Choose a new or empty "
-                          "directory.")
-        .arg(AbsoluteDir(), existing.join(QStringLiteral(", ")))};
+    return Fault{
+        QStringLiteral("%1 already holds %2; nothing was changed there. Choose a new or empty "
+                       "directory.")
+            .arg(AbsoluteDir(), existing.join(QStringLiteral(", ")))};
   }
   QStringList made;
   for (const QString& name : StationFiles()) {
@@ -144,18 +146,18 @@ Result<void> NewStation::MakeDatabase() const {
   QTemporaryFile file(Path(QStringLiteral("Commands.db.XXXXXX")));
   if (!file.open()) {
     return Fault{QStringLiteral("The test database %1 could not be made: %2.")
-        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString())};
+                     .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString())};
   }
   file.close();
   file.setPermissions(NewFilePermissions());
   if (const Result<void> schema = CreateSchema(file.fileName()); !schema) {
     return Fault{QStringLiteral("The test database %1 could not be made: %2.")
-        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), schema.Error())};
+                     .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), schema.Error())};
   }
   // rename() never replaces a file that appeared meanwhile.
   if (!file.rename(Path(QString::fromLatin1(kDatabaseName)))) {
     return Fault{QStringLiteral("The test database %1 could not be made: %2.")
-        .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString())};
+                     .arg(FullPath(Path(QString::fromLatin1(kDatabaseName))), file.errorString())};
   }
   file.setAutoRemove(false);
   return {};
@@ -165,10 +167,10 @@ Result<void> NewStation::WriteLocation() const {
   const auto bytes =
       JoinLinesCrLf({library_.isEmpty() ? QString::fromLatin1(kDatabaseName) : library_});
   if (!bytes) {
-    return Fault{QStringLiteral(
-               "The library address cannot be written to %1: it holds characters the "
-               "code page of the station's files cannot hold.")
-        .arg(FullPath(Path(QString::fromLatin1(kLocationFile))))};
+    return Fault{
+        QStringLiteral("The library address cannot be written to %1: it holds characters the "
+                       "code page of the station's files cannot hold.")
+            .arg(FullPath(Path(QString::fromLatin1(kLocationFile))))};
   }
   return WriteWholeFile(Path(QString::fromLatin1(kLocationFile)), *bytes);
 }
@@ -187,7 +189,7 @@ Result<void> NewStation::WriteTemplate(const QString& name) const {
   QFile source(QString::fromLatin1(kTemplatePrefix) + name);
   if (!source.open(QIODevice::ReadOnly)) {
     return Fault{QStringLiteral("The starter %1 is missing from this program: %2.")
-        .arg(name, source.errorString())};
+                     .arg(name, source.errorString())};
   }
   return WriteWholeFile(Path(name), source.readAll());
 }

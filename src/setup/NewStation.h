@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/common/Result.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "core/common/Result.h"
 
 // Makes a new station directory holding every file the station reads at its first start: the
 // settings (slots 0, "Card Installed" ticked, the initial Programmer password), the location file,

@@ -1,9 +1,8 @@
-#include "setup/SetupCommand.h"
-
 #include <QCoreApplication>
 #include <QTextStream>
-
 #include <cstdio>
+
+#include "setup/SetupCommand.h"
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);

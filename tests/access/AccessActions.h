@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ui/station/QuarvilTest.h"
-#include "support/StationDir.h"
-
 #include <QApplication>
 #include <QStringList>
 #include <QTest>
+
+#include "support/StationDir.h"
+#include "ui/station/QuarvilTest.h"
 
 // What a person at the station does with the password controls, and how a test reads line 7.
 namespace access_actions {

@@ -1,8 +1,7 @@
-#include "core/access/AccessModel.h"
-
 #include <QTest>
-
 #include <optional>
+
+#include "core/access/AccessModel.h"
 
 // The mode and password transitions on the core, as a table: where a case starts, what the user
 // types, the event, and what the window must then show and save.
@@ -23,11 +22,12 @@ struct Expected {
 // events only, with every save it makes recorded.
 class Bench {
  public:
-  explicit Bench(bool password_stored) : model_([this](const StoredPassword& p, bool) {
-    saves_.push_back(p);
-    if (save_succeeds_) model_.MarkOnDisk(p);
-    return save_succeeds_;
-  }) {
+  explicit Bench(bool password_stored)
+      : model_([this](const StoredPassword& p, bool) {
+          saves_.push_back(p);
+          if (save_succeeds_) model_.MarkOnDisk(p);
+          return save_succeeds_;
+        }) {
     model_.SetStored(password_stored ? StoredPassword::FromClear(QStringLiteral("mandolin"))
                                      : StoredPassword());
     model_.ApplyStartMode();
@@ -99,54 +99,66 @@ void AccessModelTest::Transition_data() {
   const QString none;
   const QString no_save = QStringLiteral("-");
   QTest::newRow("operator: mode button opens the prompt")
-      << true << Start::Operator << none << none << E::ModeButton << op << "ELA" << "" << no_save;
+      << true << Start::Operator << none << none << E::ModeButton << op << "ELA"
+      << "" << no_save;
   QTest::newRow("prompt: Enter with the password logs in")
-      << true << Start::LoginPrompt << "mandolin" << none << E::Enter << pr << "" << "" << no_save;
+      << true << Start::LoginPrompt << "mandolin" << none << E::Enter << pr << ""
+      << "" << no_save;
   QTest::newRow("prompt: Enter refuses another case, entry emptied")
-      << true << Start::LoginPrompt << "Mandolin" << none << E::Enter << op << "" << "" << no_save;
+      << true << Start::LoginPrompt << "Mandolin" << none << E::Enter << op << ""
+      << "" << no_save;
   QTest::newRow("prompt: Enter refuses a trailing blank")
-      << true << Start::LoginPrompt << "mandolin " << none << E::Enter << op << "" << ""
-      << no_save;
+      << true << Start::LoginPrompt << "mandolin " << none << E::Enter << op << ""
+      << "" << no_save;
   QTest::newRow("prompt: empty Enter with a password stored saves again")
-      << true << Start::LoginPrompt << none << none << E::Enter << op << "E" << "" << "mandolin";
+      << true << Start::LoginPrompt << none << none << E::Enter << op << "E"
+      << ""
+      << "mandolin";
   QTest::newRow("prompt: empty Enter without a password changes nothing")
-      << false << Start::LoginPrompt << none << none << E::Enter << op << "EL" << "" << no_save;
+      << false << Start::LoginPrompt << none << none << E::Enter << op << "EL"
+      << "" << no_save;
   QTest::newRow("prompt: click in with the password, Enter stays armed")
-      << true << Start::LoginPrompt << "mandolin" << none << E::EntryClicked << pr << "A" << ""
-      << no_save;
+      << true << Start::LoginPrompt << "mandolin" << none << E::EntryClicked << pr << "A"
+      << "" << no_save;
   QTest::newRow("prompt: click in refused, entry kept, Enter stays armed")
-      << true << Start::LoginPrompt << "917" << none << E::EntryClicked << op << "A" << "917"
-      << no_save;
+      << true << Start::LoginPrompt << "917" << none << E::EntryClicked << op << "A"
+      << "917" << no_save;
   QTest::newRow("prompt: empty click in without a password logs in")
-      << false << Start::LoginPrompt << none << none << E::EntryClicked << pr << "A" << ""
-      << no_save;
+      << false << Start::LoginPrompt << none << none << E::EntryClicked << pr << "A"
+      << "" << no_save;
   QTest::newRow("prompt: mode button shows it again")
-      << true << Start::LoginPrompt << "91" << none << E::ModeButton << op << "ELA" << "91"
-      << no_save;
+      << true << Start::LoginPrompt << "91" << none << E::ModeButton << op << "ELA"
+      << "91" << no_save;
   QTest::newRow("programmer: mode button leaves")
-      << true << Start::Programmer << none << none << E::ModeButton << op << "" << "" << no_save;
+      << true << Start::Programmer << none << none << E::ModeButton << op << ""
+      << "" << no_save;
   QTest::newRow("programmer: change opens with a password stored")
-      << true << Start::Programmer << none << none << E::ChangePassword << pr << "PLA" << ""
-      << no_save;
+      << true << Start::Programmer << none << none << E::ChangePassword << pr << "PLA"
+      << "" << no_save;
   QTest::newRow("programmer: change does nothing without a password")
-      << false << Start::Programmer << none << none << E::ChangePassword << pr << "" << ""
-      << no_save;
+      << false << Start::Programmer << none << none << E::ChangePassword << pr << ""
+      << "" << no_save;
   QTest::newRow("change: Enter saves the typed password")
-      << true << Start::PasswordChange << none << "violin" << E::Enter << pr << "" << ""
+      << true << Start::PasswordChange << none << "violin" << E::Enter << pr << ""
+      << ""
       << "violin";
   QTest::newRow("change: Enter on an emptied box keeps it open")
-      << true << Start::PasswordChange << none << "" << E::Enter << pr << "PL" << "" << no_save;
+      << true << Start::PasswordChange << none << "" << E::Enter << pr << "PL"
+      << "" << no_save;
   QTest::newRow("change: Enter untouched saves the same password")
-      << true << Start::PasswordChange << none << none << E::Enter << pr << "" << ""
+      << true << Start::PasswordChange << none << none << E::Enter << pr << ""
+      << ""
       << "mandolin";
   QTest::newRow("change: click saves an empty box, Enter stays armed")
-      << true << Start::PasswordChange << none << "" << E::PasswordClicked << pr << "A" << ""
+      << true << Start::PasswordChange << none << "" << E::PasswordClicked << pr << "A"
+      << ""
       << "";
   QTest::newRow("change: mode button leaves the box open")
-      << true << Start::PasswordChange << none << "cello" << E::ModeButton << op << "PLA" << ""
-      << no_save;
+      << true << Start::PasswordChange << none << "cello" << E::ModeButton << op << "PLA"
+      << "" << no_save;
   QTest::newRow("change left open: Enter still finishes it")
-      << true << Start::ChangeLeftOpen << none << "cello" << E::Enter << op << "" << ""
+      << true << Start::ChangeLeftOpen << none << "cello" << E::Enter << op << ""
+      << ""
       << "cello";
 }
 

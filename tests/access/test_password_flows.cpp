@@ -1,11 +1,10 @@
+#include <QTest>
+#include <memory>
+
 #include "AccessActions.h"
 #include "core/settings/PasswordHash.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-
-#include <QTest>
-
-#include <memory>
 
 using namespace access_actions;
 
@@ -156,8 +155,8 @@ void PasswordFlowsTest::Transition_data() {
       << p << S::LoginPrompt << p << E::Enter << prog << nothing << false << none << none
       << Saved::No << none << none;
   QTest::newRow("prompt, Enter, wrong entry: Operator, entry emptied")
-      << p << S::LoginPrompt << QStringLiteral("917") << E::Enter << op << nothing << false
-      << none << none << Saved::No << none << none;
+      << p << S::LoginPrompt << QStringLiteral("917") << E::Enter << op << nothing << false << none
+      << none << Saved::No << none << none;
   QTest::newRow("prompt, Enter, empty entry, password stored: label hidden, file rewritten")
       << p << S::LoginPrompt << none << E::Enter << op << QStringList{entry_box} << false << none
       << none << Saved::Unchanged << none << none;
@@ -174,8 +173,8 @@ void PasswordFlowsTest::Transition_data() {
       << p << S::LoginPrompt << none << E::ClickEntry << op << nothing << true << none << none
       << Saved::No << none << none;
   QTest::newRow("prompt, click entry, empty entry, no password: Programmer")
-      << none << S::LoginPrompt << none << E::ClickEntry << prog << nothing << true << none
-      << none << Saved::No << none << none;
+      << none << S::LoginPrompt << none << E::ClickEntry << prog << nothing << true << none << none
+      << Saved::No << none << none;
   QTest::newRow("prompt, mode button: prompt again, focus back in the entry")
       << p << S::LoginPrompt << QStringLiteral("91") << E::ModeButton << op << prompt << true
       << QStringLiteral("91") << none << Saved::No << none << entry_box;
@@ -186,8 +185,8 @@ void PasswordFlowsTest::Transition_data() {
       << p << S::Programmer << none << E::ModeButton << op << nothing << false << none << none
       << Saved::No << none << none;
   QTest::newRow("Programmer, Change Password, password stored: change opens empty")
-      << p << S::Programmer << none << E::ChangePassword << prog << change << true << none
-      << none << Saved::No << none << password_box;
+      << p << S::Programmer << none << E::ChangePassword << prog << change << true << none << none
+      << Saved::No << none << password_box;
   QTest::newRow("Programmer, Change Password, no password: nothing happens")
       << none << S::Programmer << none << E::ChangePassword << prog << nothing << false << none
       << none << Saved::No << none << none;
@@ -204,14 +203,14 @@ void PasswordFlowsTest::Transition_data() {
       << p << S::PasswordChange << none << E::ClickPasswordBox << prog << nothing << true << none
       << none << Saved::Unchanged << none << none;
   QTest::newRow("change, click box, new password: saved as its hash")
-      << p << S::PasswordChange << new_pw << E::ClickPasswordBox << prog << nothing << true
-      << none << none << Saved::AsHashOf << new_pw << none;
+      << p << S::PasswordChange << new_pw << E::ClickPasswordBox << prog << nothing << true << none
+      << none << Saved::AsHashOf << new_pw << none;
   QTest::newRow("change, click box, box emptied: saved as no password")
-      << p << S::PasswordChange << QStringLiteral("x\b") << E::ClickPasswordBox << prog
-      << nothing << true << none << none << Saved::AsHashOf << none << none;
+      << p << S::PasswordChange << QStringLiteral("x\b") << E::ClickPasswordBox << prog << nothing
+      << true << none << none << Saved::AsHashOf << none << none;
   QTest::newRow("change, mode button: Operator with the change left open")
-      << p << S::PasswordChange << new_pw << E::ModeButton << op << change << true << none
-      << new_pw << Saved::No << none << none;
+      << p << S::PasswordChange << new_pw << E::ModeButton << op << change << true << none << new_pw
+      << Saved::No << none << none;
   QTest::newRow("change left open in Operator, Enter: saved")
       << p << S::ChangeLeftOpen << new_pw << E::Enter << op << nothing << false << none << none
       << Saved::AsHashOf << new_pw << none;
@@ -240,16 +239,20 @@ void PasswordFlowsTest::Transition() {
   QuarvilTest& w = station->window();
   Reach(w, from);
   if (!typed.isEmpty()) {
-    Type(w.txtPasswordEntry->isVisible() ? static_cast<QWidget*>(w.txtPasswordEntry)
-                                         : w.txtPassword,
-         typed);
+    Type(
+        w.txtPasswordEntry->isVisible() ? static_cast<QWidget*>(w.txtPasswordEntry) : w.txtPassword,
+        typed);
   }
   const QByteArray before = dir.Read(kSettingsFile);
   QVERIFY(QFile::remove(dir.Path(kSettingsFile)));  // a save puts it back
 
   switch (event) {
-    case Event::ModeButton: Click(w.cmdOperatorProgrammer); break;
-    case Event::Enter: PressEnter(w); break;
+    case Event::ModeButton:
+      Click(w.cmdOperatorProgrammer);
+      break;
+    case Event::Enter:
+      PressEnter(w);
+      break;
     case Event::ClickEntry:
       QVERIFY(w.txtPasswordEntry->isVisible());
       Click(w.txtPasswordEntry);
@@ -304,12 +307,29 @@ void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl_data() {
   QTest::addColumn<QString>("control");
   QTest::addColumn<int>("key");
   // Every control that can hold the focus in Programmer mode, with a password change open.
-  for (const char* name :
-       {"ReadingsList", "ChkInt1", "ChkInt2", "ChkInt3", "txtBI1", "txtBI2", "txtBI3", "txtPA1",
-        "txtPA2", "txtPA3", "txtCommand(0)", "cmdLoadTest", "cmdAddFind", "cmdDelete",
-        "lstTestIDs", "cmdOperatorProgrammer", "cmdChangePassword", "txtPassword",
-        "txtTestInstructions", "cmdEnterPassword", "txtCommand(1)", "chkCardInstalled",
-        "ChkProgStarted"}) {
+  for (const char* name : {"ReadingsList",
+                           "ChkInt1",
+                           "ChkInt2",
+                           "ChkInt3",
+                           "txtBI1",
+                           "txtBI2",
+                           "txtBI3",
+                           "txtPA1",
+                           "txtPA2",
+                           "txtPA3",
+                           "txtCommand(0)",
+                           "cmdLoadTest",
+                           "cmdAddFind",
+                           "cmdDelete",
+                           "lstTestIDs",
+                           "cmdOperatorProgrammer",
+                           "cmdChangePassword",
+                           "txtPassword",
+                           "txtTestInstructions",
+                           "cmdEnterPassword",
+                           "txtCommand(1)",
+                           "chkCardInstalled",
+                           "ChkProgStarted"}) {
     QTest::newRow(name) << QString::fromLatin1(name) << int(Qt::Key_Return);
   }
   QTest::newRow("txtBI1, keypad Enter") << QStringLiteral("txtBI1") << int(Qt::Key_Enter);

@@ -1,10 +1,10 @@
+#include <QTest>
+
 #include "AccessActions.h"
 #include "core/settings/PasswordHash.h"
 #include "core/settings/StoredPassword.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-
-#include <QTest>
 
 using namespace access_actions;
 
@@ -41,10 +41,10 @@ void StoredPasswordTest::SettingsLineForms_data() {
   QTest::newRow("empty: no password") << QString() << true << QString();
   QTest::newRow("hash") << hash_mandolin_ << true << QStringLiteral("Mandolin");
   QTest::newRow("clear") << QStringLiteral("mandolin") << false << QStringLiteral("mandolin");
-  QTest::newRow("clear with blanks") << QStringLiteral(" 9 1 6 ") << false
-                                     << QStringLiteral(" 9 1 6 ");
-  QTest::newRow("clear, a dollar sign first") << QStringLiteral("$ecret") << false
-                                             << QStringLiteral("$ecret");
+  QTest::newRow("clear with blanks")
+      << QStringLiteral(" 9 1 6 ") << false << QStringLiteral(" 9 1 6 ");
+  QTest::newRow("clear, a dollar sign first")
+      << QStringLiteral("$ecret") << false << QStringLiteral("$ecret");
 }
 
 void StoredPasswordTest::SettingsLineForms() {

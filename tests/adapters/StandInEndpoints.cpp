@@ -1,15 +1,15 @@
 #include "StandInEndpoints.h"
 
-#include "PlusPlusStandIn.h"
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpSocket>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
+#include "PlusPlusStandIn.h"
 
 StandInServer::StandInServer(PlusPlusStandIn* adapter) : adapter_(adapter) {
   server_.listen(QHostAddress::LocalHost, 0);

@@ -3,20 +3,18 @@
 // socket. Driver calls are made on a thread of their own, as the bus worker makes them, while the
 // stand-ins answer on the test's thread.
 
-#include "PlusPlusStandIn.h"
-#include "StandInEndpoints.h"
-
-#include "core/bus/BoardKind.h"
-#include "core/bus/GpibDriver.h"
-#include "core/bus/adapters/AdapterKinds.h"
-
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
-
 #include <functional>
 #include <memory>
+
+#include "PlusPlusStandIn.h"
+#include "StandInEndpoints.h"
+#include "core/bus/BoardKind.h"
+#include "core/bus/GpibDriver.h"
+#include "core/bus/adapters/AdapterKinds.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ui/toolkit/Clickable.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+
+#include "ui/toolkit/Clickable.h"
 
 class TextBoxTest : public QObject {
   Q_OBJECT
@@ -17,10 +17,18 @@ void TextBoxTest::LimitsTypingAndPasting_data() {
   QTest::addColumn<QString>("start");
   QTest::addColumn<QString>("pasted");
   QTest::addColumn<QString>("after");
-  QTest::newRow("paste cut to one character") << 1 << "" << "12" << "1";
-  QTest::newRow("full box takes no paste") << 1 << "7" << "3" << "7";
-  QTest::newRow("paste fills the room left") << 5 << "ab" << "cdefg" << "abcde";
-  QTest::newRow("no limit") << 0 << "ab" << "cdefg" << "abcdefg";
+  QTest::newRow("paste cut to one character") << 1 << ""
+                                              << "12"
+                                              << "1";
+  QTest::newRow("full box takes no paste") << 1 << "7"
+                                           << "3"
+                                           << "7";
+  QTest::newRow("paste fills the room left") << 5 << "ab"
+                                             << "cdefg"
+                                             << "abcde";
+  QTest::newRow("no limit") << 0 << "ab"
+                            << "cdefg"
+                            << "abcdefg";
 }
 
 void TextBoxTest::LimitsTypingAndPasting() {
@@ -36,8 +44,8 @@ void TextBoxTest::LimitsTypingAndPasting() {
   QTest::keyClick(&box, Qt::Key_V, Qt::ControlModifier);
   QCOMPARE(box.text(), after);
   QTest::keyClicks(&box, QStringLiteral("z"));
-  QCOMPARE(box.text().size(), limit > 0 ? std::min<qsizetype>(after.size() + 1, limit)
-                                        : after.size() + 1);
+  QCOMPARE(box.text().size(),
+           limit > 0 ? std::min<qsizetype>(after.size() + 1, limit) : after.size() + 1);
 }
 
 void TextBoxTest::ProgramTextIsNeverCut() {

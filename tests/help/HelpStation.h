@@ -4,10 +4,10 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include "ui/help/QuarvelHelp.h"
-#include "ui/help/QuarvelTestHelpEdit.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "ui/help/QuarvelHelp.h"
+#include "ui/help/QuarvelTestHelpEdit.h"
 
 // A started station in a temporary station directory, with the help windows reached as a user
 // reaches them: the Help label, then "Edit Help".

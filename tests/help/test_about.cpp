@@ -5,9 +5,9 @@
 #include <QTimer>
 
 #include "core/help/AboutMessage.h"
-#include "ui/toolkit/QtDialogs.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "ui/toolkit/QtDialogs.h"
 
 class AboutTest : public QObject {
   Q_OBJECT

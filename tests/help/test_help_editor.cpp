@@ -5,8 +5,8 @@
 
 #include "FileSizeLimit.h"
 #include "HelpStation.h"
-#include "ui/toolkit/QtDialogs.h"
 #include "support/ScriptedDialogs.h"
+#include "ui/toolkit/QtDialogs.h"
 
 namespace {
 

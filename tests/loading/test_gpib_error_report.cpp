@@ -1,8 +1,8 @@
+#include <QTest>
+
 #include "core/loading/GpibErrorReport.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
-
-#include <QTest>
 
 namespace {
 
@@ -123,7 +123,9 @@ void GpibErrorReportTest::ReportWaitsForOperatorThenTakesUnitZeroOffline() {
   board.next_statuses = {Status(0x8000 | 0x0100, 2, 500)};
   board.Send(3, 9, "X", GpibDriver::kNLend);
   qsizetype calls_while_shown = -1;
-  dialogs.on_message = [&](const ScriptedDialogs::Shown&) { calls_while_shown = board.calls.size(); };
+  dialogs.on_message = [&](const ScriptedDialogs::Shown&) {
+    calls_while_shown = board.calls.size();
+  };
 
   ReportGpibError(QStringLiteral("Error Sending Command Line."), board, dialogs);
 

@@ -1,8 +1,7 @@
-#include "core/loading/NumberReading.h"
-
 #include <QTest>
-
 #include <QtNumeric>
+
+#include "core/loading/NumberReading.h"
 
 // How a slot box's text becomes the board index or primary address that the driver gets.
 class NumberReadingTest : public QObject {
@@ -49,8 +48,8 @@ void NumberReadingTest::ReadsLeadingNumberAndRoundsForDriver_data() {
   QTest::newRow("highest") << "32767" << 32767.0 << true << 32767;
   QTest::newRow("lowest") << "-32768" << -32768.0 << true << -32768;
   QTest::newRow("just below highest half") << "32767.4" << 32767.4 << true << 32767;
-  QTest::newRow("half below lowest goes to even lowest") << "-32768.5" << -32768.5 << true
-                                                        << -32768;
+  QTest::newRow("half below lowest goes to even lowest")
+      << "-32768.5" << -32768.5 << true << -32768;
   QTest::newRow("above highest") << "32768" << 32768.0 << false << 0;
   QTest::newRow("half above highest goes to even 32768") << "32767.5" << 32767.5 << false << 0;
   QTest::newRow("below lowest") << "-32769" << -32769.0 << false << 0;

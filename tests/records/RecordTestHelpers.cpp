@@ -1,14 +1,13 @@
 #include "RecordTestHelpers.h"
 
-#include <QDir>
-#include <QFile>
-
 #include <libpq-fe.h>
 #include <linux/capability.h>
 #include <sqlite3.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QWindow>
 
@@ -36,8 +35,8 @@ std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir) {
   const QString home = QDir::currentPath();
   const QString other = dir.Path(QStringLiteral("other-station"));
   QDir().mkpath(other);
-  QString location = QString::fromUtf8(dir.Read(QStringLiteral("CommandsPos.ini"))).section(
-      QStringLiteral("\r\n"), 0, 0);
+  QString location = QString::fromUtf8(dir.Read(QStringLiteral("CommandsPos.ini")))
+                         .section(QStringLiteral("\r\n"), 0, 0);
   if (!location.contains(QStringLiteral("://"))) location = QDir(home).absoluteFilePath(location);
   QFile settings(other + QStringLiteral("/CommandsParams.ini"));
   settings.open(QIODevice::WriteOnly);
@@ -96,9 +95,7 @@ void DoubleClickRow(QuarvilTest& window, int row) {
   QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, RowCentre(window, row));
 }
 
-int RowOf(const QuarvilTest& window, const QString& text) {
-  return window.lstTestIDs->RowOf(text);
-}
+int RowOf(const QuarvilTest& window, const QString& text) { return window.lstTestIDs->RowOf(text); }
 
 void TypeAtEnd(QWidget* field, const QString& text) {
   QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);

@@ -1,16 +1,16 @@
-#include "core/records/RecordView.h"
-#include "core/bus/StandardBoardKinds.h"
-#include "setup/NewStation.h"
-#include "setup/SetupCommand.h"
-#include "core/settings/StationSettings.h"
-#include "support/RunningStation.h"
-#include "support/StationDir.h"
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
+
+#include "core/bus/StandardBoardKinds.h"
+#include "core/records/RecordView.h"
+#include "core/settings/StationSettings.h"
+#include "setup/NewStation.h"
+#include "setup/SetupCommand.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ QByteArray Example(const QString& name) {
 // Every entry of a directory with its bytes, to see that a refused setup changed nothing.
 QMap<QString, QByteArray> Snapshot(const QString& dir) {
   QMap<QString, QByteArray> entries;
-  for (const QString& name : QDir(dir).entryList(QDir::AllEntries | QDir::Hidden |
-                                                 QDir::NoDotAndDotDot | QDir::System)) {
+  for (const QString& name :
+       QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System)) {
     entries.insert(name, ReadFile(QDir(dir).filePath(name)));
   }
   return entries;
@@ -198,8 +198,7 @@ void NewStationTest::StationStartsInTheNewDirectory() {
   RunningStation station(StandardBoardKinds());
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  QVERIFY2(station.dialogs.messages.isEmpty(),
-           qPrintable(station.dialogs.messages.value(0).text));
+  QVERIFY2(station.dialogs.messages.isEmpty(), qPrintable(station.dialogs.messages.value(0).text));
   QCOMPARE(w.lstTestIDs->count(), 0);
   QCOMPARE(w.txtTestId->text(), QString());
   QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));

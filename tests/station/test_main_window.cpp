@@ -1,13 +1,13 @@
-#include "core/settings/PasswordHash.h"
-#include "ui/toolkit/Twips.h"
-#include "support/RunningStation.h"
-#include "support/StationDir.h"
-#include "support/UserInput.h"
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QTest>
 
-#include <sqlite3.h>
+#include "core/settings/PasswordHash.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+#include "support/UserInput.h"
+#include "ui/toolkit/Twips.h"
 
 namespace {
 
@@ -52,10 +52,14 @@ class MainWindowTest : public QObject {
 void MainWindowTest::StartMode_data() {
   QTest::addColumn<QString>("password_line");
   QTest::addColumn<QString>("mode");
-  QTest::newRow("916 keeps Programmer") << "916" << "Programmer";
-  QTest::newRow("other password") << "mandolin" << "Operator";
-  QTest::newRow("916 with a blank") << "916 " << "Operator";
-  QTest::newRow("no password") << "" << "Operator";
+  QTest::newRow("916 keeps Programmer") << "916"
+                                        << "Programmer";
+  QTest::newRow("other password") << "mandolin"
+                                  << "Operator";
+  QTest::newRow("916 with a blank") << "916 "
+                                    << "Operator";
+  QTest::newRow("no password") << ""
+                               << "Operator";
 }
 
 void MainWindowTest::StartMode() {
@@ -128,12 +132,18 @@ void MainWindowTest::SlotBoxCheck_data() {
   QTest::addColumn<int>("line");  // the settings line the box is written to
   // The passing texts appear nowhere else in the file, so only the box's own save can put them
   // on its line.
-  QTest::newRow("digit") << "txtBI3" << "4" << true << 2;
-  QTest::newRow("two digits from the file") << "txtPA1" << "12" << true << 3;
-  QTest::newRow("empty") << "txtBI1" << "" << false << 0;
-  QTest::newRow("letter") << "txtBI3" << "a" << false << 2;
-  QTest::newRow("blank") << "txtPA3" << " " << false << 5;
-  QTest::newRow("sign alone") << "txtPA2" << "-" << false << 4;
+  QTest::newRow("digit") << "txtBI3"
+                         << "4" << true << 2;
+  QTest::newRow("two digits from the file") << "txtPA1"
+                                            << "12" << true << 3;
+  QTest::newRow("empty") << "txtBI1"
+                         << "" << false << 0;
+  QTest::newRow("letter") << "txtBI3"
+                          << "a" << false << 2;
+  QTest::newRow("blank") << "txtPA3"
+                         << " " << false << 5;
+  QTest::newRow("sign alone") << "txtPA2"
+                              << "-" << false << 4;
 }
 
 void MainWindowTest::SlotBoxCheck() {
@@ -218,7 +228,7 @@ void MainWindowTest::CardInstalledSavedWhenFocusLeaves() {
   ClickAsUser(w.chkCardInstalled);
   QVERIFY(w.chkCardInstalled->isChecked());
   QCOMPARE(SettingsLines(dir)[7], QStringLiteral("0"));  // a click alone saves nothing
-  ClickAsUser(w.Label4);  // a label takes no focus
+  ClickAsUser(w.Label4);                                 // a label takes no focus
   QCOMPARE(SettingsLines(dir)[7], QStringLiteral("0"));
 
   if (key == 0) {
@@ -234,9 +244,12 @@ void MainWindowTest::PressIntoInactiveWindowChecksItsFocus_data() {
   QTest::addColumn<QString>("control");
   QTest::addColumn<QString>("text");  // for a slot box
   QTest::addColumn<bool>("refused");
-  QTest::newRow("slot box without a number") << "txtBI1" << "a" << true;
-  QTest::newRow("slot box with a digit") << "txtBI1" << "4" << false;
-  QTest::newRow("Card Installed") << "chkCardInstalled" << "" << false;
+  QTest::newRow("slot box without a number") << "txtBI1"
+                                             << "a" << true;
+  QTest::newRow("slot box with a digit") << "txtBI1"
+                                         << "4" << false;
+  QTest::newRow("Card Installed") << "chkCardInstalled"
+                                  << "" << false;
 }
 
 // The station's window keeps its focus control while another window is active (the help viewer,
@@ -284,18 +297,43 @@ void MainWindowTest::TabOrderAndFocusAtOpen_data() {
   QTest::addColumn<QStringList>("order");
   // Labels and disabled or hidden controls are passed over; the controls below the client area
   // keep their places.
-  QTest::newRow("Programmer layout")
-      << "916"
-      << QStringList{"ReadingsList", "ChkInt1", "ChkInt2", "ChkInt3", "txtBI1", "txtBI2", "txtBI3",
-                     "txtPA1", "txtPA2", "txtPA3", "txtCommand(0)", "cmdLoadTest", "cmdAddFind",
-                     "cmdDelete", "lstTestIDs", "cmdOperatorProgrammer", "cmdChangePassword",
-                     "txtTestInstructions", "cmdEnterPassword", "txtCommand(1)",
-                     "chkCardInstalled", "ChkProgStarted", "ReadingsList"};
-  QTest::newRow("Operator layout")
-      << "mandolin"
-      << QStringList{"ReadingsList", "ChkInt1", "ChkInt2", "ChkInt3", "cmdLoadTest", "lstTestIDs",
-                     "cmdOperatorProgrammer", "txtTestInstructions", "cmdEnterPassword",
-                     "chkCardInstalled", "ChkProgStarted", "ReadingsList"};
+  QTest::newRow("Programmer layout") << "916"
+                                     << QStringList{"ReadingsList",
+                                                    "ChkInt1",
+                                                    "ChkInt2",
+                                                    "ChkInt3",
+                                                    "txtBI1",
+                                                    "txtBI2",
+                                                    "txtBI3",
+                                                    "txtPA1",
+                                                    "txtPA2",
+                                                    "txtPA3",
+                                                    "txtCommand(0)",
+                                                    "cmdLoadTest",
+                                                    "cmdAddFind",
+                                                    "cmdDelete",
+                                                    "lstTestIDs",
+                                                    "cmdOperatorProgrammer",
+                                                    "cmdChangePassword",
+                                                    "txtTestInstructions",
+                                                    "cmdEnterPassword",
+                                                    "txtCommand(1)",
+                                                    "chkCardInstalled",
+                                                    "ChkProgStarted",
+                                                    "ReadingsList"};
+  QTest::newRow("Operator layout") << "mandolin"
+                                   << QStringList{"ReadingsList",
+                                                  "ChkInt1",
+                                                  "ChkInt2",
+                                                  "ChkInt3",
+                                                  "cmdLoadTest",
+                                                  "lstTestIDs",
+                                                  "cmdOperatorProgrammer",
+                                                  "txtTestInstructions",
+                                                  "cmdEnterPassword",
+                                                  "chkCardInstalled",
+                                                  "ChkProgStarted",
+                                                  "ReadingsList"};
 }
 
 void MainWindowTest::TabOrderAndFocusAtOpen() {
@@ -400,8 +438,7 @@ void MainWindowTest::StartupRefusesBadSettings_data() {
   QTest::addColumn<QString>("problem");
   QTest::newRow("missing") << QStringList() << "was not found";
   QTest::newRow("short") << QStringList{"0", "1", "2", "5", "6", "7", ""} << "holds 7 lines";
-  QTest::newRow("card flag 5") << QStringList{"0", "1", "2", "5", "6", "7", "", "5"}
-                               << "on line 8";
+  QTest::newRow("card flag 5") << QStringList{"0", "1", "2", "5", "6", "7", "", "5"} << "on line 8";
 }
 
 void MainWindowTest::StartupRefusesBadSettings() {

@@ -1,8 +1,8 @@
-#include "core/settings/StationSettings.h"
-#include "support/StationDir.h"
-
 #include <QFile>
 #include <QTest>
+
+#include "core/settings/StationSettings.h"
+#include "support/StationDir.h"
 
 class SettingsFileTest : public QObject {
   Q_OBJECT
@@ -22,19 +22,32 @@ void SettingsFileTest::ReadsLines_data() {
   QTest::addColumn<bool>("card");
 
   const QByteArray lines7 = "0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n\r\n";
-  QTest::newRow("plain") << lines7 + "1\r\n" << "0" << "3" << true;
-  QTest::newRow("card clear") << lines7 + "0\r\n" << "0" << "3" << false;
+  QTest::newRow("plain") << lines7 + "1\r\n"
+                         << "0"
+                         << "3" << true;
+  QTest::newRow("card clear") << lines7 + "0\r\n"
+                              << "0"
+                              << "3" << false;
   QTest::newRow("two-digit address kept")
-      << QByteArray("0\r\n1\r\n2\r\n12\r\n4\r\n5\r\n\r\n0\r\n") << "0" << "12" << false;
-  QTest::newRow("blank before card flag") << lines7 + " 1\r\n" << "0" << "3" << true;
-  QTest::newRow("blanks around card flag") << lines7 + " 1 \r\n" << "0" << "3" << true;
-  QTest::newRow("card flag rounded down") << lines7 + "1.9\r\n" << "0" << "3" << true;
+      << QByteArray("0\r\n1\r\n2\r\n12\r\n4\r\n5\r\n\r\n0\r\n") << "0"
+      << "12" << false;
+  QTest::newRow("blank before card flag") << lines7 + " 1\r\n"
+                                          << "0"
+                                          << "3" << true;
+  QTest::newRow("blanks around card flag") << lines7 + " 1 \r\n"
+                                           << "0"
+                                           << "3" << true;
+  QTest::newRow("card flag rounded down") << lines7 + "1.9\r\n"
+                                          << "0"
+                                          << "3" << true;
   QTest::newRow("bare CR, last line without end") << QByteArray("7\r1\r2\r3\r4\r5\r\r0") << "7"
                                                   << "3" << false;
   QTest::newRow("blanks in slot text kept")
-      << QByteArray(" 4 \r\n1\r\n2\r\n3\r\n4\r\n5\r\n\r\n0\r\n") << " 4 " << "3" << false;
-  QTest::newRow("lines after the eighth ignored") << lines7 + "1\r\nextra\r\nmore\r\n" << "0" << "3"
-                                                  << true;
+      << QByteArray(" 4 \r\n1\r\n2\r\n3\r\n4\r\n5\r\n\r\n0\r\n") << " 4 "
+      << "3" << false;
+  QTest::newRow("lines after the eighth ignored") << lines7 + "1\r\nextra\r\nmore\r\n"
+                                                  << "0"
+                                                  << "3" << true;
 }
 
 void SettingsFileTest::ReadsLines() {
@@ -64,10 +77,14 @@ void SettingsFileTest::RefusesMalformedFile_data() {
       << "holds 1 line; it needs eight: three board indices, three primary addresses, the "
          "password and the card-installed flag (its lines end in LF alone; each line must end in "
          "CR LF";
-  QTest::newRow("card flag 2") << lines7 + "2\r\n" << "\"2\" on line 8";
-  QTest::newRow("card flag negative") << lines7 + "-1\r\n" << "\"-1\" on line 8";
-  QTest::newRow("card flag not a number") << lines7 + "yes\r\n" << "\"yes\" on line 8";
-  QTest::newRow("card flag empty") << lines7 + "\r\n" << "\"\" on line 8";
+  QTest::newRow("card flag 2") << lines7 + "2\r\n"
+                               << "\"2\" on line 8";
+  QTest::newRow("card flag negative") << lines7 + "-1\r\n"
+                                      << "\"-1\" on line 8";
+  QTest::newRow("card flag not a number") << lines7 + "yes\r\n"
+                                          << "\"yes\" on line 8";
+  QTest::newRow("card flag empty") << lines7 + "\r\n"
+                                   << "\"\" on line 8";
 }
 
 void SettingsFileTest::RefusesMalformedFile() {
@@ -103,7 +120,6 @@ void SettingsFileTest::FailedSaveKeepsOldFile() {
   const QString error = settings_file::Save(dir.Path("CommandsParams.ini"), settings).Error();
   QVERIFY(error.contains(dir.Path("CommandsParams.ini")));
   QCOMPARE(dir.Read("CommandsParams.ini"), before);
-
 }
 
 QTEST_MAIN(SettingsFileTest)

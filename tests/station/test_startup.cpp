@@ -1,7 +1,7 @@
+#include <QTest>
+
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-
-#include <QTest>
 
 class StartupTest : public QObject {
   Q_OBJECT

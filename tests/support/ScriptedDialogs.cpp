@@ -8,7 +8,7 @@ int ScriptedDialogs::MessageBox(const QString& text, const QString& title, Messa
   if (!answers_.isEmpty()) return answers_.dequeue();
   if (buttons == MessageButtons::YesNoDefaultCancel) return kResultCancel;
   return buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel ? kResultYes
-                                                                                     : kResultOk;
+                                                                                    : kResultOk;
 }
 
 QString ScriptedDialogs::InputBox(const QString& prompt, const QString& title) {

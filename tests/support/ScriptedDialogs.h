@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/common/Dialogs.h"
-
 #include <QList>
 #include <QQueue>
 #include <QString>
 #include <QTime>
-
 #include <functional>
+
+#include "core/common/Dialogs.h"
 
 // Stands in for the person at the station: answers every message box and input box from a script
 // and records what was shown.

@@ -1,14 +1,14 @@
 #include "support/StationDir.h"
 
-#include "core/records/Schema.h"
-#include "support/TestLibrary.h"
-#include "core/records/history/ChangeHistory.h"
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
-#include <sqlite3.h>
+#include "core/records/Schema.h"
+#include "core/records/history/ChangeHistory.h"
+#include "support/TestLibrary.h"
 
 namespace {
 
@@ -30,9 +30,7 @@ class TestConnection {
 
 }  // namespace
 
-StationDir::StationDir() : previous_dir_(QDir::currentPath()) {
-  QDir::setCurrent(dir_.path());
-}
+StationDir::StationDir() : previous_dir_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
 
 StationDir::~StationDir() { QDir::setCurrent(previous_dir_); }
 
@@ -93,7 +91,8 @@ void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& 
   Write(QStringLiteral("CommandsPos.ini"), name.toUtf8() + "\r\n");
 }
 
-void StationDir::WriteStation(const QList<TestRecord>& records, const QString& password_line) const {
+void StationDir::WriteStation(const QList<TestRecord>& records,
+                              const QString& password_line) const {
   WriteDatabase(records);
   WriteDefaultSettings(password_line);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "core/records/TestRecord.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
+
+#include "core/records/TestRecord.h"
 
 class ScratchLibrary;
 

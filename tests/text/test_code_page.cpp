@@ -1,6 +1,6 @@
-#include "core/text/CodePage.h"
-
 #include <QTest>
+
+#include "core/text/CodePage.h"
 
 // The one search for a character the station's code page cannot hold, used by Load Test and by
 // the guide editor before anything reaches an instrument or a file.
@@ -23,9 +23,8 @@ void CodePageTest::FirstOutside_data() {
       << QStringLiteral("5 \u20AC\u00A0") << QString() << -1 << QString();
   QTest::newRow("basic plane") << QStringLiteral("V\u0100x") << QString() << 1
                                << QStringLiteral("\"\u0100\" (U+0100)");
-  QTest::newRow("surrogate pair whole")
-      << QStringLiteral("a\U0001F600b") << QString() << 1
-      << QStringLiteral("\"\U0001F600\" (U+1F600)");
+  QTest::newRow("surrogate pair whole") << QStringLiteral("a\U0001F600b") << QString() << 1
+                                        << QStringLiteral("\"\U0001F600\" (U+1F600)");
   QTest::newRow("lone high surrogate")
       << (QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b")) << QString() << 1
       << (QStringLiteral("\"") + QChar(0xD83D) + QStringLiteral("\" (U+D83D)"));

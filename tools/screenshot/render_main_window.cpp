@@ -1,17 +1,16 @@
 // Renders the main window of the example station (examples/station), started offscreen as a user
 // would find it, into a PNG: the picture at the top of the README. scripts/render-screenshot.sh
 // runs it into docs/main-window.png.
-#include "support/RunningStation.h"
-#include "support/StationDir.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPixmap>
-
 #include <cstdio>
 #include <cstdlib>
+
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
 
 namespace {
 
@@ -26,9 +25,8 @@ QByteArray ReadExample(const QString& name) {
 
 // The example station as scripts/run-example.sh makes it, in a temporary directory.
 void WriteExampleStation(const StationDir& dir) {
-  for (const char* name :
-       {"CommandsParams.ini", "CommandsPos.ini", "GpibBoards.ini", "QuarvelHelp.txt",
-        "QuarvelTest.project"}) {
+  for (const char* name : {"CommandsParams.ini", "CommandsPos.ini", "GpibBoards.ini",
+                           "QuarvelHelp.txt", "QuarvelTest.project"}) {
     dir.Write(QString::fromLatin1(name), ReadExample(QString::fromLatin1(name)));
   }
   dir.ExecuteSql(QString::fromUtf8(ReadExample(QStringLiteral("Commands.sql"))));

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/settings/StoredPassword.h"
-
 #include <QString>
-
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include "core/settings/StoredPassword.h"
 
 enum class AccessMode { Operator, Programmer };
 
@@ -15,17 +14,17 @@ enum class PromptBox { None, Entry, Password };
 
 // What the user does with the mode and password controls.
 enum class AccessEvent {
-  ModeButton,      // a click on the mode button
-  Enter,           // the Enter command: the Enter key while it is armed, or its hidden button
-  EntryClicked,    // a click into the shown entry box
-  PasswordClicked, // a click into the shown password box
-  ChangePassword,  // a click on Change Password
+  ModeButton,       // a click on the mode button
+  Enter,            // the Enter command: the Enter key while it is armed, or its hidden button
+  EntryClicked,     // a click into the shown entry box
+  PasswordClicked,  // a click into the shown password box
+  ChangePassword,   // a click on Change Password
 };
 
 // What the window shows of the access controls after an event.
 struct AccessView {
   AccessMode mode = AccessMode::Programmer;
-  bool entry_shown = false;           // hidden boxes keep their texts
+  bool entry_shown = false;  // hidden boxes keep their texts
   bool password_shown = false;
   bool label_shown = false;
   bool enter_armed = false;           // Enter presses the Enter command wherever the focus is

@@ -43,8 +43,8 @@ AboutMessage BuildAboutMessage(const QByteArray& description) {
     }
   }
   if (left_out > 0) {
-    message.text += QStringLiteral("\u2026 [cut: %1 more lines]").arg(left_out) +
-                    QLatin1String(kLineEnd);
+    message.text +=
+        QStringLiteral("\u2026 [cut: %1 more lines]").arg(left_out) + QLatin1String(kLineEnd);
   }
   return message;
 }

@@ -15,8 +15,8 @@ Result<void> WriteGuide(const QString& path, const QStringList& lines) {
   const auto bytes = JoinLinesCrLf(lines);
   if (!bytes) {
     return Fault{QStringLiteral("The file %1 was not written: its text holds a character that "
-                                  "8-bit Windows-1252 text cannot hold.")
-                       .arg(FullPath(path))};
+                                "8-bit Windows-1252 text cannot hold.")
+                     .arg(FullPath(path))};
   }
   return WriteWholeFile(path, *bytes);
 }

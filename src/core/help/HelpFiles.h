@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/common/Result.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "core/common/Result.h"
 
 // The help files of the station, found by name in the working directory.
 inline constexpr const char* kGuideFileName = "QuarvelHelp.txt";
@@ -16,9 +16,10 @@ inline constexpr const char* kHelpTopicLine = "*** Quarvel Test Guide ***";
 inline constexpr qint64 kEditableGuideBytes = 65000;
 inline constexpr qint64 kViewableGuideBytes = 4 * 65536;
 
-// Reads the guide's lines; a failure's kind is a ReadFailure. A guide larger than max_bytes on disk is not read at all; one that is
-// not a regular file (a folder, a FIFO, a device, also behind a link) fails. A missing guide reads as a guide without lines: the station ships one, but a
-// station directory without it still opens the help windows, and a save creates it.
+// Reads the guide's lines; a failure's kind is a ReadFailure. A guide larger than max_bytes on disk
+// is not read at all; one that is not a regular file (a folder, a FIFO, a device, also behind a
+// link) fails. A missing guide reads as a guide without lines: the station ships one, but a station
+// directory without it still opens the help windows, and a save creates it.
 Result<QStringList> ReadGuide(const QString& path, qint64 max_bytes);
 
 // Writes the guide's lines, each ended by CR LF; the lines must be held by the code page.

@@ -1,11 +1,11 @@
 #include "core/loading/GpibErrorReport.h"
 
-#include "core/common/Dialogs.h"
-#include "core/bus/GpibDriver.h"
-
 #include <array>
 #include <cstdint>
 #include <utility>
+
+#include "core/bus/GpibDriver.h"
+#include "core/common/Dialogs.h"
 
 namespace {
 
@@ -36,22 +36,38 @@ constexpr std::array<std::pair<std::uint16_t, const char*>, 14> kStatusBits = {{
 
 const char* ErrorCodeText(std::int16_t iberr) {
   switch (iberr) {
-    case 0: return "iberr = EDVR <DOS Error>";
-    case 1: return "iberr = ECIC <Not CIC>";
-    case 2: return "iberr = ENOL <No Listener>";
-    case 3: return "iberr = EADR <Address Error>";
-    case 4: return "iberr = EARG <Invalid argument>";
-    case 5: return "iberr = ESAC <Not Sys Ctrlr>";
-    case 6: return "iberr = EABO <Op. aborted>";
-    case 7: return "iberr = ENEB <No GPIB board>";
-    case 10: return "iberr = EOIP <Async I/O in prg>";
-    case 11: return "iberr = ECAP <No capability>";
-    case 12: return "iberr = EFSO <File sys. error>";
-    case 14: return "iberr = EBUS <Command error>";
-    case 15: return "iberr = ESTB <Status byte lost>";
-    case 16: return "iberr = ESRQ <SRQ stuck high>";
-    case 20: return "iberr = ETAB <Table overflow>";
-    default: return nullptr;
+    case 0:
+      return "iberr = EDVR <DOS Error>";
+    case 1:
+      return "iberr = ECIC <Not CIC>";
+    case 2:
+      return "iberr = ENOL <No Listener>";
+    case 3:
+      return "iberr = EADR <Address Error>";
+    case 4:
+      return "iberr = EARG <Invalid argument>";
+    case 5:
+      return "iberr = ESAC <Not Sys Ctrlr>";
+    case 6:
+      return "iberr = EABO <Op. aborted>";
+    case 7:
+      return "iberr = ENEB <No GPIB board>";
+    case 10:
+      return "iberr = EOIP <Async I/O in prg>";
+    case 11:
+      return "iberr = ECAP <No capability>";
+    case 12:
+      return "iberr = EFSO <File sys. error>";
+    case 14:
+      return "iberr = EBUS <Command error>";
+    case 15:
+      return "iberr = ESTB <Status byte lost>";
+    case 16:
+      return "iberr = ESRQ <SRQ stuck high>";
+    case 20:
+      return "iberr = ETAB <Table overflow>";
+    default:
+      return nullptr;
   }
 }
 

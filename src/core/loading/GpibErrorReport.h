@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/bus/GpibStatus.h"
-
 #include <QString>
+
+#include "core/bus/GpibStatus.h"
 
 class Dialogs;
 class GpibDriver;

@@ -1,11 +1,11 @@
 #include "core/loading/NumberReading.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include <locale.h>
-#include <stdlib.h>
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/common/Result.h"
-
 #include <QString>
+
+#include "core/common/Result.h"
 
 // Where a station keeps its test database: line 1 of CommandsPos.ini in the station folder names
 // it: a SQLite file relative to that folder unless it is a full path, or the address of a shared

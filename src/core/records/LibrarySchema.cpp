@@ -5,8 +5,8 @@
 
 #include "core/records/PgConnection.h"
 #include "core/records/StoreError.h"
-#include "core/records/history/ChangeHistory.h"
 #include "core/records/TestRecord.h"
+#include "core/records/history/ChangeHistory.h"
 
 namespace library_schema {
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "core/records/TestRecord.h"
-
 #include <QString>
-
 #include <map>
 #include <optional>
+
+#include "core/records/TestRecord.h"
 
 // What a record view needs of the fields bound to it: they show its current record, and report
 // the texts changed since they last showed one, which belong to that record.

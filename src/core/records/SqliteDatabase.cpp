@@ -1,11 +1,11 @@
 #include "core/records/SqliteDatabase.h"
 
-#include "core/records/StoreError.h"
-#include "core/text/TextFile.h"
+#include <sqlite3.h>
 
 #include <QFileInfo>
 
-#include <sqlite3.h>
+#include "core/records/StoreError.h"
+#include "core/text/TextFile.h"
 
 SqliteDatabase::SqliteDatabase(const QString& path, int busy_timeout_ms)
     : path_(QFileInfo(path).absoluteFilePath()) {
@@ -50,8 +50,8 @@ void SqliteWriteTransaction::Commit() {
 }
 
 void SqliteDatabase::Fail(const QString& what) const {
-  const QString detail = db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_))
-                                        : QStringLiteral("out of memory");
+  const QString detail =
+      db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
   throw StoreError(QStringLiteral("The test database %1 %2: %3.").arg(path_, what, detail));
 }
 

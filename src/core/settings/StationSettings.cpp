@@ -1,10 +1,10 @@
 #include "core/settings/StationSettings.h"
 
+#include <cmath>
+
 #include "core/text/CodePage.h"
 #include "core/text/MessageText.h"
 #include "core/text/TextFile.h"
-
-#include <cmath>
 
 namespace settings_file {
 namespace {
@@ -39,26 +39,24 @@ const QString kLfAloneHint = QStringLiteral(
 Result<ReadSettings> Parse(const QByteArray& bytes) {
   const QStringList lines = SplitLines(bytes);
   if (lines.size() < kLineCount) {
-    return Fault{
-        QStringLiteral("holds %1 %2; it needs eight: three board indices, three primary "
-                           "addresses, the password and the card-installed flag%3")
-                .arg(QString::number(lines.size()),
-                     lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
-                     EndsLinesWithLfAlone(bytes) ? kLfAloneHint : QString())};
+    return Fault{QStringLiteral("holds %1 %2; it needs eight: three board indices, three primary "
+                                "addresses, the password and the card-installed flag%3")
+                     .arg(QString::number(lines.size()),
+                          lines.size() == 1 ? QStringLiteral("line") : QStringLiteral("lines"),
+                          EndsLinesWithLfAlone(bytes) ? kLfAloneHint : QString())};
   }
   const auto card = ParseCardInstalled(lines[7]);
   if (!card) {
     return Fault{
         QStringLiteral("holds \"%1\" on line 8, where 0 (no GPIB card) or 1 (card installed) "
-                           "belongs")
-                .arg(ShortForMessage(lines[7]))};
+                       "belongs")
+            .arg(ShortForMessage(lines[7]))};
   }
   const StoredPasswordLine password = StoredPassword::FromSettingsLine(lines[6]);
   if (!password.ok) {
-    return Fault{
-        QStringLiteral("holds on line 7 %1. Line 7 must hold the password's hash as the "
-                           "station writes it, a password in the clear, or nothing")
-                .arg(password.problem)};
+    return Fault{QStringLiteral("holds on line 7 %1. Line 7 must hold the password's hash as the "
+                                "station writes it, a password in the clear, or nothing")
+                     .arg(password.problem)};
   }
   StationSettings settings;
   for (int i = 0; i < 3; ++i) {
@@ -94,8 +92,8 @@ Result<void> Save(const QString& path, const StationSettings& settings) {
   const auto bytes = Format(settings);
   if (!bytes) {
     return Fault{QStringLiteral("The station settings file %1 was not written: a slot value "
-                                  "holds a character that the file cannot hold.")
-                       .arg(FullPath(path))};
+                                "holds a character that the file cannot hold.")
+                     .arg(FullPath(path))};
   }
   return WriteWholeFile(path, *bytes);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core/common/Result.h"
-#include "core/settings/StoredPassword.h"
-
 #include <QByteArray>
 #include <QString>
-
 #include <array>
 #include <optional>
+
+#include "core/common/Result.h"
+#include "core/settings/StoredPassword.h"
 
 // The eight values of CommandsParams.ini.
 struct StationSettings {

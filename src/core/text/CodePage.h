@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 // The station's 8-bit text: Windows-1252, with its five undefined bytes mapped to the C1 control

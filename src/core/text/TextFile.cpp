@@ -1,18 +1,17 @@
 #include "core/text/TextFile.h"
 
-#include "core/text/CodePage.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "core/text/CodePage.h"
 
 QStringList SplitLines(const QByteArray& bytes) {
   QStringList lines;
@@ -95,18 +94,16 @@ Result<QByteArray> ReadWholeFile(const QString& path, qint64 max_bytes) {
       return Failed(ReadFailure::kMissing,
                     QStringLiteral("The file %1 was not found.").arg(FullPath(path)));
     }
-    return Failed(ReadFailure::kUnreadable,
-                  QStringLiteral("The file %1 could not be read: %2")
-                      .arg(FullPath(path), SystemError(error)));
+    return Failed(ReadFailure::kUnreadable, QStringLiteral("The file %1 could not be read: %2")
+                                                .arg(FullPath(path), SystemError(error)));
   }
   if (!S_ISREG(info.st_mode)) return NotRegular(path, info.st_mode);
   // Non-blocking, so that a FIFO put in the file's place meanwhile cannot hold the open; the
   // descriptor's own kind is what counts from here on.
   const Descriptor file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
-    return Failed(ReadFailure::kUnreadable,
-                  QStringLiteral("The file %1 could not be read: %2")
-                      .arg(FullPath(path), SystemError(errno)));
+    return Failed(ReadFailure::kUnreadable, QStringLiteral("The file %1 could not be read: %2")
+                                                .arg(FullPath(path), SystemError(errno)));
   }
   if (!S_ISREG(info.st_mode)) return NotRegular(path, info.st_mode);
   const qint64 wanted = max_bytes + 1;  // one byte more tells a file over the limit
@@ -115,12 +112,12 @@ Result<QByteArray> ReadWholeFile(const QString& path, qint64 max_bytes) {
   qint64 got = 0;
   while (got < wanted) {
     if (got == bytes.size()) bytes.resize(static_cast<qsizetype>(std::min(wanted, got * 2 + 4096)));
-    const ssize_t n = ::read(file.get(), bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+    const ssize_t n =
+        ::read(file.get(), bytes.data() + got, static_cast<size_t>(bytes.size() - got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      return Failed(ReadFailure::kUnreadable,
-                    QStringLiteral("The file %1 could not be read: %2")
-                        .arg(FullPath(path), SystemError(errno)));
+      return Failed(ReadFailure::kUnreadable, QStringLiteral("The file %1 could not be read: %2")
+                                                  .arg(FullPath(path), SystemError(errno)));
     }
     if (n == 0) break;
     got += n;
@@ -141,8 +138,8 @@ Result<void> WriteWholeFile(const QString& path, const QByteArray& bytes) {
   const QString kind = NonRegularKind(path);
   if (!kind.isEmpty()) {
     return Fault{QStringLiteral("The file %1 could not be written: it is %2, not a regular "
-                                  "file. Nothing was written.")
-                       .arg(FullPath(path), kind)};
+                                "file. Nothing was written.")
+                     .arg(FullPath(path), kind)};
   }
   const bool existed = QFileInfo::exists(path);
   QSaveFile file(path);
@@ -153,7 +150,7 @@ Result<void> WriteWholeFile(const QString& path, const QByteArray& bytes) {
     const QString outcome = existed ? QStringLiteral("The previous file was kept.")
                                     : QStringLiteral("No file was made.");
     return Fault{QStringLiteral("The file %1 could not be written: %2. %3")
-                       .arg(FullPath(path), file.errorString(), outcome)};
+                     .arg(FullPath(path), file.errorString(), outcome)};
   }
   return {};
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/common/Result.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <optional>
+
+#include "core/common/Result.h"
 
 // Splits 8-bit text into lines. A line ends at CR, at CR LF or at the end of the text; a line end
 // at the very end yields no extra empty line, and an empty text has no line at all.

@@ -1,9 +1,9 @@
 #include "ui/help/HelpCommands.h"
 
 #include "core/common/Dialogs.h"
-#include "core/text/TextFile.h"
 #include "core/help/AboutMessage.h"
 #include "core/help/HelpFiles.h"
+#include "core/text/TextFile.h"
 #include "ui/help/QuarvelHelp.h"
 #include "ui/help/QuarvelTestHelpEdit.h"
 #include "ui/station/QuarvilTest.h"

@@ -3,9 +3,9 @@
 #include <QEvent>
 
 #include "core/common/Dialogs.h"
-#include "ui/toolkit/Twips.h"
 #include "core/help/HelpFiles.h"
 #include "ui/help/HelpFonts.h"
+#include "ui/toolkit/Twips.h"
 
 namespace {
 

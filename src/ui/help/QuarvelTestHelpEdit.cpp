@@ -4,13 +4,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "core/help/HelpFiles.h"
 #include "core/text/CodePage.h"
 #include "core/text/TextFile.h"
 #include "core/text/TimeText.h"
+#include "ui/help/HelpFonts.h"
 #include "ui/toolkit/Twips.h"
 #include "ui/toolkit/WindowKeys.h"
-#include "core/help/HelpFiles.h"
-#include "ui/help/HelpFonts.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ bool QuarvelTestHelpEdit::Save() {
   if (!CharactersFitCodePage()) return false;
   const Result<void> written = WriteGuide(CurrentFile(), LinesOf(*TextDisplay->document()));
   if (!written) {
-    dialogs_.MessageBox(written.Error(), kEditorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+    dialogs_.MessageBox(written.Error(), kEditorTitle, MessageButtons::Ok,
+                        MessageIcon::Exclamation);
     return false;
   }
   TextDisplay->document()->setModified(false);
@@ -127,7 +128,8 @@ bool QuarvelTestHelpEdit::CharactersFitCodePage() {
   const QString text = TextDisplay->document()->toRawText();
   // Paragraph marks are the editor's own line ends, written as CR LF.
   const OutsideCodePage found = FirstCharacterOutsideCodePage(
-      text, QStringLiteral("%1%2").arg(QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)));
+      text,
+      QStringLiteral("%1%2").arg(QChar(QChar::ParagraphSeparator), QChar(QChar::LineSeparator)));
   if (!found.Found()) return true;
   QTextCursor cursor(TextDisplay->document());
   cursor.setPosition(static_cast<int>(found.position));

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 #include "core/common/Dialogs.h"
-#include "ui/toolkit/MultiLineTextBox.h"
 #include "ui/help/HelpActivation.h"
+#include "ui/toolkit/MultiLineTextBox.h"
 
 class Dialogs;
 

@@ -1,9 +1,9 @@
 #include "ui/station/BoundFields.h"
 
-#include "ui/toolkit/MultiLineTextBox.h"
-
 #include <QLineEdit>
 #include <QTextDocument>
+
+#include "ui/toolkit/MultiLineTextBox.h"
 
 namespace {
 
@@ -32,8 +32,9 @@ QString ShownInPart(const QString& instructions) {
   qsizetype kept = BoundFields::kShownInstructionsLength;
   if (instructions.at(kept - 1).isHighSurrogate()) --kept;
   return ToBoxLines(instructions.left(kept)) +
-         QStringLiteral("\u2026\n[Shown in part: these instructions hold %1 characters, more than "
-                        "the box shows or edits. They are kept as they are.]")
+         QStringLiteral(
+             "\u2026\n[Shown in part: these instructions hold %1 characters, more than "
+             "the box shows or edits. They are kept as they are.]")
              .arg(QString::number(instructions.size()));
 }
 

@@ -1,25 +1,25 @@
 #include "ui/station/QuarvilTest.h"
 
-#include "core/common/Dialogs.h"
-#include "core/common/FolderLock.h"
-#include "core/text/MessageText.h"
-#include "ui/toolkit/FocusValidation.h"
-#include "ui/toolkit/Twips.h"
-#include "ui/toolkit/WindowKeys.h"
-#include "core/records/DatabaseLocation.h"
-#include "core/records/StoreConflict.h"
-#include "core/records/PgConnection.h"
-#include "core/records/StoreError.h"
-#include "core/records/history/ChangeHistory.h"
-#include "core/settings/StationSettings.h"
-#include "core/text/TextFile.h"
-
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+
+#include "core/common/Dialogs.h"
+#include "core/common/FolderLock.h"
+#include "core/records/DatabaseLocation.h"
+#include "core/records/PgConnection.h"
+#include "core/records/StoreConflict.h"
+#include "core/records/StoreError.h"
+#include "core/records/history/ChangeHistory.h"
+#include "core/settings/StationSettings.h"
+#include "core/text/MessageText.h"
+#include "core/text/TextFile.h"
+#include "ui/toolkit/FocusValidation.h"
+#include "ui/toolkit/Twips.h"
+#include "ui/toolkit/WindowKeys.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ Control* Make(QWidget* window, const char* name, int left, int top, int width, i
 }
 
 template <typename Control>
-Control* MakeCaptioned(QWidget* window, const char* name, const QString& caption, int left,
-                       int top, int width, int height, const QString& tooltip = {}) {
+Control* MakeCaptioned(QWidget* window, const char* name, const QString& caption, int left, int top,
+                       int width, int height, const QString& tooltip = {}) {
   auto* control = Make<Control>(window, name, left, top, width, height, tooltip);
   control->setText(caption);
   return control;
@@ -73,9 +73,8 @@ void MaskWithStars(QLineEdit* box) {
 }  // namespace
 
 QuarvilTest::QuarvilTest(Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
       access_([this](const StoredPassword& password, bool typed) {
         // A typed password that could not be saved is not in force: the user is told so.
@@ -102,8 +101,8 @@ QuarvilTest::QuarvilTest(Dialogs& dialogs, QWidget* parent)
 
   CreateControls();
   SetTabOrder();
-  bound_fields_ = std::make_unique<BoundFields>(txtTestId, txtCommand[0], txtCommand[1],
-                                                txtTestInstructions);
+  bound_fields_ =
+      std::make_unique<BoundFields>(txtTestId, txtCommand[0], txtCommand[1], txtTestInstructions);
   datCommands.Bind(bound_fields_.get());
   WireSlots();
   WindowKeys::Install(this);
@@ -120,8 +119,8 @@ void QuarvilTest::CreateControls() {
   ReadingsList = Make<QListWidget>(this, "ReadingsList", 240, 240, 5775, 1200,
                                    QStringLiteral("Displays Command lines as loaded"));
   ReadingsList->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"));
-  Readings = MakeLabel(this, "Readings", QStringLiteral("Actions"), 240, 0, 5775, 255,
-                       Qt::AlignHCenter);
+  Readings =
+      MakeLabel(this, "Readings", QStringLiteral("Actions"), 240, 0, 5775, 255, Qt::AlignHCenter);
   ChkInt1 = MakeCaptioned<QCheckBox>(this, "ChkInt1", QStringLiteral("Check1"), 1920, 1800, 255,
                                      255, select_tip);
   ChkInt1->setChecked(true);
@@ -156,12 +155,12 @@ void QuarvilTest::CreateControls() {
   txtCommand[0]->SetMaxLength(100);
   Label6 = MakeLabel(this, "Label6", QStringLiteral("Command Line 1"), 120, 3360, 1455, 255,
                      Qt::AlignHCenter);
-  cmdLoadTest = MakeCaptioned<QPushButton>(this, "cmdLoadTest", QStringLiteral("Load Test"), 4800,
-                                           1560, 1215, 375,
-                                           QStringLiteral("Load Command Line data via selected interface"));
-  cmdAddFind = MakeCaptioned<QPushButton>(this, "cmdAddFind", QStringLiteral("Add/Find"), 6480,
-                                          2400, 1095, 375,
-                                          QStringLiteral("Add new test record or find an existing one"));
+  cmdLoadTest = MakeCaptioned<QPushButton>(
+      this, "cmdLoadTest", QStringLiteral("Load Test"), 4800, 1560, 1215, 375,
+      QStringLiteral("Load Command Line data via selected interface"));
+  cmdAddFind = MakeCaptioned<QPushButton>(
+      this, "cmdAddFind", QStringLiteral("Add/Find"), 6480, 2400, 1095, 375,
+      QStringLiteral("Add new test record or find an existing one"));
   cmdDelete = MakeCaptioned<QPushButton>(this, "cmdDelete", QStringLiteral("Delete"), 7800, 2400,
                                          1095, 375, QStringLiteral("Delete Existing Record"));
   lstTestIDs = Make<SortedListBox>(this, "lstTestIDs", 6240, 240, 2775, kTestListProgrammerHeight,
@@ -170,16 +169,15 @@ void QuarvilTest::CreateControls() {
   txtTestId = Make<TextBox>(this, "txtTestId", 1560, 3000, 4455, 285, QStringLiteral("Test ID"));
   txtTestId->SetMaxLength(50);
   txtTestId->setEnabled(false);
-  Label8 = MakeLabel(this, "Label8", QStringLiteral("Test ID"), 240, 3000, 1335, 255,
-                     Qt::AlignHCenter);
+  Label8 =
+      MakeLabel(this, "Label8", QStringLiteral("Test ID"), 240, 3000, 1335, 255, Qt::AlignHCenter);
   // The tooltip names no password: the Programmer password is never shown.
-  cmdOperatorProgrammer = MakeCaptioned<QPushButton>(
-      this, "cmdOperatorProgrammer", QStringLiteral("Programmer"), 240, 1560, 1215, 375,
-      QStringLiteral("Select Programmer or User Mode"));
-  cmdChangePassword = MakeCaptioned<QPushButton>(this, "cmdChangePassword",
-                                                 QStringLiteral("Change Password"), 6720, 2880,
-                                                 1935, 375,
-                                                 QStringLiteral("Change Programmer Password"));
+  cmdOperatorProgrammer =
+      MakeCaptioned<QPushButton>(this, "cmdOperatorProgrammer", QStringLiteral("Programmer"), 240,
+                                 1560, 1215, 375, QStringLiteral("Select Programmer or User Mode"));
+  cmdChangePassword =
+      MakeCaptioned<QPushButton>(this, "cmdChangePassword", QStringLiteral("Change Password"), 6720,
+                                 2880, 1935, 375, QStringLiteral("Change Programmer Password"));
   txtPassword = Make<TextBox>(this, "txtPassword", 4800, 2520, 1215, 285);
   MaskWithStars(txtPassword);
   txtPassword->hide();
@@ -199,9 +197,8 @@ void QuarvilTest::CreateControls() {
   txtTestInstructions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txtTestInstructions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txtTestInstructions->setTabChangesFocus(true);
-  cmdEnterPassword = MakeCaptioned<QPushButton>(this, "cmdEnterPassword",
-                                                QStringLiteral("Enter Password"), 960, 5520, 2415,
-                                                255);
+  cmdEnterPassword = MakeCaptioned<QPushButton>(
+      this, "cmdEnterPassword", QStringLiteral("Enter Password"), 960, 5520, 2415, 255);
   txtCommand[1] = Make<TextBox>(this, "txtCommand(1)", 1560, 3720, 7455, 285,
                                 QStringLiteral("Command Line 2 to load"));
   txtCommand[1]->SetMaxLength(100);
@@ -213,22 +210,39 @@ void QuarvilTest::CreateControls() {
   chkCardInstalled->setLayoutDirection(Qt::RightToLeft);
   Help = MakeCaptioned<ClickableLabel>(this, "Help", QStringLiteral("Help"), 120, 4680, 495, 255);
   PaintActiveBorder(Help, QPalette::BrightText);
-  About = MakeCaptioned<ClickableLabel>(this, "About", QStringLiteral("About"), 720, 4680, 495,
-                                        255);
+  About =
+      MakeCaptioned<ClickableLabel>(this, "About", QStringLiteral("About"), 720, 4680, 495, 255);
   PaintActiveBorder(About, QPalette::BrightText);
   ChkProgStarted = MakeCaptioned<QCheckBox>(this, "ChkProgStarted", QStringLiteral("Check1"), 240,
                                             5520, 255, 255);
 }
 
 void QuarvilTest::SetTabOrder() {
-  const QList<QWidget*> order = {
-      ReadingsList,  ChkInt1,          ChkInt2,          ChkInt3,
-      txtBI1,        txtBI2,           txtBI3,           txtPA1,
-      txtPA2,        txtPA3,           txtCommand[0],    cmdLoadTest,
-      cmdAddFind,    cmdDelete,        lstTestIDs,       txtTestId,
-      cmdOperatorProgrammer, cmdChangePassword, txtPassword, txtPasswordEntry,
-      txtTestInstructions,   cmdEnterPassword,  txtCommand[1], chkCardInstalled,
-      ChkProgStarted};
+  const QList<QWidget*> order = {ReadingsList,
+                                 ChkInt1,
+                                 ChkInt2,
+                                 ChkInt3,
+                                 txtBI1,
+                                 txtBI2,
+                                 txtBI3,
+                                 txtPA1,
+                                 txtPA2,
+                                 txtPA3,
+                                 txtCommand[0],
+                                 cmdLoadTest,
+                                 cmdAddFind,
+                                 cmdDelete,
+                                 lstTestIDs,
+                                 txtTestId,
+                                 cmdOperatorProgrammer,
+                                 cmdChangePassword,
+                                 txtPassword,
+                                 txtPasswordEntry,
+                                 txtTestInstructions,
+                                 cmdEnterPassword,
+                                 txtCommand[1],
+                                 chkCardInstalled,
+                                 ChkProgStarted};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -293,7 +307,7 @@ void QuarvilTest::RenderMode() {
   for (TextBox* box : txtCommand) box->setEnabled(programmer);
   txtTestInstructions->SetLocked(!programmer);
   lstTestIDs->resize(lstTestIDs->width(), TwipsToPixels(programmer ? kTestListProgrammerHeight
-                                                                  : kTestListOperatorHeight));
+                                                                   : kTestListOperatorHeight));
   if (programmer) txtPasswordEntry->setText(access_.View().entry);
 }
 
@@ -394,10 +408,11 @@ void QuarvilTest::WritePasswordAsHash() {
   const Result<void> written = WriteStationSettings(access_.Effective());
   if (written) return;
   const QString message =
-      written.Error() + QStringLiteral("\n\nLine 7 of the station settings file still holds the "
-                             "Programmer password in the clear; the station tried to write it "
-                             "as a hash. The station goes on, and its next save of the "
-                             "settings writes the hash.");
+      written.Error() + QStringLiteral(
+                            "\n\nLine 7 of the station settings file still holds the "
+                            "Programmer password in the clear; the station tried to write it "
+                            "as a hash. The station goes on, and its next save of the "
+                            "settings writes the hash.");
   qWarning().noquote() << message;
   dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
                       MessageIcon::Exclamation);
@@ -452,8 +467,8 @@ void QuarvilTest::closeEvent(QCloseEvent* event) {
   }
   // Texts with no record to go to are shown once more, so that nothing goes unnoticed.
   if (const auto dropped = datCommands.TakeDroppedEdits()) {
-    dialogs_.MessageBox(DescribeDroppedEdits(*dropped), QStringLiteral("Error"),
-                        MessageButtons::Ok, MessageIcon::Exclamation);
+    dialogs_.MessageBox(DescribeDroppedEdits(*dropped), QStringLiteral("Error"), MessageButtons::Ok,
+                        MessageIcon::Exclamation);
   }
   QWidget::closeEvent(event);
 }

@@ -1,25 +1,24 @@
 #pragma once
 
-#include "ui/toolkit/Clickable.h"
-#include "ui/toolkit/MultiLineTextBox.h"
-#include "core/common/StationError.h"
-#include "ui/toolkit/SortedListBox.h"
-#include "ui/station/BoundFields.h"
-#include "core/access/AccessModel.h"
-#include "core/common/Result.h"
-#include "core/records/RecordView.h"
-#include "ui/station/InterfaceSlot.h"
-
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
-
 #include <array>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "core/access/AccessModel.h"
+#include "core/common/Result.h"
+#include "core/common/StationError.h"
+#include "core/records/RecordView.h"
+#include "ui/station/BoundFields.h"
+#include "ui/station/InterfaceSlot.h"
+#include "ui/toolkit/Clickable.h"
+#include "ui/toolkit/MultiLineTextBox.h"
+#include "ui/toolkit/SortedListBox.h"
 
 class Dialogs;
 class FolderLock;
@@ -45,13 +44,13 @@ class QuarvilTest : public QWidget {
   void ApplyProgrammerMode();
   // Lays the window out for the access model's mode.
   void RenderMode();
-  void LoadStationSettings();   // throws StartupError
+  void LoadStationSettings();  // throws StartupError
   // Saves the shown slots and "Card Installed" with the password in force. A failure is reported
   // to the user, and the old file stays.
   bool SaveStationSettings();
   // Saves with this password; a failure is reported, followed by consequence when given.
   bool SaveStationSettings(const StoredPassword& password, const QString& consequence = {});
-  void OpenRecordStore();       // throws StartupError
+  void OpenRecordStore();  // throws StartupError
   void SeekTest(RecordView& view, const QString& id);
   // A further station file for the start-up to read after the settings; it throws StartupError.
   void AddStartupStep(std::function<void()> step) { startup_steps_.push_back(std::move(step)); }
@@ -127,7 +126,7 @@ class QuarvilTest : public QWidget {
   std::unique_ptr<BoundFields> bound_fields_;
   std::vector<std::function<void()>> startup_steps_;
   std::unique_ptr<FolderLock> folder_lock_;  // held for the window's whole life
-  bool password_in_clear_on_disk_ = false;  // line 7 as read held a clear password
+  bool password_in_clear_on_disk_ = false;   // line 7 as read held a clear password
 };
 
 // A failure that keeps the station from starting: a station file missing or malformed.

@@ -6,8 +6,8 @@
 #include "core/records/StoreConflict.h"
 #include "core/records/StoreError.h"
 #include "core/text/MessageText.h"
-#include "ui/station/TestListClicks.h"
 #include "ui/station/QuarvilTest.h"
+#include "ui/station/TestListClicks.h"
 
 namespace {
 
@@ -214,13 +214,14 @@ void RecordCommands::SelectTest() {
   if (row < 0) return;
   const QString id = window_.lstTestIDs->Text(row);
   if (id.isEmpty()) return;
-  const bool done = Run(QStringLiteral("Selecting test \"%1\"").arg(ShortForMessage(id)), [this, &id] {
-    window_.SeekTest(window_.datCommands, id);
-    if (!window_.datCommands.NoMatch()) return;
-    // Another program has removed the listed test.
-    if (!MayAdd(id) || !UserWantsNewRecord()) return;
-    AddTestRecord(id);
-  });
+  const bool done =
+      Run(QStringLiteral("Selecting test \"%1\"").arg(ShortForMessage(id)), [this, &id] {
+        window_.SeekTest(window_.datCommands, id);
+        if (!window_.datCommands.NoMatch()) return;
+        // Another program has removed the listed test.
+        if (!MayAdd(id) || !UserWantsNewRecord()) return;
+        AddTestRecord(id);
+      });
   // The fields still show the test they showed (its typed changes could not be stored): the list
   // marks that one again, not the one just picked.
   if (!done) window_.lstTestIDs->ShowSelected(window_.txtTestId->text());

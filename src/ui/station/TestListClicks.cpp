@@ -1,10 +1,10 @@
 #include "ui/station/TestListClicks.h"
 
-#include "ui/toolkit/SortedListBox.h"
-
 #include <QEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+
+#include "ui/toolkit/SortedListBox.h"
 
 TestListClicks::TestListClicks(SortedListBox* list) : QObject(list), list_(list) {
   list_->installEventFilter(this);

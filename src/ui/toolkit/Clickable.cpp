@@ -5,10 +5,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-
-#include <memory>
-
 #include <limits>
+#include <memory>
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-
 #include <utility>
 #include <vector>
 
@@ -36,8 +35,7 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(MessageButton
 int QtDialogs::MessageBox(const QString& text, const QString& title, MessageButtons buttons,
                           MessageIcon icon) {
   QMessageBox box(icon == MessageIcon::Exclamation ? QMessageBox::Warning : QMessageBox::NoIcon,
-                  TitleOrProgram(title), text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
+                  TitleOrProgram(title), text, QMessageBox::NoButton, QApplication::activeWindow());
   // Texts come from files too (the About box): a "<b>" in one must show as typed, not as markup.
   box.setTextFormat(Qt::PlainText);
   const auto mapping = ButtonsOf(buttons);
@@ -53,9 +51,9 @@ int QtDialogs::MessageBox(const QString& text, const QString& title, MessageButt
   for (const auto& [button, result] : mapping) {
     if (button == clicked) return result;
   }
-  return buttons == MessageButtons::Ok ? kResultOk
-                                       : (buttons == MessageButtons::YesNo ? kResultNo
-                                                                           : kResultCancel);
+  return buttons == MessageButtons::Ok
+             ? kResultOk
+             : (buttons == MessageButtons::YesNo ? kResultNo : kResultCancel);
 }
 
 QString QtDialogs::InputBox(const QString& prompt, const QString& title) {

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
-
 #include <cmath>
 
 namespace {
@@ -15,7 +14,9 @@ double LogicalDpi() {
 
 }  // namespace
 
-int TwipsToPixels(int twips) { return static_cast<int>(std::lround(twips * LogicalDpi() / 1440.0)); }
+int TwipsToPixels(int twips) {
+  return static_cast<int>(std::lround(twips * LogicalDpi() / 1440.0));
+}
 
 void PlaceInTwips(QWidget* control, int left, int top, int width, int height) {
   control->setGeometry(TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width),

@@ -1,8 +1,8 @@
 #include "core/bus/adapters/AdapterConnection.h"
 
-#include "core/bus/adapters/AdapterStatus.h"
-
 #include <utility>
+
+#include "core/bus/adapters/AdapterStatus.h"
 
 AdapterConnection::AdapterConnection(int board, QString adapter, std::unique_ptr<AdapterLink> link)
     : board_(board), adapter_(std::move(adapter)), link_(std::move(link)) {}

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <memory>
+
 #include "core/bus/GpibStatus.h"
 #include "core/bus/adapters/AdapterLink.h"
-
-#include <QString>
-
-#include <memory>
 
 // One board's connection to its adapter or LAN instrument, kept from the first call on and opened
 // again at the next call after it dropped. Every step is limited to kTimeoutMs, linux-gpib's

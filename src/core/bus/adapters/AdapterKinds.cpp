@@ -1,12 +1,12 @@
 #include "core/bus/adapters/AdapterKinds.h"
 
+#include <memory>
+
 #include "core/bus/adapters/AdapterArguments.h"
 #include "core/bus/adapters/PlusPlusDriver.h"
 #include "core/bus/adapters/ScpiSocketDriver.h"
 #include "core/bus/adapters/SerialLink.h"
 #include "core/bus/adapters/TcpLink.h"
-
-#include <memory>
 
 namespace {
 

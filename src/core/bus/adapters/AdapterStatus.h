@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/bus/GpibStatus.h"
-
 #include <cstdint>
+
+#include "core/bus/GpibStatus.h"
 
 // The status an adapter's driver leaves after a call, in linux-gpib's terms, so that the station's
 // error report reads the same whatever board the slot uses.

@@ -1,11 +1,10 @@
 #include "core/bus/adapters/PlusPlusDriver.h"
 
+#include <QThread>
+#include <utility>
+
 #include "core/bus/adapters/AdapterStatus.h"
 #include "core/bus/adapters/PlusPlusHost.h"
-
-#include <QThread>
-
-#include <utility>
 
 PlusPlusDriver::PlusPlusDriver(int board, PlusPlusAdapter adapter,
                                std::unique_ptr<AdapterLink> link)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <memory>
+
 #include "core/bus/GpibDriver.h"
 #include "core/bus/adapters/AdapterConnection.h"
-
-#include <QString>
-
-#include <memory>
 
 // What sets one "++" adapter apart from another.
 struct PlusPlusAdapter {

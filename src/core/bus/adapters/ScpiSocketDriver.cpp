@@ -1,8 +1,8 @@
 #include "core/bus/adapters/ScpiSocketDriver.h"
 
-#include "core/bus/adapters/AdapterStatus.h"
-
 #include <utility>
+
+#include "core/bus/adapters/AdapterStatus.h"
 
 ScpiSocketDriver::ScpiSocketDriver(int board, std::unique_ptr<AdapterLink> link)
     : connection_(board, QStringLiteral("LAN instrument"), std::move(link)) {}

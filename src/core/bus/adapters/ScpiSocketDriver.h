@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "core/bus/GpibDriver.h"
 #include "core/bus/adapters/AdapterConnection.h"
-
-#include <memory>
 
 // A LAN instrument taking SCPI on a raw TCP socket (port 5025), standing where a GPIB board
 // would. The instrument is the only listener there is: the primary address is not used, and

@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QSerialPort>
-
 #include <utility>
 
 namespace {

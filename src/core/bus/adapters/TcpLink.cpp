@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QTcpSocket>
-
 #include <utility>
 
 TcpLink::TcpLink(QString host, quint16 port) : host_(std::move(host)), port_(port) {}

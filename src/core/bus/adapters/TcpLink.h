@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/bus/adapters/AdapterLink.h"
-
 #include <QString>
-
 #include <memory>
+
+#include "core/bus/adapters/AdapterLink.h"
 
 class QTcpSocket;
 

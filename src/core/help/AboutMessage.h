@@ -7,7 +7,7 @@
 inline constexpr const char* kProjectDescriptionFileName = "QuarvelTest.project";
 // A description is a few dozen short key lines; a larger file is refused, and a box never grows
 // beyond what a screen shows: longer lines and further lines are cut, with a mark.
-inline constexpr qint64 kProjectDescriptionMaxBytes = 64 * 1024;
+inline constexpr qint64 kProjectDescriptionMaxBytes = qint64{64} * 1024;
 inline constexpr qsizetype kAboutLineLength = 200;
 inline constexpr int kAboutMaxLines = 40;
 

@@ -14,7 +14,7 @@ inline constexpr const char* kHelpTopicLine = "*** Quarvel Test Guide ***";
 // four times as much, room for one grown by hand beyond what the editor takes, and refuses a
 // larger one: a guide is a page of text, and a file beyond that is no guide.
 inline constexpr qint64 kEditableGuideBytes = 65000;
-inline constexpr qint64 kViewableGuideBytes = 4 * 65536;
+inline constexpr qint64 kViewableGuideBytes = qint64{4} * 65536;
 
 // Reads the guide's lines; a failure's kind is a ReadFailure. A guide larger than max_bytes on disk
 // is not read at all; one that is not a regular file (a folder, a FIFO, a device, also behind a

@@ -104,7 +104,7 @@ QString Difference(PgConnection& connection, bool missing_parts_allowed) {
     // A missing index is made by the setup; one on another field is not the station's.
     return index.contains(QLatin1String("not on field")) ? index : QString();
   }
-  if (const QString index = IndexDifference(connection); !index.isEmpty()) return index;
+  if (QString index = IndexDifference(connection); !index.isEmpty()) return index;
   if (!HasTrigger(connection)) {
     return QStringLiteral(
         "has no trigger \"CommandsChanged\" on table \"Commands\": other "

@@ -224,8 +224,8 @@ void ExecRows(PgConnection& connection, const QByteArray& head,
       sql += '(';
       for (std::size_t column = 0; column < width; ++column) {
         if (column > 0) sql += ", ";
-        sql += '$' + QByteArray::number(static_cast<qulonglong>(index - first + column + 1)) +
-               columns[column];
+        const std::size_t parameter = index - first + column + 1;
+        sql += '$' + QByteArray::number(static_cast<qulonglong>(parameter)) + columns[column];
       }
       sql += ')';
     }

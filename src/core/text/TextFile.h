@@ -17,7 +17,7 @@ std::optional<QByteArray> JoinLinesCrLf(const QStringList& lines);
 
 // The most the station reads of a file that names no limit of its own: far more than any of its
 // small text files holds, far less than could hurt the station.
-inline constexpr qint64 kDefaultReadLimit = 64 * 1024;
+inline constexpr qint64 kDefaultReadLimit = qint64{64} * 1024;
 
 // Reading and writing whole text files of the station. Every failure carries a message that names
 // the file (with its full path) and what went wrong.

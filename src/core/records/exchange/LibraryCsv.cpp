@@ -31,7 +31,7 @@ QString CharacterName(const QString& text, qsizetype index) {
     code = QChar::surrogateToUcs4(text[index], text[index + 1]);
     length = 2;
   }
-  const QString name = QStringLiteral("U+%1").arg(
+  QString name = QStringLiteral("U+%1").arg(
       QString::number(code, 16).toUpper().rightJustified(4, QLatin1Char('0')));
   if (!QChar::isPrint(code)) return name;
   return QStringLiteral("%1 (%2)").arg(name, text.mid(index, length));

@@ -36,7 +36,7 @@ ImportPlan PgTestLibrary::Import(const QList<TestRecord>& incoming, bool replace
   // this reading is the one applied.
   connection_.Exec(R"(LOCK TABLE "Commands" IN SHARE ROW EXCLUSIVE MODE)", {},
                    "could not be changed");
-  const ImportPlan plan = PlanImport(ReadAll(), incoming, replace);
+  ImportPlan plan = PlanImport(ReadAll(), incoming, replace);
   if (confirmed_deletions) {
     QSet<std::int64_t> confirmed;
     for (const StoredTest& test : *confirmed_deletions) confirmed.insert(test.key);

@@ -19,7 +19,7 @@ ImportPlan SqliteTestLibrary::Import(const QList<TestRecord>& incoming, bool rep
                                      const QString& via,
                                      const std::optional<QList<StoredTest>>& confirmed_deletions) {
   SqliteWriteTransaction transaction(db_);
-  const ImportPlan plan = PlanImport(ReadAll(), incoming, replace);
+  ImportPlan plan = PlanImport(ReadAll(), incoming, replace);
   if (confirmed_deletions) {
     QSet<std::int64_t> confirmed;
     for (const StoredTest& test : *confirmed_deletions) confirmed.insert(test.key);

@@ -37,18 +37,7 @@ ImportPlan PgTestLibrary::Import(const QList<TestRecord>& incoming, bool replace
   connection_.Exec(R"(LOCK TABLE "Commands" IN SHARE ROW EXCLUSIVE MODE)", {},
                    "could not be changed");
   ImportPlan plan = PlanImport(ReadAll(), incoming, replace);
-  if (confirmed_deletions) {
-    QSet<std::int64_t> confirmed;
-    for (const StoredTest& test : *confirmed_deletions) confirmed.insert(test.key);
-    for (const StoredTest& test : plan.deleted) {
-      if (!confirmed.contains(test.key)) {
-        throw StoreError(
-            QStringLiteral("The test %1 changed while the import waited: test \"%2\" would now "
-                           "be deleted too. Nothing was imported; run the import again.")
-                .arg(connection_.Name(), test.record.CmdID));
-      }
-    }
-  }
+  CheckConfirmedDeletions(plan, confirmed_deletions, connection_.Name());
   if (plan.ChangesNothing()) return plan;
   Apply(plan, via);
   transaction.Commit();

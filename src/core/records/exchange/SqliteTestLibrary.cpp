@@ -20,18 +20,7 @@ ImportPlan SqliteTestLibrary::Import(const QList<TestRecord>& incoming, bool rep
                                      const std::optional<QList<StoredTest>>& confirmed_deletions) {
   SqliteWriteTransaction transaction(db_);
   ImportPlan plan = PlanImport(ReadAll(), incoming, replace);
-  if (confirmed_deletions) {
-    QSet<std::int64_t> confirmed;
-    for (const StoredTest& test : *confirmed_deletions) confirmed.insert(test.key);
-    for (const StoredTest& test : plan.deleted) {
-      if (!confirmed.contains(test.key)) {
-        throw StoreError(
-            QStringLiteral("The test database %1 changed while the import waited: test \"%2\" "
-                           "would now be deleted too. Nothing was imported; run the import again.")
-                .arg(db_.Path(), test.record.CmdID));
-      }
-    }
-  }
+  CheckConfirmedDeletions(plan, confirmed_deletions, QStringLiteral("database ") + db_.Path());
   if (plan.ChangesNothing()) return plan;
   Apply(plan, via);
   transaction.Commit();

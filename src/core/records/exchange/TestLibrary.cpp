@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "core/records/PgConnection.h"
+#include "core/records/StoreError.h"
 #include "core/records/exchange/PgTestLibrary.h"
 #include "core/records/exchange/SqliteTestLibrary.h"
 
@@ -14,6 +15,21 @@ QString ImportPlan::Summary() const {
                         .arg(unchanged);
   if (replace) summary += QStringLiteral(", %1 deleted").arg(deleted.size());
   return summary;
+}
+
+void CheckConfirmedDeletions(const ImportPlan& plan,
+                             const std::optional<QList<StoredTest>>& confirmed_deletions,
+                             const QString& store_name) {
+  if (!confirmed_deletions) return;
+  QSet<std::int64_t> confirmed;
+  for (const StoredTest& test : *confirmed_deletions) confirmed.insert(test.key);
+  for (const StoredTest& test : plan.deleted) {
+    if (confirmed.contains(test.key)) continue;
+    throw StoreError(QStringLiteral("The test %1 changed while the import waited: test \"%2\" "
+                                    "would now be deleted too. Nothing was imported; run the "
+                                    "import again.")
+                         .arg(store_name, test.record.CmdID));
+  }
 }
 
 ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& incoming,

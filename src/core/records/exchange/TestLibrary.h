@@ -39,6 +39,13 @@ struct ImportPlan {
 ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& incoming,
                       bool replace);
 
+// An import confirmed against a count of deletions stops when the store changed meanwhile so that
+// it would delete a test the user was not asked about: throws StoreError naming the store ("the
+// test database /path", "the test library ...") and the test.
+void CheckConfirmedDeletions(const ImportPlan& plan,
+                             const std::optional<QList<StoredTest>>& confirmed_deletions,
+                             const QString& store_name);
+
 // The tests of a station and their change history, whatever store holds them. Every failure
 // throws StoreError naming the store.
 class TestLibrary {

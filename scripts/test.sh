@@ -8,7 +8,7 @@ scripts/install-deps.sh
 scripts/build.sh
 cd build
 if QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 >ctest.log 2>&1; then
-  grep -E '^[0-9]+% tests passed|^Total Test time' ctest.log | sed 's/^/test: /'
+  grep -E '^[0-9]+% tests passed|^Total Test time' ctest.log
 else
   cat ctest.log >&2
   echo "test: some tests failed (the lines above are build/ctest.log)" >&2

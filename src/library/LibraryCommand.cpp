@@ -9,6 +9,7 @@
 #include "core/records/exchange/Csv.h"
 #include "core/records/exchange/LibraryCsv.h"
 #include "core/records/exchange/TestLibrary.h"
+#include "core/records/history/ChangeHistory.h"
 #include "core/text/TextFile.h"
 
 namespace library_command {
@@ -268,19 +269,6 @@ QString Shown(const QString& value) {
   return shown;
 }
 
-const QString& FieldOf(const TestRecord& record, int index) {
-  switch (index) {
-    case 0:
-      return record.CmdID;
-    case 1:
-      return record.CommandDetail0;
-    case 2:
-      return record.CommandDetail1;
-    default:
-      return record.Instructions;
-  }
-}
-
 QString HistoryText(const QList<change_history::Entry>& entries) {
   QString text;
   for (const change_history::Entry& entry : entries) {
@@ -298,11 +286,15 @@ QString HistoryText(const QList<change_history::Entry>& entries) {
       if (entry.action == QLatin1String(change_history::kChange)) {
         if (!entry.changed_fields.contains(field)) continue;
         text += QStringLiteral("    %1: %2 -> %3\n")
-                    .arg(field, Shown(FieldOf(before, i)), Shown(FieldOf(after, i)));
+                    .arg(field, Shown(change_history::Field(before, i)),
+                         Shown(change_history::Field(after, i)));
       } else if (entry.action == QLatin1String(change_history::kAdd)) {
-        if (i > 0) text += QStringLiteral("    %1: %2\n").arg(field, Shown(FieldOf(after, i)));
+        if (i > 0)
+          text += QStringLiteral("    %1: %2\n").arg(field, Shown(change_history::Field(after, i)));
       } else if (entry.action == QLatin1String(change_history::kDelete)) {
-        if (i > 0) text += QStringLiteral("    %1: %2\n").arg(field, Shown(FieldOf(before, i)));
+        if (i > 0)
+          text +=
+              QStringLiteral("    %1: %2\n").arg(field, Shown(change_history::Field(before, i)));
       }
     }
     if (!entry.note.isEmpty()) text += QStringLiteral("    %1\n").arg(entry.note);
@@ -331,7 +323,7 @@ QByteArray HistoryCsv(const QList<change_history::Entry>& entries) {
                        entry.cmd_id,
                        entry.changed_fields.join(QLatin1Char(','))};
     for (const auto* values : {&entry.old_values, &entry.new_values}) {
-      for (int i = 0; i < 4; ++i) row << (*values ? FieldOf(**values, i) : QString());
+      for (int i = 0; i < 4; ++i) row << (*values ? change_history::Field(**values, i) : QString());
     }
     row << entry.note;
     bytes += csv::Record(row);

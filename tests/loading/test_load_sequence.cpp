@@ -2,16 +2,15 @@
 #include <QTimer>
 #include <functional>
 
+#include "LoadExpectations.h"
 #include "core/bus/BusPort.h"
 #include "core/loading/LoadSequence.h"
 #include "core/text/TimeText.h"
 #include "support/RunningStation.h"
 
+using namespace load_expectations;
+
 namespace {
-
-using Call = RecordingGpibBoard::Call;
-
-const QString kBlanks = QStringLiteral("         ");
 
 // Stands for the main window: keeps the actions log as the list shows it (newest on top), and
 // every box shown with the number of driver calls made before it.
@@ -56,23 +55,6 @@ LoadInputs WithSlots(LoadInputs inputs, const QList<int>& selected) {
     inputs.interface_slots[static_cast<std::size_t>(i)].selected = selected.contains(i + 1);
   }
   return inputs;
-}
-
-QStringList Block(int slot, const QString& id, const QString& line1, const QString& line2,
-                  const QTime& time) {
-  return {QStringLiteral("Input: Interface %1 ").arg(slot) + id + " " + LongTimeText(time),
-          kBlanks + line1, kBlanks + line2};
-}
-
-QStringList CallNames(const QList<Call>& calls) {
-  QStringList names;
-  for (const Call& call : calls) names << call.name;
-  return names;
-}
-
-GpibStatus Status(int ibsta, int iberr, int ibcnt) {
-  return {static_cast<std::int16_t>(ibsta), static_cast<std::int16_t>(iberr),
-          static_cast<std::int16_t>(ibcnt)};
 }
 
 // One load, run to its end on the board with the calls made at once.

@@ -3,17 +3,16 @@
 #include <QSignalBlocker>
 #include <QTest>
 
+#include "LoadExpectations.h"
 #include "core/text/TimeText.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "ui/station/BoardTooltips.h"
 #include "ui/station/LoadTest.h"
 
+using namespace load_expectations;
+
 namespace {
-
-using Call = RecordingGpibBoard::Call;
-
-const QString kBlanks = QStringLiteral("         ");
 
 // Slots 1 to 3 on boards 0, 1, 2 with addresses 5, 6, 7; the shown test is DMM-01.
 void WriteStation(const StationDir& dir, bool card_installed) {
@@ -33,23 +32,6 @@ QStringList LogLines(const QuarvilTest& w) {
   QStringList lines;
   for (int i = 0; i < w.ReadingsList->count(); ++i) lines << w.ReadingsList->item(i)->text();
   return lines;
-}
-
-QStringList Block(int slot, const QString& id, const QString& line1, const QString& line2,
-                  const QTime& time) {
-  return {QStringLiteral("Input: Interface %1 ").arg(slot) + id + " " + LongTimeText(time),
-          kBlanks + line1, kBlanks + line2};
-}
-
-QStringList CallNames(const QList<Call>& calls) {
-  QStringList names;
-  for (const Call& call : calls) names << call.name;
-  return names;
-}
-
-GpibStatus FailedStatus(int ibsta, int iberr, int ibcnt) {
-  return {static_cast<std::int16_t>(ibsta), static_cast<std::int16_t>(iberr),
-          static_cast<std::int16_t>(ibcnt)};
 }
 
 }  // namespace
@@ -191,7 +173,7 @@ void LoadTestTest::ReportsAreShownAndSequenceGoesOn() {
   WriteStation(dir, true);
   RunningStation station;
   QVERIFY(station.Start());
-  station.board.next_statuses = {FailedStatus(0x8100, 2, 3), {}, {}, FailedStatus(0x8100, 2, 0)};
+  station.board.next_statuses = {Status(0x8100, 2, 3), {}, {}, Status(0x8100, 2, 0)};
   // Each report is shown before the sequence makes its next call, with the window waiting.
   QList<qsizetype> calls_while_shown;
   station.dialogs.on_message = [&](const ScriptedDialogs::Shown&) {
@@ -221,7 +203,7 @@ void LoadTestTest::ChangeDuringReportNeverReachesLoad() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  station.board.next_statuses = {FailedStatus(0x8000, 7, 0)};
+  station.board.next_statuses = {Status(0x8000, 7, 0)};
   station.dialogs.on_message = [&w](const ScriptedDialogs::Shown&) {
     w.txtCommand[1]->setText(QString::fromUtf8("CONF:RES 1 M\u03A9"));
     w.ChkInt3->setChecked(true);

@@ -41,6 +41,7 @@ class LibraryBackendsTest : public QObject {
   void ExportThenImportGivesTheSameTests();
   void RefusedImportWritesNothing();
   void ImportChangesAddsAndDeletesInOneGo();
+  void ImportStopsWhenMoreWouldBeDeletedThanConfirmed();
   void HistoryHoldsStationChangesAndImports();
   void RefusedHistoryRowLeavesNoChange();
   void HistoryCannotBeAltered_data();
@@ -95,6 +96,28 @@ void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
            (QList<TestRecord>{{"A", "VOLT 6", "OUTP ON", "keep"}, {"C", "", "", ""}}));
   QCOMPARE(Actions(OpenTestLibrary(Location())->History(std::nullopt)),
            QStringList({"import ", "delete B", "add C", "change A"}));
+}
+
+// The user confirmed deleting B; meanwhile another station added D, which the file does not hold
+// either: the import deletes nothing it did not ask about, and writes nothing at all.
+void LibraryBackendsTest::ImportStopsWhenMoreWouldBeDeletedThanConfirmed() {
+  StationDir dir;
+  dir.WriteStation({{"A", "VOLT 5", "", ""}, {"B", "", "", ""}});
+  const QList<TestRecord> incoming{{"A", "VOLT 6", "", ""}};
+  const auto library = OpenTestLibrary(Location());
+  const ImportPlan asked = PlanImport(library->ReadAll(), incoming, true);
+  QCOMPARE(asked.deleted.size(), 1);
+
+  OpenTestTable(Location())->Insert({"D", "", "", ""}, false);
+  const QList<TestRecord> before = dir.Records();
+  try {
+    library->Import(incoming, true, QStringLiteral("import of tests.csv"), asked.deleted);
+    QFAIL("the import went on");
+  } catch (const StoreError& error) {
+    QVERIFY2(error.Message().contains(QStringLiteral("test \"D\" would now be deleted too")),
+             qPrintable(error.Message()));
+  }
+  QCOMPARE(dir.Records(), before);
 }
 
 void LibraryBackendsTest::HistoryHoldsStationChangesAndImports() {

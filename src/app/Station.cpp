@@ -7,23 +7,22 @@
 #include "core/bus/BusWorker.h"
 #include "core/bus/GpibTrace.h"
 #include "core/bus/StationBus.h"
+#include "core/station/StationSession.h"
 #include "ui/help/HelpCommands.h"
-#include "ui/station/BoardTooltips.h"
 #include "ui/station/LoadTest.h"
-#include "ui/station/PasswordFlows.h"
 #include "ui/station/QuarvilTest.h"
 #include "ui/station/RecordCommands.h"
 
 Station::Station(Dialogs& dialogs, BoardKinds kinds)
     : kinds_(std::move(kinds)),
       bus_(std::make_unique<BusWorker>()),
-      window_(std::make_unique<QuarvilTest>(dialogs)) {
+      session_(std::make_unique<StationSession>(dialogs)),
+      window_(std::make_unique<QuarvilTest>(*session_)) {
   // The commands are children of the window and live as long as it does.
   new LoadTest(*window_, *bus_);
   new RecordCommands(*window_);
-  new PasswordFlows(*window_);
   new HelpCommands(*window_);
-  window_->AddStartupStep([this] { SetUpBus(); });
+  session_->AddStartStep([this] { return SetUpBus(); });
 }
 
 Station::~Station() = default;
@@ -34,10 +33,11 @@ void Station::Show() {
   window_->activateWindow();
 }
 
-void Station::SetUpBus() {
+Result<void> Station::SetUpBus() {
   const BoardTableRead read = ReadBoardTable(QString::fromLatin1(BoardTable::kFileName), kinds_);
-  if (!read.ok) throw StartupError(read.error);
+  if (!read.ok) return Fault{read.error};
   bus_->Install(std::make_unique<StationBus>(read.table, kinds_,
                                              std::make_unique<GpibTrace>(QDir::currentPath())));
-  new BoardTooltips(*window_, read.table);
+  window_->ShowBoardKinds(read.table);
+  return {};
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTest>
 
+#include "support/MainWindowControls.h"
 #include "support/StationDir.h"
 #include "ui/station/QuarvilTest.h"
 
@@ -33,8 +34,8 @@ inline void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton)
 
 // Log-in through the prompt: mode button, the password typed, Enter.
 inline void LogIn(QuarvilTest& window, const QString& password) {
-  Click(window.cmdOperatorProgrammer);
-  Type(window.txtPasswordEntry, password);
+  Click(Ui(window).cmdOperatorProgrammer);
+  Type(Ui(window).txtPasswordEntry, password);
   PressEnter(window);
 }
 

@@ -3,6 +3,7 @@
 
 #include "AccessActions.h"
 #include "core/settings/PasswordHash.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -79,15 +80,15 @@ std::unique_ptr<RunningStation> PasswordFlowsTest::Start(const StationDir& dir,
 }
 
 void PasswordFlowsTest::Reach(QuarvilTest& w, Situation situation) {
-  const bool stored = !w.Access().Effective().IsEmpty();
-  const bool programmer = w.cmdOperatorProgrammer->text() == QStringLiteral("Programmer");
+  const bool stored = !w.Session().Access().Effective().IsEmpty();
+  const bool programmer = Ui(w).cmdOperatorProgrammer->text() == QStringLiteral("Programmer");
   switch (situation) {
     case Situation::Operator:
-      if (programmer) Click(w.cmdOperatorProgrammer);
+      if (programmer) Click(Ui(w).cmdOperatorProgrammer);
       return;
     case Situation::LoginPrompt:
       Reach(w, Situation::Operator);
-      Click(w.cmdOperatorProgrammer);
+      Click(Ui(w).cmdOperatorProgrammer);
       return;
     case Situation::LoginPromptLabelHidden:
       Reach(w, Situation::LoginPrompt);
@@ -97,26 +98,26 @@ void PasswordFlowsTest::Reach(QuarvilTest& w, Situation situation) {
       if (programmer) return;
       // With no password stored, the empty entry logs in by a click; Enter then disarms.
       Reach(w, Situation::LoginPrompt);
-      Click(w.txtPasswordEntry);
+      Click(Ui(w).txtPasswordEntry);
       PressEnter(w);
       return;
     case Situation::ProgrammerEnterArmed:
       Reach(w, Situation::LoginPrompt);
-      Type(w.txtPasswordEntry, stored ? QStringLiteral("916") : QString());
-      Click(w.txtPasswordEntry);
+      Type(Ui(w).txtPasswordEntry, stored ? QStringLiteral("916") : QString());
+      Click(Ui(w).txtPasswordEntry);
       return;
     case Situation::OperatorEnterArmed:
       Reach(w, Situation::LoginPrompt);
-      Type(w.txtPasswordEntry, QStringLiteral("917"));
-      Click(w.txtPasswordEntry);
+      Type(Ui(w).txtPasswordEntry, QStringLiteral("917"));
+      Click(Ui(w).txtPasswordEntry);
       return;
     case Situation::PasswordChange:
       Reach(w, Situation::Programmer);
-      Click(w.cmdChangePassword);
+      Click(Ui(w).cmdChangePassword);
       return;
     case Situation::ChangeLeftOpen:
       Reach(w, Situation::PasswordChange);
-      Click(w.cmdOperatorProgrammer);
+      Click(Ui(w).cmdOperatorProgrammer);
       return;
   }
 }
@@ -239,44 +240,45 @@ void PasswordFlowsTest::Transition() {
   QuarvilTest& w = station->window();
   Reach(w, from);
   if (!typed.isEmpty()) {
-    Type(
-        w.txtPasswordEntry->isVisible() ? static_cast<QWidget*>(w.txtPasswordEntry) : w.txtPassword,
-        typed);
+    Type(Ui(w).txtPasswordEntry->isVisible() ? static_cast<QWidget*>(Ui(w).txtPasswordEntry)
+                                             : Ui(w).txtPassword,
+         typed);
   }
   const QByteArray before = dir.Read(kSettingsFile);
   QVERIFY(QFile::remove(dir.Path(kSettingsFile)));  // a save puts it back
 
   switch (event) {
     case Event::ModeButton:
-      Click(w.cmdOperatorProgrammer);
+      Click(Ui(w).cmdOperatorProgrammer);
       break;
     case Event::Enter:
       PressEnter(w);
       break;
     case Event::ClickEntry:
-      QVERIFY(w.txtPasswordEntry->isVisible());
-      Click(w.txtPasswordEntry);
+      QVERIFY(Ui(w).txtPasswordEntry->isVisible());
+      Click(Ui(w).txtPasswordEntry);
       break;
     case Event::ClickPasswordBox:
-      QVERIFY(w.txtPassword->isVisible());
-      Click(w.txtPassword);
+      QVERIFY(Ui(w).txtPassword->isVisible());
+      Click(Ui(w).txtPassword);
       break;
     case Event::ChangePassword:
-      QVERIFY(w.cmdChangePassword->isVisible());
-      Click(w.cmdChangePassword);
+      QVERIFY(Ui(w).cmdChangePassword->isVisible());
+      Click(Ui(w).cmdChangePassword);
       break;
   }
 
-  QTEST(w.cmdOperatorProgrammer->text(), "caption");
+  QTEST(Ui(w).cmdOperatorProgrammer->text(), "caption");
   QFETCH(QStringList, shown);
-  for (QWidget* control : {static_cast<QWidget*>(w.txtPasswordEntry),
-                           static_cast<QWidget*>(w.txtPassword), static_cast<QWidget*>(w.Label9)}) {
+  for (QWidget* control :
+       {static_cast<QWidget*>(Ui(w).txtPasswordEntry), static_cast<QWidget*>(Ui(w).txtPassword),
+        static_cast<QWidget*>(Ui(w).Label9)}) {
     QVERIFY2(control->isVisible() == shown.contains(control->objectName()),
              qPrintable(control->objectName()));
   }
-  QTEST(w.cmdEnterPassword->isDefault(), "armed");
-  QTEST(w.txtPasswordEntry->text(), "entry");
-  QTEST(w.txtPassword->text(), "box");
+  QTEST(Ui(w).cmdEnterPassword->isDefault(), "armed");
+  QTEST(Ui(w).txtPasswordEntry->text(), "entry");
+  QTEST(Ui(w).txtPassword->text(), "box");
   QFETCH(QString, focus);
   if (!focus.isEmpty()) {
     QVERIFY(QApplication::focusWidget() != nullptr);
@@ -347,7 +349,7 @@ void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl() {
   const bool login = control == QStringLiteral("txtPasswordEntry");
   if (login) {
     Reach(w, Situation::LoginPrompt);
-    Type(w.txtPasswordEntry, QStringLiteral("916"));
+    Type(Ui(w).txtPasswordEntry, QStringLiteral("916"));
   } else {
     Reach(w, Situation::PasswordChange);
   }
@@ -355,21 +357,21 @@ void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl() {
   QVERIFY(target != nullptr);
   target->setFocus();
   QCOMPARE(QApplication::focusWidget(), target);
-  const QString instructions = w.txtTestInstructions->toPlainText();
+  const QString instructions = Ui(w).txtTestInstructions->toPlainText();
   QVERIFY(QFile::remove(dir.Path(kSettingsFile)));
 
   QTest::keyClick(target, Qt::Key(key));
 
-  QVERIFY(!w.cmdEnterPassword->isDefault());
-  QVERIFY(!w.Label9->isVisible());
+  QVERIFY(!Ui(w).cmdEnterPassword->isDefault());
+  QVERIFY(!Ui(w).Label9->isVisible());
   if (login) {
-    QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+    QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
   } else {
-    QVERIFY(!w.txtPassword->isVisible());
+    QVERIFY(!Ui(w).txtPassword->isVisible());
     QVERIFY(dir.Exists(kSettingsFile));
   }
   // The key went to the button, not to the control that held the focus.
-  QCOMPARE(w.txtTestInstructions->toPlainText(), instructions);
+  QCOMPARE(Ui(w).txtTestInstructions->toPlainText(), instructions);
 }
 
 void PasswordFlowsTest::ChangedPasswordGuardsAtOnceAndAfterReopening() {
@@ -380,33 +382,33 @@ void PasswordFlowsTest::ChangedPasswordGuardsAtOnceAndAfterReopening() {
   QuarvilTest& w = station->window();
 
   // While the change is open, the typed password is the one that guards Programmer mode.
-  Click(w.cmdChangePassword);
-  Type(w.txtPassword, QStringLiteral("Quartz"));
-  Click(w.cmdOperatorProgrammer);
+  Click(Ui(w).cmdChangePassword);
+  Type(Ui(w).txtPassword, QStringLiteral("Quartz"));
+  Click(Ui(w).cmdOperatorProgrammer);
   LogIn(w, QStringLiteral("916"));
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
   LogIn(w, QStringLiteral("Quartz"));
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
-  QVERIFY(w.txtPassword->isVisible());
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QVERIFY(Ui(w).txtPassword->isVisible());
 
   // Reopened before it was finished, the change opens empty and still stands for the new password.
-  Click(w.cmdChangePassword);
-  QCOMPARE(w.txtPassword->text(), QString());
+  Click(Ui(w).cmdChangePassword);
+  QCOMPARE(Ui(w).txtPassword->text(), QString());
   PressEnter(w);
-  QVERIFY(!w.txtPassword->isVisible());
+  QVERIFY(!Ui(w).txtPassword->isVisible());
   const QString line7 = SettingsLines(dir).value(6);
   QVERIFY(password_hash::Verify(line7, QStringLiteral("Quartz")));
 
   // Once finished, the hash alone guards the station.
-  Click(w.cmdOperatorProgrammer);
+  Click(Ui(w).cmdOperatorProgrammer);
   LogIn(w, QStringLiteral("Quartz"));
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
 
   for (const QString& message : messages.Texts()) {
     QVERIFY2(!message.contains(QStringLiteral("Quartz")) && !message.contains(line7),
              qPrintable(message));
   }
-  QVERIFY(!w.cmdOperatorProgrammer->toolTip().contains(QStringLiteral("mandolin")));
+  QVERIFY(!Ui(w).cmdOperatorProgrammer->toolTip().contains(QStringLiteral("mandolin")));
 }
 
 void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
@@ -417,13 +419,13 @@ void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
     QVERIFY(station.Start());
     QuarvilTest& w = station.window();
     LogIn(w, QStringLiteral("mandolin"));
-    Click(w.cmdChangePassword);
-    Type(w.txtPassword, QStringLiteral("916"));
-    Click(w.txtPassword);
+    Click(Ui(w).cmdChangePassword);
+    Type(Ui(w).txtPassword, QStringLiteral("916"));
+    Click(Ui(w).txtPassword);
   }
   RunningStation next;
   QVERIFY(next.Start());
-  QCOMPARE(next.window().cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Ui(next.window()).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
 }
 
 QTEST_MAIN(PasswordFlowsTest)

@@ -3,6 +3,7 @@
 #include "AccessActions.h"
 #include "core/settings/PasswordHash.h"
 #include "core/settings/StoredPassword.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -80,7 +81,7 @@ void StoredPasswordTest::StartMode() {
   dir.WriteStation({}, line);
   RunningStation station;
   QVERIFY(station.Start());
-  QTEST(station.window().cmdOperatorProgrammer->text(), "caption");
+  QTEST(Ui(station.window()).cmdOperatorProgrammer->text(), "caption");
   // A hash or an empty line is left as it is; a clear line is written back as its hash at once.
   const QString written = SettingsLines(dir).value(6);
   if (password_hash::IsHash(line) || line.isEmpty()) {
@@ -117,11 +118,11 @@ void StoredPasswordTest::LegacyLineBecomesHashAtStart() {
   RunningStation next;
   QVERIFY(next.Start());
   QuarvilTest& w = next.window();
-  if (w.cmdOperatorProgrammer->text() == QStringLiteral("Programmer")) {
-    Click(w.cmdOperatorProgrammer);
+  if (Ui(w).cmdOperatorProgrammer->text() == QStringLiteral("Programmer")) {
+    Click(Ui(w).cmdOperatorProgrammer);
   }
   LogIn(w, clear);
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
 }
 
 void StoredPasswordTest::EntryMustMatchExactly_data() {
@@ -153,9 +154,9 @@ void StoredPasswordTest::EntryMustMatchExactly() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   LogIn(w, entry);
-  QCOMPARE(w.cmdOperatorProgrammer->text(),
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(),
            accepted ? QStringLiteral("Programmer") : QStringLiteral("Operator"));
-  QVERIFY(w.txtPasswordEntry->text().isEmpty());
+  QVERIFY(Ui(w).txtPasswordEntry->text().isEmpty());
 }
 
 QTEST_MAIN(StoredPasswordTest)

@@ -9,6 +9,7 @@
 #include "core/bus/StandardBoardKinds.h"
 #include "core/bus/StationBus.h"
 #include "core/loading/LoadSequence.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -147,7 +148,7 @@ void GpibTraceTest::UnwritableTraceIsToldOnceAndLoadsGoOn() {
   QVERIFY(station.Load());
   QVERIFY(station.Load());
 
-  QCOMPARE(station.window().ReadingsList->count(), 6);
+  QCOMPARE(Ui(station.window()).ReadingsList->count(), 6);
   QCOMPARE(station.dialogs.messages.size(), 1);
   const QString told = station.dialogs.messages[0].text;
   QVERIFY2(told.startsWith("The bus trace " + dir.Path("GpibTrace.csv") + " cannot be written: "),

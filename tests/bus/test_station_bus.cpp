@@ -6,6 +6,7 @@
 #include "core/bus/StandardBoardKinds.h"
 #include "core/bus/StationBus.h"
 #include "core/loading/LoadSequence.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -182,16 +183,16 @@ void StationBusTest::ExampleStationLoadsOnSimulatedBoards() {
   QVERIFY(station.Start());
   QVERIFY(station.dialogs.messages.isEmpty());
   for (int slot = 1; slot <= 3; ++slot) {
-    station.window().Slots()[static_cast<std::size_t>(slot - 1)].selection->setChecked(true);
+    Ui(station.window()).Slots()[static_cast<std::size_t>(slot - 1)].selection->setChecked(true);
     QVERIFY(station.Load());
   }
-  QCOMPARE(station.window().ReadingsList->count(), 9);
+  QCOMPARE(Ui(station.window()).ReadingsList->count(), 9);
   QVERIFY(station.dialogs.messages.isEmpty());
   QVERIFY(QFile::exists(dir.Path("GpibTrace.csv")));
 
   // Board 0's address 3 has no instrument, for practice.
-  station.window().txtPA1->setText(QStringLiteral("3"));
-  station.window().ChkInt1->setChecked(true);
+  Ui(station.window()).txtPA1->setText(QStringLiteral("3"));
+  Ui(station.window()).ChkInt1->setChecked(true);
   QVERIFY(station.Load());
   QCOMPARE(station.dialogs.messages.size(), 2);
   QVERIFY(station.dialogs.messages[0].text.contains("iberr = ENOL <No Listener>"));

@@ -4,6 +4,7 @@
 
 #include "app/Station.h"
 #include "core/bus/LinuxGpibDriver.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
@@ -77,7 +78,7 @@ void GpibLibraryMissingTest::LoadTestExplainsOnceThenReportsEachCall() {
     QCOMPARE(shown[first].title, QStringLiteral("Error"));
     for (int i = 0; i < 3; ++i) QCOMPARE(shown[first + 1 + i].text, reports[i]);
   }
-  QCOMPARE(station.window().ReadingsList->count(), 6);
+  QCOMPARE(Ui(station.window()).ReadingsList->count(), 6);
 }
 
 void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
@@ -90,7 +91,7 @@ void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
   QVERIFY(station.Load());
 
   QVERIFY(station.dialogs.messages.isEmpty());
-  QCOMPARE(station.window().ReadingsList->count(), 3);
+  QCOMPARE(Ui(station.window()).ReadingsList->count(), 3);
   QVERIFY(driver.SetupFailure().isEmpty());
 }
 

@@ -6,6 +6,7 @@
 #include "app/Station.h"
 #include "core/bus/LinuxGpibDriver.h"
 #include "core/bus/LinuxGpibLibrary.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
@@ -267,7 +268,7 @@ void LinuxGpibDriverTest::LoadTestReachesInstrumentThroughLibrary() {
   LinuxGpibDriver driver;
   RunningStation station(driver);
   QVERIFY(station.Start());
-  station.window().ChkInt2->setChecked(true);
+  Ui(station.window()).ChkInt2->setChecked(true);
 
   QVERIFY(station.Load());
 
@@ -373,7 +374,7 @@ void LinuxGpibDriverTest::BlockedCallLeavesWindowFreeAndIgnoresSecondClick() {
   StandIn::BlockCalls(60000);
   QuarvilTest& w = station.window();
 
-  w.cmdLoadTest->click();
+  Ui(w).cmdLoadTest->click();
   QVERIFY(QTest::qWaitFor([&] { return stand_in.Blocking(); }));
   bool timer_ran = false;
   QTimer::singleShot(0, &w, [&timer_ran] { timer_ran = true; });
@@ -383,14 +384,14 @@ void LinuxGpibDriverTest::BlockedCallLeavesWindowFreeAndIgnoresSecondClick() {
   QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   QVERIFY(QTest::qWaitFor([&] { return !w.toolTip().isEmpty(); }));
   QCOMPARE(w.toolTip(), QStringLiteral("Load Test is waiting for the bus: SendIFC on board 0"));
-  w.cmdLoadTest->click();
-  QCOMPARE(w.ReadingsList->count(), 3);
+  Ui(w).cmdLoadTest->click();
+  QCOMPARE(Ui(w).ReadingsList->count(), 3);
 
   StandIn::BlockCalls(0);
   QVERIFY(station.WaitForLoad());
   QCOMPARE(stand_in.Calls(), (QStringList{"SendIFC board=0", SendLine(0, 5, 2, "*RST"),
                                           SendLine(0, 5, 2, "CONF:VOLT:DC")}));
-  QCOMPARE(w.ReadingsList->count(), 3);
+  QCOMPARE(Ui(w).ReadingsList->count(), 3);
   QVERIFY(w.toolTip().isEmpty());
   QVERIFY(!QGuiApplication::overrideCursor());
 }
@@ -407,7 +408,7 @@ void LinuxGpibDriverTest::ClosingDuringLoadWaitsForCallThenCloses() {
   StandIn::BlockCalls(60000);
   QuarvilTest& w = station.window();
 
-  w.cmdLoadTest->click();
+  Ui(w).cmdLoadTest->click();
   QVERIFY(QTest::qWaitFor([&] { return stand_in.Blocking(); }));
   QVERIFY(!w.close());
   QVERIFY(w.isVisible());

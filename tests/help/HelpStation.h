@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "ui/help/QuarvelHelp.h"
@@ -26,7 +27,7 @@ class HelpStation {
 
   // Clicks Help and returns the viewer once it is the active window.
   QuarvelHelp* ClickHelp() {
-    QTest::mouseClick(window().Help, Qt::LeftButton);
+    QTest::mouseClick(Ui(window()).Help, Qt::LeftButton);
     auto* viewer = Shown<QuarvelHelp>();
     return viewer != nullptr && QTest::qWaitForWindowActive(viewer) ? viewer : nullptr;
   }

@@ -16,6 +16,7 @@
 #include "core/records/SqliteDatabase.h"
 #include "core/records/StoreError.h"
 #include "core/records/history/ChangeHistory.h"
+#include "support/MainWindowControls.h"
 #include "ui/station/BoundFields.h"
 #include "ui/toolkit/MultiLineTextBox.h"
 
@@ -331,11 +332,11 @@ void ChangeHistoryTest::StationStartGivesOldDatabaseItsHistoryAndWindowChangesAr
   QVERIFY(station.dialogs.messages.isEmpty());  // no notice: the history was added
   QuarvilTest& w = station.window();
   records_test::ClickRow(w, records_test::RowOf(w, "B"));
-  records_test::TypeAtEnd(w.txtCommand[1], "AMPL 2");
+  records_test::TypeAtEnd(Ui(w).txtCommand[1], "AMPL 2");
   records_test::ClickRow(w, records_test::RowOf(w, "A"));
   station.dialogs.TypeNext("N");
-  ClickAsUser(w.cmdAddFind);
-  ClickAsUser(w.cmdDelete);
+  ClickAsUser(Ui(w).cmdAddFind);
+  ClickAsUser(Ui(w).cmdDelete);
   QCOMPARE(dir.Records(), (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}}));
   QCOMPARE(
       HistoryRows(dir.Path("Commands.db")),

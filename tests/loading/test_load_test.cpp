@@ -5,6 +5,7 @@
 
 #include "LoadExpectations.h"
 #include "core/text/TimeText.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "ui/station/BoardTooltips.h"
@@ -22,15 +23,16 @@ void WriteStation(const StationDir& dir, bool card_installed) {
 
 // Ticks exactly these slots, as only the program can when it ticks more than one.
 void SelectSlots(QuarvilTest& w, const QList<int>& numbers) {
-  for (const InterfaceSlot& slot : w.Slots()) {
+  for (const InterfaceSlot& slot : Ui(w).Slots()) {
     const QSignalBlocker blocker(slot.selection);
     slot.selection->setChecked(numbers.contains(slot.number));
   }
 }
 
-QStringList LogLines(const QuarvilTest& w) {
+QStringList LogLines(QuarvilTest& w) {
   QStringList lines;
-  for (int i = 0; i < w.ReadingsList->count(); ++i) lines << w.ReadingsList->item(i)->text();
+  for (int i = 0; i < Ui(w).ReadingsList->count(); ++i)
+    lines << Ui(w).ReadingsList->item(i)->text();
   return lines;
 }
 
@@ -71,7 +73,7 @@ void LoadTestTest::NoSlotSelectedShowsMessageOnly() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  w.ChkInt1->setChecked(false);
+  Ui(w).ChkInt1->setChecked(false);
 
   QVERIFY(station.Load());
 
@@ -81,7 +83,7 @@ void LoadTestTest::NoSlotSelectedShowsMessageOnly() {
   QCOMPARE(shown.title, QStringLiteral("Error"));
   QCOMPARE(shown.buttons, MessageButtons::Ok);
   QCOMPARE(shown.icon, MessageIcon::Exclamation);
-  QCOMPARE(w.ReadingsList->count(), 0);
+  QCOMPARE(Ui(w).ReadingsList->count(), 0);
   QVERIFY(station.board.calls.isEmpty());
 }
 
@@ -91,7 +93,7 @@ void LoadTestTest::ClickLoadsTheSelectedSlot() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  w.ChkInt2->setChecked(true);
+  Ui(w).ChkInt2->setChecked(true);
 
   QVERIFY(station.Load());
 
@@ -119,9 +121,9 @@ void LoadTestTest::LogGrowsWithNewestBlockOnTop() {
   station.dialogs.now = first;
   QVERIFY(station.Load());
   station.dialogs.now = second;
-  w.txtTestId->setText(QStringLiteral("PSU-02"));
-  w.txtCommand[0]->setText(QStringLiteral("VOLT 5"));
-  w.txtCommand[1]->setText(QStringLiteral("OUTP ON"));
+  Ui(w).txtTestId->setText(QStringLiteral("PSU-02"));
+  Ui(w).txtCommand[0]->setText(QStringLiteral("VOLT 5"));
+  Ui(w).txtCommand[1]->setText(QStringLiteral("OUTP ON"));
   SelectSlots(w, {1, 3});
   QVERIFY(station.Load());
 
@@ -137,7 +139,7 @@ void LoadTestTest::SendsShownTextAsCodePageBytes() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   // Typed but not yet stored: Load Test takes the text as shown.
-  w.txtCommand[0]->setText(QString::fromUtf8("DISP \"5 \u20AC \u00B5A\""));
+  Ui(w).txtCommand[0]->setText(QString::fromUtf8("DISP \"5 \u20AC \u00B5A\""));
 
   QVERIFY(station.Load());
 
@@ -153,12 +155,12 @@ void LoadTestTest::LogReachesTheEndOfItsWidestLine() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  w.txtCommand[0]->setText(QString(100, QLatin1Char('W')));
+  Ui(w).txtCommand[0]->setText(QString(100, QLatin1Char('W')));
   QVERIFY(station.Load());
-  w.txtCommand[0]->setText(QStringLiteral("*RST"));
+  Ui(w).txtCommand[0]->setText(QStringLiteral("*RST"));
   QVERIFY(station.Load());
 
-  QListWidget* log = w.ReadingsList;
+  QListWidget* log = Ui(w).ReadingsList;
   QCOMPARE(log->count(), 6);
   QCOMPARE(log->item(4)->text(), kBlanks + QString(100, QLatin1Char('W')));
   const int widest = log->fontMetrics().horizontalAdvance(log->item(4)->text());
@@ -192,7 +194,7 @@ void LoadTestTest::ReportsAreShownAndSequenceGoesOn() {
                           "Listener>\r\nibcnt = 0x3"));
   QCOMPARE(station.dialogs.messages[1].title, QStringLiteral("Error"));
   QCOMPARE(station.dialogs.messages[1].icon, MessageIcon::Exclamation);
-  QCOMPARE(station.window().ReadingsList->count(), 3);
+  QCOMPARE(Ui(station.window()).ReadingsList->count(), 3);
 }
 
 // What the load sends is what was shown at the click: a line changed while a report is open
@@ -205,8 +207,8 @@ void LoadTestTest::ChangeDuringReportNeverReachesLoad() {
   QuarvilTest& w = station.window();
   station.board.next_statuses = {Status(0x8000, 7, 0)};
   station.dialogs.on_message = [&w](const ScriptedDialogs::Shown&) {
-    w.txtCommand[1]->setText(QString::fromUtf8("CONF:RES 1 M\u03A9"));
-    w.ChkInt3->setChecked(true);
+    Ui(w).txtCommand[1]->setText(QString::fromUtf8("CONF:RES 1 M\u03A9"));
+    Ui(w).ChkInt3->setChecked(true);
   };
 
   QVERIFY(station.Load());
@@ -237,12 +239,12 @@ void LoadTestTest::BoardIndexTooltipNamesTheKind() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   QStringList shown;
-  for (const InterfaceSlot& slot : w.Slots()) shown << slot.board_index->toolTip();
+  for (const InterfaceSlot& slot : Ui(w).Slots()) shown << slot.board_index->toolTip();
   QCOMPARE(shown, tooltips);
   // The tooltip follows the box's text; no caption changes.
-  w.txtBI3->setText(QStringLiteral("1"));
-  QCOMPARE(w.txtBI3->toolTip(), tooltips[1]);
-  QCOMPARE(w.Label4->text(), QStringLiteral("Board Index"));
+  Ui(w).txtBI3->setText(QStringLiteral("1"));
+  QCOMPARE(Ui(w).txtBI3->toolTip(), tooltips[1]);
+  QCOMPARE(Ui(w).Label4->text(), QStringLiteral("Board Index"));
 }
 
 // An adapter's kind can add a few words for the operator.

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "core/records/PgConnection.h"
+#include "support/MainWindowControls.h"
 
 char* toString(const TestRecord& record) {
   const QString text = QStringLiteral("{%1 | %2 | %3 | %4}")
@@ -56,22 +57,23 @@ std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir) {
 
 QStringList ListTexts(const QuarvilTest& window) {
   QStringList texts;
-  for (int i = 0; i < window.lstTestIDs->count(); ++i) texts.append(window.lstTestIDs->Text(i));
+  for (int i = 0; i < Ui(window).lstTestIDs->count(); ++i)
+    texts.append(Ui(window).lstTestIDs->Text(i));
   return texts;
 }
 
 QStringList SelectedTexts(const QuarvilTest& window) {
   QStringList texts;
-  const QModelIndexList selected = window.lstTestIDs->selectionModel()->selectedIndexes();
-  for (const QModelIndex& index : selected) texts.append(window.lstTestIDs->Text(index.row()));
+  const QModelIndexList selected = Ui(window).lstTestIDs->selectionModel()->selectedIndexes();
+  for (const QModelIndex& index : selected) texts.append(Ui(window).lstTestIDs->Text(index.row()));
   return texts;
 }
 
 TestRecord Shown(const QuarvilTest& window) {
-  QString instructions = window.txtTestInstructions->toPlainText();
+  QString instructions = Ui(window).txtTestInstructions->toPlainText();
   instructions.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return {window.txtTestId->text(), window.txtCommand[0]->text(), window.txtCommand[1]->text(),
-          instructions};
+  return {Ui(window).txtTestId->text(), Ui(window).txtCommand[0]->text(),
+          Ui(window).txtCommand[1]->text(), instructions};
 }
 
 namespace {
@@ -79,10 +81,10 @@ namespace {
 // The middle of the item at row, in the coordinates of the window's native window, which gets a
 // person's clicks first.
 QPoint RowCentre(QuarvilTest& window, int row) {
-  if (row < 0 || row >= window.lstTestIDs->count()) qFatal("no list item at row %d", row);
-  window.lstTestIDs->ScrollToRow(row);
-  const QPoint centre = window.lstTestIDs->VisualRect(row).center();
-  return window.lstTestIDs->viewport()->mapTo(&window, centre);
+  if (row < 0 || row >= Ui(window).lstTestIDs->count()) qFatal("no list item at row %d", row);
+  Ui(window).lstTestIDs->ScrollToRow(row);
+  const QPoint centre = Ui(window).lstTestIDs->VisualRect(row).center();
+  return Ui(window).lstTestIDs->viewport()->mapTo(&window, centre);
 }
 
 }  // namespace
@@ -95,7 +97,9 @@ void DoubleClickRow(QuarvilTest& window, int row) {
   QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, RowCentre(window, row));
 }
 
-int RowOf(const QuarvilTest& window, const QString& text) { return window.lstTestIDs->RowOf(text); }
+int RowOf(const QuarvilTest& window, const QString& text) {
+  return Ui(window).lstTestIDs->RowOf(text);
+}
 
 void TypeAtEnd(QWidget* field, const QString& text) {
   QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);

@@ -81,4 +81,10 @@ class WithoutFileAdminRights {
   unsigned saved_effective_[2] = {0, 0};
 };
 
+// Seeks an ID on the CmdID index, as the station's commands do.
+inline void SeekTest(RecordView& view, const QString& id) {
+  view.SetIndex(QString::fromLatin1(RecordView::kIndex));
+  view.Seek(id);
+}
+
 }  // namespace records_test

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
+#include "support/MainWindowControls.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
@@ -32,7 +33,7 @@ void Choose(RunningStation& station, const QString& id) {
 void AddOrFind(RunningStation& station, const QString& id) {
   Use(station);
   station.dialogs.TypeNext(id);
-  ClickAsUser(station.window().cmdAddFind);
+  ClickAsUser(Ui(station.window()).cmdAddFind);
 }
 
 }  // namespace
@@ -67,14 +68,14 @@ void LibraryTest::AddsEditsAndDeletesReachTheOtherStationLive() {
   QCOMPARE(SelectedTexts(two.window()), QStringList{"B"});
 
   Choose(*one, "B");
-  TypeAtEnd(one->window().txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Ui(one->window()).txtCommand[1], QStringLiteral("AMPL 2"));
   Choose(*one, "A");
   const TestRecord edited{"B", "FREQ 1k", "AMPL 2", ""};
   QTRY_COMPARE_WITH_TIMEOUT(Shown(two.window()), edited, kLiveWaitMs);
 
   Use(*one);
   Choose(*one, "C");
-  ClickAsUser(one->window().cmdDelete);
+  ClickAsUser(Ui(one->window()).cmdDelete);
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(two.window()), (QStringList{"A", "AA", "B"}), kLiveWaitMs);
   QCOMPARE(SelectedTexts(two.window()), QStringList{"B"});
   QCOMPARE(Shown(two.window()), edited);
@@ -87,12 +88,12 @@ void LibraryTest::EditInProgressIsKeptWhileAnotherStationChangesIt() {
   const auto other_station = StartOtherStation(dir);
   RunningStation& two = *other_station;
   Choose(two, "B");
-  TypeAtEnd(two.window().txtCommand[0], QStringLiteral(";*WAI"));
+  TypeAtEnd(Ui(two.window()).txtCommand[0], QStringLiteral(";*WAI"));
   const TestRecord typed{"B", "FREQ 1k;*WAI", "", ""};
 
   // One stores a change to B, then adds a test: once two lists that test, it has heard of both.
   Choose(*one, "B");
-  TypeAtEnd(one->window().txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Ui(one->window()).txtCommand[1], QStringLiteral("AMPL 2"));
   AddOrFind(*one, "N");
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(two.window()), (QStringList{"A", "B", "C", "N"}),
                             kLiveWaitMs);
@@ -129,9 +130,9 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
 
   AddOrFind(station, "N");
   Choose(station, "B");
-  TypeAtEnd(station.window().txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Ui(station.window()).txtCommand[1], QStringLiteral("AMPL 2"));
   Choose(station, "C");
-  ClickAsUser(station.window().cmdDelete);
+  ClickAsUser(Ui(station.window()).cmdDelete);
 
   QCOMPARE(station.dialogs.messages.size(), 2);  // the add and delete questions only
   QCOMPARE(dir.Records(), (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}, OnlyId("N")}));

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
+#include "support/MainWindowControls.h"
 #include "support/TestLibrary.h"
 #include "ui/station/RecordCommands.h"
 
@@ -35,13 +36,13 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   StationDir dir;
   auto station = StartStation(dir, {kC, kA, kB});
   QuarvilTest& w = station->window();
-  const QString usual_tip = w.lstTestIDs->toolTip();
+  const QString usual_tip = Ui(w).lstTestIDs->toolTip();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(w.txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
   const TestRecord typed{"B", "FREQ 1k", "AMPL 2", ""};
 
   pg_test_server::Pause();
-  QTRY_COMPARE_WITH_TIMEOUT(w.lstTestIDs->toolTip(), RecordCommands::StaleListTip(), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(Ui(w).lstTestIDs->toolTip(), RecordCommands::StaleListTip(), kWaitMs);
   ClickRow(w, RowOf(w, "A"));
 
   QCOMPARE(station->dialogs.messages.size(), 1);
@@ -60,7 +61,7 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   QCOMPARE(Shown(w), kA);
   QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, typed, {"D", "d", "", ""}}));
   QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C", "D"}));
-  QCOMPARE(w.lstTestIDs->toolTip(), usual_tip);
+  QCOMPARE(Ui(w).lstTestIDs->toolTip(), usual_tip);
   // And it hears of changes again.
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'C'"));
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(w), (QStringList{"A", "B", "D"}), kWaitMs);

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
+#include "support/MainWindowControls.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
@@ -99,14 +100,14 @@ void RecordCommandsTest::ChoosingAnItemShowsItsTest() {
       ClickRow(w, 1);
       break;
     case Gesture::DownArrow:
-      QTest::keyClick(w.lstTestIDs, Qt::Key_Down);
+      QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_Down);
       break;
     case Gesture::EndKey:
       ClickRow(w, 0);
-      QTest::keyClick(w.lstTestIDs, Qt::Key_End);
+      QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_End);
       break;
     case Gesture::TypedLetter:
-      QTest::keyClick(w.lstTestIDs, Qt::Key_B, Qt::NoModifier);
+      QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_B, Qt::NoModifier);
       break;
   }
 
@@ -121,7 +122,7 @@ void RecordCommandsTest::ChoosingTheShownTestAgainStoresTypedChanges() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "A"));
-  TypeAtEnd(w.txtCommand[1], QStringLiteral(";*OPC?"));
+  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral(";*OPC?"));
   QCOMPARE(dir.Records(), kRecords);
 
   ClickRow(w, RowOf(w, "A"));
@@ -136,16 +137,16 @@ void RecordCommandsTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(w.txtCommand[0], QStringLiteral(" HZ"));
-  TypeAtEnd(w.txtCommand[1], QStringLiteral("VOLT 2"));
-  TypeAtEnd(w.txtTestInstructions, QStringLiteral("Warm up\n10 minutes"));
+  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(" HZ"));
+  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("VOLT 2"));
+  TypeAtEnd(Ui(w).txtTestInstructions, QStringLiteral("Warm up\n10 minutes"));
 
   ClickRow(w, RowOf(w, "A"));
   const TestRecord edited{"B", "FREQ 1k HZ", "VOLT 2", "Warm up\r\n10 minutes"};
   QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, edited}));
   QCOMPARE(Shown(w), kA);
 
-  QTest::keyClick(w.lstTestIDs, Qt::Key_Down);
+  QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_Down);
   QCOMPARE(Shown(w), edited);
   QVERIFY(station->dialogs.messages.isEmpty());
 }
@@ -173,9 +174,9 @@ void RecordCommandsTest::EditedInstructionsKeepWhatWasNotTyped() {
   auto station = StartStation(dir, {kC, {"E", "*RST", "", stored}});
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "E"));
-  TypeAtEnd(w.txtTestInstructions, QString());
-  if (new_line) QTest::keyClick(w.txtTestInstructions, Qt::Key_Return, Qt::ShiftModifier);
-  TypeAtEnd(w.txtTestInstructions, typed);
+  TypeAtEnd(Ui(w).txtTestInstructions, QString());
+  if (new_line) QTest::keyClick(Ui(w).txtTestInstructions, Qt::Key_Return, Qt::ShiftModifier);
+  TypeAtEnd(Ui(w).txtTestInstructions, typed);
 
   ClickRow(w, RowOf(w, "C"));
 
@@ -191,7 +192,7 @@ void RecordCommandsTest::ChoosingItemWithoutIdDoesNothing() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  TypeAtEnd(w.txtCommand[0], QStringLiteral(" typed"));
+  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(" typed"));
 
   ClickRow(w, RowOf(w, ""));
 
@@ -223,7 +224,7 @@ void RecordCommandsTest::ChoosingRemovedTestOffersToAddIt() {
   auto station = StartStation(dir, kRecords, password);
   QuarvilTest& w = station->window();
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'A'"));
-  QSignalSpy list_rebuilds(w.lstTestIDs->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy list_rebuilds(Ui(w).lstTestIDs->model(), &QAbstractItemModel::modelReset);
   station->dialogs.AnswerNext(answer);
 
   ClickRow(w, RowOf(w, "A"));
@@ -257,10 +258,10 @@ void RecordCommandsTest::AddFindShowsExistingTestWithoutQuestion() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "C"));
-  QSignalSpy list_rebuilds(w.lstTestIDs->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy list_rebuilds(Ui(w).lstTestIDs->model(), &QAbstractItemModel::modelReset);
   station->dialogs.TypeNext(QStringLiteral("A"));
 
-  ClickAsUser(w.cmdAddFind);
+  ClickAsUser(Ui(w).cmdAddFind);
 
   QCOMPARE(station->dialogs.inputs.size(), 1);
   const auto& input = station->dialogs.inputs.front();
@@ -289,12 +290,12 @@ void RecordCommandsTest::AddFindStopsWithoutChange() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(w.txtCommand[1], QStringLiteral("typed"));
-  QSignalSpy list_rebuilds(w.lstTestIDs->model(), &QAbstractItemModel::modelReset);
+  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("typed"));
+  QSignalSpy list_rebuilds(Ui(w).lstTestIDs->model(), &QAbstractItemModel::modelReset);
   station->dialogs.TypeNext(typed);
   station->dialogs.AnswerNext(kResultNo);
 
-  ClickAsUser(w.cmdAddFind);
+  ClickAsUser(Ui(w).cmdAddFind);
 
   QCOMPARE(station->dialogs.messages.size(), questions);
   if (questions > 0) QVERIFY(AskedToAdd(station->dialogs.messages.front()));
@@ -325,7 +326,7 @@ void RecordCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
   ClickRow(w, RowOf(w, "B"));
   station->dialogs.TypeNext(id);
 
-  ClickAsUser(w.cmdAddFind);
+  ClickAsUser(Ui(w).cmdAddFind);
 
   QCOMPARE(station->dialogs.messages.size(), 1);
   QVERIFY(AskedToAdd(station->dialogs.messages.front()));
@@ -337,7 +338,7 @@ void RecordCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
   // A second Add/Find with the same ID finds the record instead of adding another.
   ClickRow(w, RowOf(w, "A"));
   station->dialogs.TypeNext(id);
-  ClickAsUser(w.cmdAddFind);
+  ClickAsUser(Ui(w).cmdAddFind);
   QCOMPARE(station->dialogs.messages.size(), 1);
   QCOMPARE(dir.Records().size(), 4);
   QCOMPARE(Shown(w), OnlyId(id));
@@ -361,7 +362,7 @@ void RecordCommandsTest::AddFindRefusesToAddIdLongerThanField() {
   QuarvilTest& w = station->window();
   station->dialogs.TypeNext(long_id);
 
-  ClickAsUser(w.cmdAddFind);
+  ClickAsUser(Ui(w).cmdAddFind);
 
   QCOMPARE(dir.Records(), records);
   if (exists) {
@@ -396,13 +397,13 @@ void RecordCommandsTest::AddFindStoresTypedChangesBeforeMoving() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(w.txtTestInstructions, QStringLiteral("Use the BNC lead"));
+  TypeAtEnd(Ui(w).txtTestInstructions, QStringLiteral("Use the BNC lead"));
   station->dialogs.TypeNext(id);
 
-  ClickAsUser(w.cmdAddFind);
+  ClickAsUser(Ui(w).cmdAddFind);
 
   QCOMPARE(dir.Records(), stored);
-  QCOMPARE(w.txtTestId->text(), id);
+  QCOMPARE(Ui(w).txtTestId->text(), id);
 }
 
 void RecordCommandsTest::CheckViewSeesAddAndDeleteWithoutRefresh() {
@@ -412,16 +413,16 @@ void RecordCommandsTest::CheckViewSeesAddAndDeleteWithoutRefresh() {
   auto& dialogs = station->dialogs;
 
   dialogs.TypeNext(QStringLiteral("N"));
-  ClickAsUser(w.cmdAddFind);  // asks, Yes adds
+  ClickAsUser(Ui(w).cmdAddFind);  // asks, Yes adds
   dialogs.TypeNext(QStringLiteral("N"));
-  ClickAsUser(w.cmdAddFind);  // finds without asking
+  ClickAsUser(Ui(w).cmdAddFind);  // finds without asking
   QCOMPARE(dialogs.messages.size(), 1);
 
-  ClickAsUser(w.cmdDelete);  // the shown test, N
+  ClickAsUser(Ui(w).cmdDelete);  // the shown test, N
   QCOMPARE(dialogs.messages.size(), 2);
   dialogs.TypeNext(QStringLiteral("N"));
   dialogs.AnswerNext(kResultNo);
-  ClickAsUser(w.cmdAddFind);  // asks again: N is gone
+  ClickAsUser(Ui(w).cmdAddFind);  // asks again: N is gone
   QCOMPARE(dialogs.messages.size(), 3);
   QVERIFY(AskedToAdd(dialogs.messages.back()));
   QCOMPARE(dir.Records(), kRecords);
@@ -433,9 +434,9 @@ void RecordCommandsTest::DeleteRemovesShownTestAndRebuildsList() {
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "C"));
   ClickRow(w, RowOf(w, "A"));
-  TypeAtEnd(w.txtCommand[0], QStringLiteral(" edited"));
+  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(" edited"));
 
-  ClickAsUser(w.cmdDelete);
+  ClickAsUser(Ui(w).cmdDelete);
 
   QCOMPARE(station->dialogs.messages.size(), 1);
   const auto& question = station->dialogs.messages.front();
@@ -455,10 +456,10 @@ void RecordCommandsTest::DeleteCancelledChangesNothing() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(w.txtCommand[0], QStringLiteral(" edited"));
+  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(" edited"));
   station->dialogs.AnswerNext(kResultCancel);
 
-  ClickAsUser(w.cmdDelete);
+  ClickAsUser(Ui(w).cmdDelete);
 
   QCOMPARE(station->dialogs.messages.size(), 1);
   QCOMPARE(dir.Records(), kRecords);
@@ -471,7 +472,7 @@ void RecordCommandsTest::DeleteWithNoTestShownAsksNothing() {
   auto station = StartStation(dir, {});
   QuarvilTest& w = station->window();
 
-  ClickAsUser(w.cmdDelete);
+  ClickAsUser(Ui(w).cmdDelete);
 
   QVERIFY(station->dialogs.messages.isEmpty());
   QVERIFY(dir.Records().isEmpty());
@@ -482,13 +483,13 @@ void RecordCommandsTest::DeleteOfOnlyTestEmptiesListAndFields() {
   auto station = StartStation(dir, {kA});
   QuarvilTest& w = station->window();
 
-  ClickAsUser(w.cmdDelete);
+  ClickAsUser(Ui(w).cmdDelete);
 
   QVERIFY(dir.Records().isEmpty());
   QVERIFY(ListTexts(w).isEmpty());
   QCOMPARE(Shown(w), TestRecord{});
-  QVERIFY(!w.datCommands.Current());
-  ClickAsUser(w.cmdDelete);
+  QVERIFY(!w.Session().datCommands.Current());
+  ClickAsUser(Ui(w).cmdDelete);
   QCOMPARE(station->dialogs.messages.size(), 1);
 }
 
@@ -521,10 +522,10 @@ void RecordCommandsTest::DeleteNeverRemovesAnotherRecord() {
   auto station = StartStation(dir, records);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, shown_id));
-  TypeAtEnd(w.txtCommand[1], QStringLiteral(" typed"));
+  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral(" typed"));
   dir.ExecuteSql(other_program);
 
-  ClickAsUser(w.cmdDelete);
+  ClickAsUser(Ui(w).cmdDelete);
 
   QCOMPARE(dir.Records(), remaining);
   QCOMPARE(station->dialogs.messages.size(), 2);

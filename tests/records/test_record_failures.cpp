@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "RecordTestHelpers.h"
+#include "support/MainWindowControls.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
@@ -61,8 +62,8 @@ class FailingStation {
     if (failure != Failure::ReadOnly) {
       // The station gives up on the lock after a moment instead of the usual seconds: the
       // outcome is the same, and the case takes no time.
-      window().datCommands.SetLockWait(kShortLockWait);
-      window().datCommandsChk.SetLockWait(kShortLockWait);
+      window().Session().datCommands.SetLockWait(kShortLockWait);
+      window().Session().datCommandsChk.SetLockWait(kShortLockWait);
       lock.emplace(dir.Library() != nullptr ? dir.Library()->Uri() : dir.Path("Commands.db"),
                    failure == Failure::Locked);
     }
@@ -79,14 +80,14 @@ class FailingStation {
         break;
       case Command::AddNew:
         dialogs().TypeNext(QStringLiteral("N"));
-        ClickAsUser(window().cmdAddFind);
+        ClickAsUser(Ui(window()).cmdAddFind);
         break;
       case Command::FindExisting:
         dialogs().TypeNext(QStringLiteral("A"));
-        ClickAsUser(window().cmdAddFind);
+        ClickAsUser(Ui(window()).cmdAddFind);
         break;
       case Command::Delete:
-        ClickAsUser(window().cmdDelete);
+        ClickAsUser(Ui(window()).cmdDelete);
         break;
     }
   }
@@ -160,7 +161,7 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
   FailingStation station;
   if (!station.Start(failure)) QSKIP("this process cannot be kept from writing a read-only file");
   QuarvilTest& w = station.window();
-  TypeAtEnd(w.txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
 
   station.Run(command);
 
@@ -238,8 +239,8 @@ void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(w.txtCommand[1], QStringLiteral("AMPL 2"));
-  TypeAtEnd(w.txtTestInstructions, QStringLiteral("50 ohm"));
+  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Ui(w).txtTestInstructions, QStringLiteral("50 ohm"));
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'B'"));
   station->dialogs.AnswerNext(answer);
 
@@ -263,10 +264,10 @@ void RecordFailuresTest::TextsTypedWithNoTestShownAreReported() {
   StationDir dir;
   auto station = StartStation(dir, {});
   QuarvilTest& w = station->window();
-  TypeAtEnd(w.txtCommand[0], QStringLiteral("*IDN?"));
+  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral("*IDN?"));
   station->dialogs.TypeNext(QStringLiteral("N"));
 
-  ClickAsUser(w.cmdAddFind);
+  ClickAsUser(Ui(w).cmdAddFind);
 
   QCOMPARE(dir.Records(), QList<TestRecord>{OnlyId("N")});
   QCOMPARE(Shown(w), OnlyId("N"));

@@ -8,6 +8,7 @@
 
 #include "RecordTestHelpers.h"
 #include "core/text/TextFile.h"
+#include "support/MainWindowControls.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
@@ -82,7 +83,8 @@ void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder() {
   QCOMPARE(ListTexts(w), listed);
   QVERIFY(SelectedTexts(w).isEmpty());
   QCOMPARE(Shown(w), shown);
-  QCOMPARE(w.datCommands.Current().has_value(), !records.isEmpty() || !null_id_rows.isEmpty());
+  QCOMPARE(w.Session().datCommands.Current().has_value(),
+           !records.isEmpty() || !null_id_rows.isEmpty());
   QVERIFY(station.dialogs.messages.isEmpty());
 }
 
@@ -119,7 +121,7 @@ void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile() {
   QVERIFY(station.dialogs.messages.isEmpty());
   QCOMPARE(ListTexts(station.window()), QStringList{"From-" + database});
   // The location is held as a full path in the station folder.
-  QCOMPARE(station.window().datCommands.DatabaseName(), dir.Path(database));
+  QCOMPARE(station.window().Session().datCommands.DatabaseName(), dir.Path(database));
 }
 
 void RecordStoreTest::StartupRefusesBadStoreWithOneMessage_data() {
@@ -214,12 +216,12 @@ void RecordStoreTest::SeekFindsFirstOfDuplicatesInIndexOrder() {
                                     {"D", "second D", "", ""}});
   QuarvilTest& w = station->window();
 
-  for (RecordView* view : {&w.datCommands, &w.datCommandsChk}) {
-    w.SeekTest(*view, QStringLiteral("D"));
+  for (RecordView* view : {&w.Session().datCommands, &w.Session().datCommandsChk}) {
+    SeekTest(*view, QStringLiteral("D"));
     QVERIFY(!view->NoMatch());
     QCOMPARE(view->Current()->CommandDetail0, QStringLiteral("first D"));
   }
-  QCOMPARE(w.txtCommand[0]->text(), QStringLiteral("first D"));
+  QCOMPARE(Ui(w).txtCommand[0]->text(), QStringLiteral("first D"));
 }
 
 void RecordStoreTest::SeekThatFindsNothingLeavesTheShownTest() {
@@ -231,13 +233,13 @@ void RecordStoreTest::SeekThatFindsNothingLeavesTheShownTest() {
   // IDs compare exactly: letter case and blanks count.
   for (const QString& id :
        {QStringLiteral("Psu"), QStringLiteral("PSU "), QStringLiteral(" PSU")}) {
-    w.SeekTest(w.datCommands, id);
-    QVERIFY2(w.datCommands.NoMatch(), qPrintable(id));
+    SeekTest(w.Session().datCommands, id);
+    QVERIFY2(w.Session().datCommands.NoMatch(), qPrintable(id));
     QCOMPARE(Shown(w), before);
-    QCOMPARE(w.datCommands.Current()->CmdID, QStringLiteral("PSU"));
+    QCOMPARE(w.Session().datCommands.Current()->CmdID, QStringLiteral("PSU"));
   }
-  w.SeekTest(w.datCommands, QStringLiteral("psu"));
-  QCOMPARE(w.txtCommand[0]->text(), QStringLiteral("VOLT 9"));
+  SeekTest(w.Session().datCommands, QStringLiteral("psu"));
+  QCOMPARE(Ui(w).txtCommand[0]->text(), QStringLiteral("VOLT 9"));
 }
 
 void RecordStoreTest::ViewsSeeEachOthersChangesWithoutRefresh() {
@@ -246,28 +248,28 @@ void RecordStoreTest::ViewsSeeEachOthersChangesWithoutRefresh() {
   QuarvilTest& w = station->window();
 
   // A record begun in the main view is stored by its next seek and found by the check view.
-  w.datCommands.AddNew();
-  w.txtTestId->setText(QStringLiteral("NEW"));
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
-  QVERIFY(w.datCommandsChk.NoMatch());
-  w.SeekTest(w.datCommands, QStringLiteral("NEW"));
-  QVERIFY(!w.datCommands.NoMatch());
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
-  QVERIFY(!w.datCommandsChk.NoMatch());
+  w.Session().datCommands.AddNew();
+  Ui(w).txtTestId->setText(QStringLiteral("NEW"));
+  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY(w.Session().datCommandsChk.NoMatch());
+  SeekTest(w.Session().datCommands, QStringLiteral("NEW"));
+  QVERIFY(!w.Session().datCommands.NoMatch());
+  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY(!w.Session().datCommandsChk.NoMatch());
 
   // Typed changes reach the table on the main view's next seek, where the check view reads them.
-  TypeAtEnd(w.txtCommand[0], QStringLiteral("*RST"));
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
-  QCOMPARE(w.datCommandsChk.Current()->CommandDetail0, QString());
-  w.SeekTest(w.datCommands, QStringLiteral("A"));
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
-  QCOMPARE(w.datCommandsChk.Current()->CommandDetail0, QStringLiteral("*RST"));
+  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral("*RST"));
+  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
+  QCOMPARE(w.Session().datCommandsChk.Current()->CommandDetail0, QString());
+  SeekTest(w.Session().datCommands, QStringLiteral("A"));
+  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
+  QCOMPARE(w.Session().datCommandsChk.Current()->CommandDetail0, QStringLiteral("*RST"));
 
   // A record deleted through the main view is no longer found by the check view.
-  w.SeekTest(w.datCommands, QStringLiteral("NEW"));
-  QVERIFY(w.datCommands.Delete());
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
-  QVERIFY(w.datCommandsChk.NoMatch());
+  SeekTest(w.Session().datCommands, QStringLiteral("NEW"));
+  QVERIFY(w.Session().datCommands.Delete());
+  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY(w.Session().datCommandsChk.NoMatch());
   QCOMPARE(dir.Records(), (QList<TestRecord>{{"A", "a", "", ""}, {"B", "b", "", ""}}));
 }
 
@@ -280,14 +282,14 @@ void RecordStoreTest::ViewsSeeChangesMadeByAnotherProgram() {
       "INSERT INTO Commands VALUES ('C', 'c', '', ''); DELETE FROM Commands WHERE CmdID = 'B';"
       "UPDATE Commands SET CommandDetail0 = 'a2' WHERE CmdID = 'A';"));
 
-  for (RecordView* view : {&w.datCommands, &w.datCommandsChk}) {
-    w.SeekTest(*view, QStringLiteral("C"));
+  for (RecordView* view : {&w.Session().datCommands, &w.Session().datCommandsChk}) {
+    SeekTest(*view, QStringLiteral("C"));
     QVERIFY(!view->NoMatch());
-    w.SeekTest(*view, QStringLiteral("B"));
+    SeekTest(*view, QStringLiteral("B"));
     QVERIFY(view->NoMatch());
   }
   QCOMPARE(Shown(w), (TestRecord{"C", "c", "", ""}));
-  w.SeekTest(w.datCommands, QStringLiteral("A"));
+  SeekTest(w.Session().datCommands, QStringLiteral("A"));
   QCOMPARE(Shown(w), (TestRecord{"A", "a2", "", ""}));
   // The list shows the table as it stood at the last walk.
   QCOMPARE(ListTexts(w), (QStringList{"A", "B"}));

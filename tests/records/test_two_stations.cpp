@@ -6,6 +6,7 @@
 
 #include "RecordTestHelpers.h"
 #include "core/records/ConflictQuestion.h"
+#include "support/MainWindowControls.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
@@ -72,8 +73,8 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
   RunningStation& two = *other_station;
   Choose(*one, "B");
   Choose(two, "B");
-  TypeAtEnd(one->window().txtCommand[1], QStringLiteral("AMPL 2"));
-  TypeAtEnd(two.window().txtCommand[0], QStringLiteral(";*WAI"));
+  TypeAtEnd(Ui(one->window()).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Ui(two.window()).txtCommand[0], QStringLiteral(";*WAI"));
   Choose(two, "A");
   QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kTwosB}));
 
@@ -112,17 +113,18 @@ void TwoStationsTest::SameNewIdAddedAtBothStationsGivesOneRecord() {
     if (shown.text != QStringLiteral("Add New Record ?") || added_at_two) return;
     added_at_two = true;
     two.dialogs.TypeNext(QStringLiteral("N"));
-    ClickAsUser(two.window().cmdAddFind);
+    ClickAsUser(Ui(two.window()).cmdAddFind);
   };
   Use(*one);
   one->dialogs.TypeNext(QStringLiteral("N"));
 
-  ClickAsUser(one->window().cmdAddFind);
+  ClickAsUser(Ui(one->window()).cmdAddFind);
 
   QVERIFY(added_at_two);
   QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId("N")}));
   QCOMPARE(Shown(one->window()), OnlyId("N"));
-  QCOMPARE(one->window().datCommands.Bookmark(), two.window().datCommands.Bookmark());
+  QCOMPARE(one->window().Session().datCommands.Bookmark(),
+           two.window().Session().datCommands.Bookmark());
   QCOMPARE(ListTexts(one->window()), (QStringList{"A", "B", "C", "N"}));
   QCOMPARE(one->dialogs.messages.size(), 1);  // the question, and no failure
   QCOMPARE(two.dialogs.messages.size(), 1);

@@ -89,7 +89,7 @@ void LibrarySetupTest::MakesLibraryAndStationAndAgainChangesNothing() {
     QVERIFY(station.Start());
     QVERIFY2(station.dialogs.messages.isEmpty(),
              qPrintable(station.dialogs.messages.value(0).text));
-    QCOMPARE(station.window().datCommands.DatabaseName(), library.Uri());
+    QCOMPARE(station.window().Session().datCommands.DatabaseName(), library.Uri());
   }
   QDir::setCurrent(previous);
 }

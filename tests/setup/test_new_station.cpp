@@ -9,6 +9,7 @@
 #include "core/settings/StationSettings.h"
 #include "setup/NewStation.h"
 #include "setup/SetupCommand.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -199,20 +200,21 @@ void NewStationTest::StationStartsInTheNewDirectory() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   QVERIFY2(station.dialogs.messages.isEmpty(), qPrintable(station.dialogs.messages.value(0).text));
-  QCOMPARE(w.lstTestIDs->count(), 0);
-  QCOMPARE(w.txtTestId->text(), QString());
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
-  QVERIFY(w.chkCardInstalled->isChecked());
-  for (QLineEdit* box : {w.txtBI1, w.txtBI2, w.txtBI3, w.txtPA1, w.txtPA2, w.txtPA3}) {
+  QCOMPARE(Ui(w).lstTestIDs->count(), 0);
+  QCOMPARE(Ui(w).txtTestId->text(), QString());
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QVERIFY(Ui(w).chkCardInstalled->isChecked());
+  for (QLineEdit* box :
+       {Ui(w).txtBI1, Ui(w).txtBI2, Ui(w).txtBI3, Ui(w).txtPA1, Ui(w).txtPA2, Ui(w).txtPA3}) {
     QCOMPARE(box->text(), QStringLiteral("0"));
   }
-  QVERIFY(w.Access().Effective().Matches(QStringLiteral("mandolin")));
-  QCOMPARE(w.txtBI1->toolTip(), QStringLiteral("Board Index (board 0: simulated)"));
+  QVERIFY(w.Session().Access().Effective().Matches(QStringLiteral("mandolin")));
+  QCOMPARE(Ui(w).txtBI1->toolTip(), QStringLiteral("Board Index (board 0: simulated)"));
 
   // A first Load Test goes over the simulated bus, and is traced.
   QVERIFY(station.Load());
   QVERIFY(station.dialogs.messages.isEmpty());
-  QCOMPARE(w.ReadingsList->count(), 3);
+  QCOMPARE(Ui(w).ReadingsList->count(), 3);
   QCOMPARE(ReadFile(dir.Path(QStringLiteral("GpibTrace.csv"))).count("\r\n"), 4);
 }
 

@@ -9,6 +9,7 @@
 #include "core/common/FolderLock.h"
 #include "core/settings/PasswordHash.h"
 #include "help/FileSizeLimit.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
@@ -158,7 +159,8 @@ void HostileFilesTest::SettingsFileUpToItsLimitIsRead() {
   StartedStation started;
   QVERIFY(started.station.Start());
   QVERIFY2(started.failure.isEmpty(), qPrintable(started.failure));
-  QCOMPARE(started.station.window().cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Ui(started.station.window()).cmdOperatorProgrammer->text(),
+           QStringLiteral("Programmer"));
 }
 
 void HostileFilesTest::FolderWithoutStationSaysHowToMakeOne() {
@@ -195,8 +197,9 @@ void HostileFilesTest::ClearPasswordThatCannotBeRewrittenIsReported() {
            qPrintable(message));
   QCOMPARE(dir.Read(QStringLiteral("CommandsParams.ini")), before);
   // The station goes on, guarded by that password.
-  QCOMPARE(started.station.window().cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
-  QCOMPARE(started.station.window().txtTestId->text(), QStringLiteral("PSU-01"));
+  QCOMPARE(Ui(started.station.window()).cmdOperatorProgrammer->text(),
+           QStringLiteral("Programmer"));
+  QCOMPARE(Ui(started.station.window()).txtTestId->text(), QStringLiteral("PSU-01"));
 }
 
 void HostileFilesTest::HelpFilesThatAreNoTextFiles_data() {
@@ -228,8 +231,8 @@ void HostileFilesTest::HelpFilesThatAreNoTextFiles() {
   QVERIFY(station_files::Put(dir, name, entry));
   const long memory_before = station_files::PeakMemoryKb();
 
-  ClickAsUser(name.endsWith(QLatin1String(".txt")) ? station.window().Help
-                                                   : station.window().About);
+  ClickAsUser(name.endsWith(QLatin1String(".txt")) ? Ui(station.window()).Help
+                                                   : Ui(station.window()).About);
 
   QVERIFY(QTest::qWaitFor([&] { return !station.dialogs.messages.isEmpty(); }));
   const QString message = station.dialogs.messages.back().text;
@@ -256,8 +259,8 @@ void HostileFilesTest::SecondStationInFolderEndsChangingNothing() {
   QCOMPARE(second.station.dialogs.messages.size(), 1);
   QCOMPARE(station_files::Snapshot(dir), before);
   // The first station goes on as it was.
-  QCOMPARE(first.window().txtTestId->text(), QStringLiteral("PSU-01"));
-  QVERIFY(first.window().SaveStationSettings());
+  QCOMPARE(Ui(first.window()).txtTestId->text(), QStringLiteral("PSU-01"));
+  QVERIFY(first.window().Session().SaveSettings());
 }
 
 void HostileFilesTest::LockFileLeftBehindNeverBlocks() {
@@ -306,22 +309,22 @@ void HostileFilesTest::OversizeInstructionsShownInPartAndKeptWhole() {
   QuarvilTest& w = station.window();
 
   // Shown at start-up: the start, and a mark naming the whole length.
-  const QString shown = w.txtTestInstructions->toPlainText();
+  const QString shown = Ui(w).txtTestInstructions->toPlainText();
   QVERIFY(shown.startsWith(huge.left(1000)));
   QVERIFY2(shown.contains(QStringLiteral("hold 1000000 characters")), qPrintable(shown.right(200)));
   QVERIFY(shown.size() < 11000);
-  QVERIFY(w.txtTestInstructions->isReadOnly());
+  QVERIFY(Ui(w).txtTestInstructions->isReadOnly());
 
   // An edit to another field of that test stores that field alone.
-  QTest::keyClick(w.txtCommand[0], Qt::Key_End);
-  QTest::keyClicks(w.txtCommand[0], QStringLiteral("X"));
-  w.lstTestIDs->setCurrentRow(w.lstTestIDs->RowOf(QStringLiteral("SMALL")));
-  QTest::keyClick(w.lstTestIDs, Qt::Key_Up);  // the user's choice of BIG, by keyboard
-  QCOMPARE(w.txtTestId->text(), QStringLiteral("BIG"));
-  QVERIFY(w.txtTestInstructions->toPlainText().size() < 11000);
-  QTest::keyClick(w.lstTestIDs, Qt::Key_Down);
-  QCOMPARE(w.txtTestId->text(), QStringLiteral("SMALL"));
-  QVERIFY(!w.txtTestInstructions->isReadOnly());
+  QTest::keyClick(Ui(w).txtCommand[0], Qt::Key_End);
+  QTest::keyClicks(Ui(w).txtCommand[0], QStringLiteral("X"));
+  Ui(w).lstTestIDs->setCurrentRow(Ui(w).lstTestIDs->RowOf(QStringLiteral("SMALL")));
+  QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_Up);  // the user's choice of BIG, by keyboard
+  QCOMPARE(Ui(w).txtTestId->text(), QStringLiteral("BIG"));
+  QVERIFY(Ui(w).txtTestInstructions->toPlainText().size() < 11000);
+  QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_Down);
+  QCOMPARE(Ui(w).txtTestId->text(), QStringLiteral("SMALL"));
+  QVERIFY(!Ui(w).txtTestInstructions->isReadOnly());
 
   w.close();
   const QList<TestRecord> stored = dir.Records();

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "core/settings/PasswordHash.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
@@ -19,7 +20,7 @@ QStringList SettingsLines(const StationDir& dir) {
 }
 
 QList<bool> Ticked(QuarvilTest& w) {
-  return {w.ChkInt1->isChecked(), w.ChkInt2->isChecked(), w.ChkInt3->isChecked()};
+  return {Ui(w).ChkInt1->isChecked(), Ui(w).ChkInt2->isChecked(), Ui(w).ChkInt3->isChecked()};
 }
 
 }  // namespace
@@ -71,20 +72,20 @@ void MainWindowTest::StartMode() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
 
-  QCOMPARE(w.cmdOperatorProgrammer->text(), mode);
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), mode);
   const bool programmer = mode == QLatin1String("Programmer");
-  QCOMPARE(w.cmdAddFind->isVisible(), programmer);
-  QCOMPARE(w.cmdDelete->isVisible(), programmer);
-  QCOMPARE(w.cmdChangePassword->isVisible(), programmer);
-  QCOMPARE(w.txtBI1->isEnabled(), programmer);
-  QCOMPARE(w.txtCommand[1]->isEnabled(), programmer);
-  QCOMPARE(w.txtTestInstructions->IsLocked(), !programmer);
-  QCOMPARE(w.lstTestIDs->height(), TwipsToPixels(programmer ? 2010 : 2985));
+  QCOMPARE(Ui(w).cmdAddFind->isVisible(), programmer);
+  QCOMPARE(Ui(w).cmdDelete->isVisible(), programmer);
+  QCOMPARE(Ui(w).cmdChangePassword->isVisible(), programmer);
+  QCOMPARE(Ui(w).txtBI1->isEnabled(), programmer);
+  QCOMPARE(Ui(w).txtCommand[1]->isEnabled(), programmer);
+  QCOMPARE(Ui(w).txtTestInstructions->IsLocked(), !programmer);
+  QCOMPARE(Ui(w).lstTestIDs->height(), TwipsToPixels(programmer ? 2010 : 2985));
   // Whatever the mode: slot 1 selected, settings in the boxes, no list item selected.
   QCOMPARE(Ticked(w), (QList<bool>{true, false, false}));
-  QCOMPARE(w.txtPA3->text(), QStringLiteral("7"));
-  QCOMPARE(w.lstTestIDs->currentRow(), -1);
-  QVERIFY(w.txtPassword->text().isEmpty());
+  QCOMPARE(Ui(w).txtPA3->text(), QStringLiteral("7"));
+  QCOMPARE(Ui(w).lstTestIDs->currentRow(), -1);
+  QVERIFY(Ui(w).txtPassword->text().isEmpty());
 }
 
 void MainWindowTest::LaterActivationRunsNoStartup() {
@@ -103,10 +104,10 @@ void MainWindowTest::LaterActivationRunsNoStartup() {
   w.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&w));
 
-  QCOMPARE(w.txtBI1->text(), QStringLiteral("0"));
-  QCOMPARE(w.lstTestIDs->count(), 2);
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
-  QVERIFY(!w.chkCardInstalled->isChecked());
+  QCOMPARE(Ui(w).txtBI1->text(), QStringLiteral("0"));
+  QCOMPARE(Ui(w).lstTestIDs->count(), 2);
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QVERIFY(!Ui(w).chkCardInstalled->isChecked());
 }
 
 void MainWindowTest::SlotSelectionKeepsAtMostOne() {
@@ -116,12 +117,12 @@ void MainWindowTest::SlotSelectionKeepsAtMostOne() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
 
-  ClickAsUser(w.ChkInt2);
+  ClickAsUser(Ui(w).ChkInt2);
   QCOMPARE(Ticked(w), (QList<bool>{false, true, false}));
-  ClickAsUser(w.ChkInt2);
+  ClickAsUser(Ui(w).ChkInt2);
   QCOMPARE(Ticked(w), (QList<bool>{false, false, false}));
-  w.ChkInt3->setChecked(true);  // a change made by the program counts as a click too
-  w.ChkInt1->setChecked(true);
+  Ui(w).ChkInt3->setChecked(true);  // a change made by the program counts as a click too
+  Ui(w).ChkInt1->setChecked(true);
   QCOMPARE(Ticked(w), (QList<bool>{true, false, false}));
 }
 
@@ -161,13 +162,13 @@ void MainWindowTest::SlotBoxCheck() {
   slot_box->setFocus();
   QVERIFY(QTest::qWaitFor([slot_box] { return slot_box->hasFocus(); }));
   const QByteArray before = dir.Read("CommandsParams.ini");
-  w.ChkInt2->setChecked(false);
+  Ui(w).ChkInt2->setChecked(false);
 
   // The press on Load Test is the focus move that the check may refuse.
-  ClickAsUser(w.cmdLoadTest);
+  ClickAsUser(Ui(w).cmdLoadTest);
   if (passes) {
     QVERIFY(station.dialogs.messages.isEmpty());
-    QVERIFY(w.cmdLoadTest->hasFocus());
+    QVERIFY(Ui(w).cmdLoadTest->hasFocus());
     const QStringList lines = SettingsLines(dir);
     QCOMPARE(lines.size(), 9);  // eight lines, each ended by CR LF
     QFETCH(int, line);
@@ -178,7 +179,7 @@ void MainWindowTest::SlotBoxCheck() {
     QCOMPARE(station.dialogs.messages[0].text, QStringLiteral("Must be numeric"));
     QCOMPARE(station.dialogs.messages[0].title, QStringLiteral("Error"));
     QVERIFY(slot_box->hasFocus());
-    QCOMPARE(w.ReadingsList->count(), 0);  // the press on Load Test never happened
+    QCOMPARE(Ui(w).ReadingsList->count(), 0);  // the press on Load Test never happened
     QCOMPARE(dir.Read("CommandsParams.ini"), before);
   }
 }
@@ -189,17 +190,17 @@ void MainWindowTest::TabFromRefusedBoxIsSwallowed() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  w.txtBI1->setFocus();
-  QVERIFY(QTest::qWaitFor([&w] { return w.txtBI1->hasFocus(); }));
-  w.txtBI1->clear();
-  QTest::keyClick(w.txtBI1, Qt::Key_Tab);
-  QVERIFY(w.txtBI1->hasFocus());
+  Ui(w).txtBI1->setFocus();
+  QVERIFY(QTest::qWaitFor([&w] { return Ui(w).txtBI1->hasFocus(); }));
+  Ui(w).txtBI1->clear();
+  QTest::keyClick(Ui(w).txtBI1, Qt::Key_Tab);
+  QVERIFY(Ui(w).txtBI1->hasFocus());
   QCOMPARE(station.dialogs.messages.size(), 1);
 
-  QTest::keyClick(w.txtBI1, Qt::Key_4);
-  QTest::keyClick(w.txtBI1, Qt::Key_5);  // one character only
-  QTest::keyClick(w.txtBI1, Qt::Key_Tab);
-  QVERIFY(w.txtBI2->hasFocus());
+  QTest::keyClick(Ui(w).txtBI1, Qt::Key_4);
+  QTest::keyClick(Ui(w).txtBI1, Qt::Key_5);  // one character only
+  QTest::keyClick(Ui(w).txtBI1, Qt::Key_Tab);
+  QVERIFY(Ui(w).txtBI2->hasFocus());
   QCOMPARE(SettingsLines(dir)[0], QStringLiteral("4"));
 }
 
@@ -225,18 +226,18 @@ void MainWindowTest::CardInstalledSavedWhenFocusLeaves() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  ClickAsUser(w.chkCardInstalled);
-  QVERIFY(w.chkCardInstalled->isChecked());
+  ClickAsUser(Ui(w).chkCardInstalled);
+  QVERIFY(Ui(w).chkCardInstalled->isChecked());
   QCOMPARE(SettingsLines(dir)[7], QStringLiteral("0"));  // a click alone saves nothing
-  ClickAsUser(w.Label4);                                 // a label takes no focus
+  ClickAsUser(Ui(w).Label4);                             // a label takes no focus
   QCOMPARE(SettingsLines(dir)[7], QStringLiteral("0"));
 
   if (key == 0) {
-    ClickAsUser(w.cmdLoadTest);
+    ClickAsUser(Ui(w).cmdLoadTest);
   } else {
-    QTest::keyClick(w.chkCardInstalled, Qt::Key(key));
+    QTest::keyClick(Ui(w).chkCardInstalled, Qt::Key(key));
   }
-  QCOMPARE(w.chkCardInstalled->hasFocus(), !leaves);
+  QCOMPARE(Ui(w).chkCardInstalled->hasFocus(), !leaves);
   QCOMPARE(SettingsLines(dir)[7], leaves ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
@@ -267,7 +268,7 @@ void MainWindowTest::PressIntoInactiveWindowChecksItsFocus() {
   focus->setFocus();
   QVERIFY(QTest::qWaitFor([focus] { return focus->hasFocus(); }));
   if (auto* box = qobject_cast<TextBox*>(focus)) box->setText(text);
-  w.chkCardInstalled->setChecked(true);
+  Ui(w).chkCardInstalled->setChecked(true);
   const QByteArray before = dir.Read("CommandsParams.ini");
 
   QWidget other;
@@ -275,17 +276,17 @@ void MainWindowTest::PressIntoInactiveWindowChecksItsFocus() {
   other.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&other));
   QCOMPARE(w.focusWidget(), focus);
-  ClickAsUser(w.cmdLoadTest);
+  ClickAsUser(Ui(w).cmdLoadTest);
 
   if (refused) {
     QCOMPARE(station.dialogs.messages.size(), 1);
     QCOMPARE(station.dialogs.messages[0].text, QStringLiteral("Must be numeric"));
     QCOMPARE(w.focusWidget(), focus);
-    QCOMPARE(w.ReadingsList->count(), 0);  // the press on Load Test never happened
+    QCOMPARE(Ui(w).ReadingsList->count(), 0);  // the press on Load Test never happened
     QCOMPARE(dir.Read("CommandsParams.ini"), before);
   } else {
     QVERIFY(station.dialogs.messages.isEmpty());
-    QCOMPARE(w.focusWidget(), w.cmdLoadTest);
+    QCOMPARE(w.focusWidget(), Ui(w).cmdLoadTest);
     const QStringList lines = SettingsLines(dir);
     QCOMPARE(lines[7], QStringLiteral("1"));
     if (!text.isEmpty()) QCOMPARE(lines[0], text);
@@ -361,8 +362,8 @@ void MainWindowTest::ClosingSavesNothing() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  w.txtPA1->setFocus();
-  w.txtPA1->setText(QStringLiteral("9"));
+  Ui(w).txtPA1->setFocus();
+  Ui(w).txtPA1->setText(QStringLiteral("9"));
   w.close();
   QCOMPARE(dir.Read("CommandsParams.ini"), before);
 }
@@ -373,7 +374,7 @@ void MainWindowTest::ClosingStoresTypedEdits() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  w.txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
+  Ui(w).txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
   QVERIFY(w.close());
   QCOMPARE(dir.Records()[0].CommandDetail1, QStringLiteral("OUTP OFF"));
 }
@@ -384,7 +385,7 @@ void MainWindowTest::ClosingAsksWhenEditsCannotBeStored() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  w.txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
+  Ui(w).txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
 
   // Another program holds the database locked past the station's busy timeout.
   sqlite3* other = nullptr;
@@ -393,7 +394,7 @@ void MainWindowTest::ClosingAsksWhenEditsCannotBeStored() {
   QVERIFY(!w.close());  // the question's first answer keeps the station open
   QCOMPARE(station.dialogs.messages.size(), 1);
   QVERIFY(station.dialogs.messages[0].text.contains(dir.Path("Commands.db")));
-  QCOMPARE(w.txtCommand[1]->text(), QStringLiteral("OUTP OFF"));  // still there to store
+  QCOMPARE(Ui(w).txtCommand[1]->text(), QStringLiteral("OUTP OFF"));  // still there to store
 
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -407,7 +408,7 @@ void MainWindowTest::ClosingShowsEditsOfARemovedTest() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  w.txtCommand[0]->setText(QStringLiteral("VOLT 12"));
+  Ui(w).txtCommand[0]->setText(QStringLiteral("VOLT 12"));
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'PSU-02'"));
   QVERIFY(w.close());
   QCOMPARE(station.dialogs.messages.size(), 1);
@@ -421,16 +422,16 @@ void MainWindowTest::LayoutsAreRepeatable() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  const QRect programmer_list = w.lstTestIDs->geometry();
+  const QRect programmer_list = Ui(w).lstTestIDs->geometry();
   w.ApplyOperatorMode();
-  const QRect operator_list = w.lstTestIDs->geometry();
+  const QRect operator_list = Ui(w).lstTestIDs->geometry();
   w.ApplyOperatorMode();
-  QCOMPARE(w.lstTestIDs->geometry(), operator_list);
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QCOMPARE(Ui(w).lstTestIDs->geometry(), operator_list);
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
   w.ApplyProgrammerMode();
   w.ApplyProgrammerMode();
-  QCOMPARE(w.lstTestIDs->geometry(), programmer_list);
-  QVERIFY(w.txtPA2->isEnabled());
+  QCOMPARE(Ui(w).lstTestIDs->geometry(), programmer_list);
+  QVERIFY(Ui(w).txtPA2->isEnabled());
 }
 
 void MainWindowTest::StartupRefusesBadSettings_data() {

@@ -3,6 +3,7 @@
 #include "access/AccessActions.h"
 #include "core/settings/PasswordHash.h"
 #include "help/FileSizeLimit.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
@@ -35,7 +36,7 @@ void MessagesTest::TooLongIdIsQuotedAsTyped() {
   QVERIFY(station.Start());
   station.dialogs.TypeNext(id);
 
-  ClickAsUser(station.window().cmdAddFind);
+  ClickAsUser(Ui(station.window()).cmdAddFind);
 
   QCOMPARE(station.dialogs.messages.size(), 1);
   QCOMPARE(station.dialogs.messages[0].text,
@@ -61,7 +62,7 @@ void MessagesTest::FailedHelpTopicWriteSaysWhatIsLeft() {
   QVERIFY(station.Start());
   {
     const FileSizeLimit full_disk(0);
-    ClickAsUser(station.window().Help);
+    ClickAsUser(Ui(station.window()).Help);
   }
   QVERIFY(!station.dialogs.messages.isEmpty());
   const QString message = station.dialogs.messages.front().text;
@@ -80,10 +81,10 @@ void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   LogIn(w, QStringLiteral("mandolin"));
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
 
-  Click(w.cmdChangePassword);
-  Type(w.txtPassword, QStringLiteral("Quartz"));
+  Click(Ui(w).cmdChangePassword);
+  Type(Ui(w).txtPassword, QStringLiteral("Quartz"));
   {
     const FileSizeLimit full_disk(20);
     PressEnter(w);
@@ -95,13 +96,13 @@ void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
   QVERIFY2(message.contains(QStringLiteral("The password was not changed")), qPrintable(message));
   QCOMPARE(dir.Read(kSettingsFile), before);
   // The old password guards the station, the new one does not.
-  Click(w.cmdOperatorProgrammer);
+  Click(Ui(w).cmdOperatorProgrammer);
   LogIn(w, QStringLiteral("Quartz"));
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
   LogIn(w, QStringLiteral("mandolin"));
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
   // A later save writes the password in force.
-  QVERIFY(w.SaveStationSettings());
+  QVERIFY(w.Session().SaveSettings());
   QCOMPARE(dir.Read(kSettingsFile), before);
 }
 

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -18,11 +19,11 @@ void StartupTest::ListsTestsAndShowsFirstInNaturalOrder() {
   RunningStation station;
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
-  QCOMPARE(w.lstTestIDs->count(), 2);
-  QCOMPARE(w.lstTestIDs->Text(0), QStringLiteral("DMM-01"));
-  QCOMPARE(w.txtTestId->text(), QStringLiteral("PSU-02"));
-  QCOMPARE(w.txtCommand[0]->text(), QStringLiteral("VOLT 5"));
-  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Ui(w).lstTestIDs->count(), 2);
+  QCOMPARE(Ui(w).lstTestIDs->Text(0), QStringLiteral("DMM-01"));
+  QCOMPARE(Ui(w).txtTestId->text(), QStringLiteral("PSU-02"));
+  QCOMPARE(Ui(w).txtCommand[0]->text(), QStringLiteral("VOLT 5"));
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
 }
 
 void StartupTest::LocationFileFirstLine_data() {
@@ -40,7 +41,7 @@ void StartupTest::LocationFileFirstLine() {
   RunningStation station;
   QVERIFY(station.Start());
   QVERIFY(station.dialogs.messages.isEmpty());
-  QCOMPARE(station.window().txtTestId->text(), QStringLiteral("DMM-01"));
+  QCOMPARE(Ui(station.window()).txtTestId->text(), QStringLiteral("DMM-01"));
 }
 
 QTEST_MAIN(StartupTest)

@@ -4,6 +4,7 @@
 
 #include "core/bus/BusWorker.h"
 #include "core/bus/StandardBoardKinds.h"
+#include "support/MainWindowControls.h"
 #include "ui/station/LoadTest.h"
 
 namespace {
@@ -71,7 +72,7 @@ RunningStation::~RunningStation() = default;
 bool RunningStation::Start() {
   station_.Show();
   const bool started = QTest::qWaitForWindowActive(&window()) &&
-                       QTest::qWaitFor([this] { return window().ChkProgStarted->isChecked(); });
+                       QTest::qWaitFor([this] { return Ui(window()).ChkProgStarted->isChecked(); });
   station_.Bus().Flush();
   return started;
 }
@@ -79,7 +80,7 @@ bool RunningStation::Start() {
 LoadTest& RunningStation::load_test() { return *window().findChild<LoadTest*>(); }
 
 bool RunningStation::Load() {
-  window().cmdLoadTest->click();
+  Ui(window()).cmdLoadTest->click();
   return WaitForLoad();
 }
 

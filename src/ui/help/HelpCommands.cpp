@@ -9,8 +9,8 @@
 #include "ui/station/QuarvilTest.h"
 
 HelpCommands::HelpCommands(QuarvilTest& window) : QObject(&window), window_(window) {
-  connect(window_.Help, &ClickableLabel::clicked, this, &HelpCommands::ShowHelp);
-  connect(window_.About, &ClickableLabel::clicked, this, &HelpCommands::ShowAbout);
+  connect(&window_, &QuarvilTest::HelpClicked, this, &HelpCommands::ShowHelp);
+  connect(&window_, &QuarvilTest::AboutClicked, this, &HelpCommands::ShowAbout);
 }
 
 // The help windows have no parent, so that they stay when the main window closes; they go with

@@ -1,15 +1,15 @@
 #include "ui/station/BoardTooltips.h"
 
+#include <QLineEdit>
 #include <optional>
 #include <utility>
 
 #include "core/loading/NumberReading.h"
-#include "ui/station/QuarvilTest.h"
 
-BoardTooltips::BoardTooltips(QuarvilTest& window, BoardTable table)
-    : QObject(&window), table_(std::move(table)) {
-  for (const InterfaceSlot& slot : window.Slots()) {
-    TextBox* box = slot.board_index;
+BoardTooltips::BoardTooltips(const std::array<QLineEdit*, 3>& board_boxes, BoardTable table,
+                             QObject* parent)
+    : QObject(parent), table_(std::move(table)) {
+  for (QLineEdit* box : board_boxes) {
     connect(box, &QLineEdit::textChanged, this, [this, box] { Update(box); });
     Update(box);
   }
@@ -26,4 +26,4 @@ QString BoardTooltips::Tooltip(const BoardTable& table, const QString& board_tex
   return plain + QStringLiteral(" (") + about + QLatin1Char(')');
 }
 
-void BoardTooltips::Update(TextBox* box) { box->setToolTip(Tooltip(table_, box->text())); }
+void BoardTooltips::Update(QLineEdit* box) { box->setToolTip(Tooltip(table_, box->text())); }

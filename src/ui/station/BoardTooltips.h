@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <array>
 
 #include "core/bus/BoardTable.h"
 
-class QuarvilTest;
-class TextBox;
+class QLineEdit;
 
 // Tells an operator which kind of board a slot uses, without opening the board table: when the
 // board in a slot's board-index box is not a linux-gpib board, the box's tooltip adds the kind
@@ -14,13 +14,13 @@ class TextBox;
 class BoardTooltips : public QObject {
   Q_OBJECT
  public:
-  BoardTooltips(QuarvilTest& window, BoardTable table);
+  BoardTooltips(const std::array<QLineEdit*, 3>& board_boxes, BoardTable table, QObject* parent);
 
   // The board-index box's tooltip for the box's text.
   static QString Tooltip(const BoardTable& table, const QString& board_text);
 
  private:
-  void Update(TextBox* box);
+  void Update(QLineEdit* box);
 
   BoardTable table_;
 };

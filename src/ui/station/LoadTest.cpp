@@ -13,7 +13,7 @@
 LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus)
     : QObject(&window), window_(window), bus_(bus) {
   bus_.MarkSetupNotDone();
-  connect(window_.cmdLoadTest, &QPushButton::clicked, this, &LoadTest::Run);
+  connect(&window_, &QuarvilTest::LoadTestClicked, this, &LoadTest::Run);
   show_call_timer_.setInterval(kShowCallAfterMs);
   connect(&show_call_timer_, &QTimer::timeout, this, &LoadTest::ShowCallInProgress);
   window_.installEventFilter(this);
@@ -26,22 +26,8 @@ LoadTest::~LoadTest() {
 void LoadTest::Run() {
   // A load on the bus is not interrupted, and a click meanwhile is not kept for later.
   if (Busy()) return;
-  sequence_ = std::make_unique<LoadSequence>(ShownInputs(), bus_, *this);
+  sequence_ = std::make_unique<LoadSequence>(window_.ShownLoadInputs(), bus_, *this);
   sequence_->Start([this] { Finished(); });
-}
-
-LoadInputs LoadTest::ShownInputs() const {
-  LoadInputs inputs;
-  inputs.test_id = window_.txtTestId->text();
-  inputs.command_lines = {window_.txtCommand[0]->text(), window_.txtCommand[1]->text()};
-  const auto columns = window_.Slots();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    inputs.interface_slots[i] = {columns[i].selection->checkState() == Qt::Checked,
-                                 columns[i].board_index->text(),
-                                 columns[i].primary_address->text()};
-  }
-  inputs.card_installed = window_.chkCardInstalled->checkState() != Qt::Unchecked;
-  return inputs;
 }
 
 void LoadTest::Finished() {
@@ -62,15 +48,7 @@ bool LoadTest::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-void LoadTest::InsertLogLine(const QString& line) {
-  QListWidget* log = window_.ReadingsList;
-  log->insertItem(0, line);
-  // The log grows for the whole run, and the list lays out every line again after each insert.
-  // A line that carries its size is laid out without being measured again, which keeps a load
-  // as quick with thousands of lines in the log as with a few. (One size for all lines would be
-  // quicker still, but the list would then no longer scroll to the end of its widest line.)
-  log->item(0)->setSizeHint(log->sizeHintForIndex(log->model()->index(0, 0)));
-}
+void LoadTest::InsertLogLine(const QString& line) { window_.AddActionLine(line); }
 
 QTime LoadTest::CurrentTime() { return window_.dialogs().CurrentTime(); }
 

@@ -34,7 +34,6 @@ class LoadTest : public QObject, public LoadSink {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  LoadInputs ShownInputs() const;
   void Finished();
   void ShowCallInProgress();
 

@@ -1,43 +1,46 @@
 #include "ui/station/PasswordFlows.h"
 
-#include "core/access/AccessModel.h"
-#include "ui/station/QuarvilTest.h"
+#include <QLabel>
+#include <QPushButton>
 
-PasswordFlows::PasswordFlows(QuarvilTest& window)
-    : QObject(&window), window_(window), model_(window.Access()) {
+#include "core/access/AccessModel.h"
+#include "ui/toolkit/Clickable.h"
+
+PasswordFlows::PasswordFlows(const PasswordControls& controls, AccessModel& model,
+                             std::function<void()> render_mode, QObject* parent)
+    : QObject(parent), controls_(controls), model_(model), render_mode_(std::move(render_mode)) {
   const auto forward = [this](AccessEvent event) {
     return [this, event] { Forward(static_cast<int>(event)); };
   };
-  connect(window_.cmdOperatorProgrammer, &QPushButton::clicked, this,
-          forward(AccessEvent::ModeButton));
-  connect(window_.cmdEnterPassword, &QPushButton::clicked, this, forward(AccessEvent::Enter));
-  connect(window_.txtPasswordEntry, &TextBox::clicked, this, forward(AccessEvent::EntryClicked));
-  connect(window_.txtPassword, &TextBox::clicked, this, forward(AccessEvent::PasswordClicked));
-  connect(window_.cmdChangePassword, &QPushButton::clicked, this,
+  connect(controls_.mode_button, &QPushButton::clicked, this, forward(AccessEvent::ModeButton));
+  connect(controls_.enter_command, &QPushButton::clicked, this, forward(AccessEvent::Enter));
+  connect(controls_.entry, &TextBox::clicked, this, forward(AccessEvent::EntryClicked));
+  connect(controls_.password, &TextBox::clicked, this, forward(AccessEvent::PasswordClicked));
+  connect(controls_.change_password, &QPushButton::clicked, this,
           forward(AccessEvent::ChangePassword));
   // Only the user's typing counts as an edit: the password box stands for the stored password
   // until the user edits it.
-  connect(window_.txtPasswordEntry, &QLineEdit::textChanged, this,
+  connect(controls_.entry, &QLineEdit::textChanged, this,
           [this](const QString& text) { model_.EntryTyped(text); });
-  connect(window_.txtPassword, &QLineEdit::textEdited, this,
+  connect(controls_.password, &QLineEdit::textEdited, this,
           [this](const QString& text) { model_.PasswordTyped(text); });
 }
 
 void PasswordFlows::Forward(int event) {
-  if (model_.Handle(static_cast<AccessEvent>(event))) window_.RenderMode();
+  if (model_.Handle(static_cast<AccessEvent>(event))) render_mode_();
   Render();
 }
 
 void PasswordFlows::Render() {
   const AccessView& view = model_.View();
-  if (window_.txtPasswordEntry->text() != view.entry) window_.txtPasswordEntry->setText(view.entry);
-  if (window_.txtPassword->text() != model_.PasswordText()) {
-    window_.txtPassword->setText(model_.PasswordText());
+  if (controls_.entry->text() != view.entry) controls_.entry->setText(view.entry);
+  if (controls_.password->text() != model_.PasswordText()) {
+    controls_.password->setText(model_.PasswordText());
   }
-  window_.txtPasswordEntry->setVisible(view.entry_shown);
-  window_.txtPassword->setVisible(view.password_shown);
-  window_.Label9->setVisible(view.label_shown);
-  if (view.focus == PromptBox::Entry) window_.txtPasswordEntry->setFocus();
-  if (view.focus == PromptBox::Password) window_.txtPassword->setFocus();
-  window_.cmdEnterPassword->setDefault(view.enter_armed);
+  controls_.entry->setVisible(view.entry_shown);
+  controls_.password->setVisible(view.password_shown);
+  controls_.prompt->setVisible(view.label_shown);
+  if (view.focus == PromptBox::Entry) controls_.entry->setFocus();
+  if (view.focus == PromptBox::Password) controls_.password->setFocus();
+  controls_.enter_command->setDefault(view.enter_armed);
 }

@@ -2,21 +2,15 @@
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "core/common/Dialogs.h"
-#include "core/common/FolderLock.h"
-#include "core/records/DatabaseLocation.h"
-#include "core/records/PgConnection.h"
 #include "core/records/StoreConflict.h"
 #include "core/records/StoreError.h"
-#include "core/records/history/ChangeHistory.h"
 #include "core/settings/StationSettings.h"
-#include "core/text/MessageText.h"
-#include "core/text/TextFile.h"
+#include "ui/station/BoardTooltips.h"
+#include "ui/station/PasswordFlows.h"
 #include "ui/toolkit/FocusValidation.h"
 #include "ui/toolkit/Twips.h"
 #include "ui/toolkit/WindowKeys.h"
@@ -72,17 +66,10 @@ void MaskWithStars(QLineEdit* box) {
 
 }  // namespace
 
-QuarvilTest::QuarvilTest(Dialogs& dialogs, QWidget* parent)
+QuarvilTest::QuarvilTest(StationSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs),
-      access_([this](const StoredPassword& password, bool typed) {
-        // A typed password that could not be saved is not in force: the user is told so.
-        return SaveStationSettings(password, typed ? QStringLiteral("The password was not "
-                                                                    "changed: the previous one "
-                                                                    "stays in force.")
-                                                   : QString());
-      }) {
+      session_(session) {
   setObjectName(QStringLiteral("QuarvilTest"));
   setWindowTitle(QStringLiteral("Quarvel Test"));
   // MS Sans Serif first; on Linux the nearest metric-compatible faces stand in, so that the
@@ -103,8 +90,9 @@ QuarvilTest::QuarvilTest(Dialogs& dialogs, QWidget* parent)
   SetTabOrder();
   bound_fields_ =
       std::make_unique<BoundFields>(txtTestId, txtCommand[0], txtCommand[1], txtTestInstructions);
-  datCommands.Bind(bound_fields_.get());
+  session_.datCommands.Bind(bound_fields_.get());
   WireSlots();
+  WireCommands();
   WindowKeys::Install(this);
   ReadingsList->setFocus();
 
@@ -112,7 +100,7 @@ QuarvilTest::QuarvilTest(Dialogs& dialogs, QWidget* parent)
   ClearReadings();
 }
 
-QuarvilTest::~QuarvilTest() { datCommands.Bind(nullptr); }
+QuarvilTest::~QuarvilTest() { session_.datCommands.Bind(nullptr); }
 
 void QuarvilTest::CreateControls() {
   const QString select_tip = QStringLiteral("Select Interface to load Command line data");
@@ -256,14 +244,33 @@ void QuarvilTest::WireSlots() {
     QCheckBox* box = slot.selection;
     // toggled fires for program changes too, as the station's click event does.
     connect(box, &QCheckBox::toggled, this, [this, box](bool ticked) { SelectSlot(box, ticked); });
+    const int index = slot.number - 1;
+    connect(slot.board_index, &QLineEdit::textChanged, this,
+            [this, index](const QString& text) { session_.SetBoardIndex(index, text); });
+    connect(slot.primary_address, &QLineEdit::textChanged, this,
+            [this, index](const QString& text) { session_.SetPrimaryAddress(index, text); });
     for (TextBox* text_box : {slot.board_index, slot.primary_address}) {
       FocusValidation::Attach(text_box, [this, text_box] { return CheckSlotBox(text_box); });
     }
   }
+  connect(chkCardInstalled, &QCheckBox::toggled, this,
+          [this](bool ticked) { session_.SetCardInstalled(ticked); });
   FocusValidation::Attach(chkCardInstalled, [this] {
-    SaveStationSettings();
+    session_.SaveSettings();
     return true;
   });
+}
+
+void QuarvilTest::WireCommands() {
+  connect(cmdLoadTest, &QPushButton::clicked, this, &QuarvilTest::LoadTestClicked);
+  connect(Help, &ClickableLabel::clicked, this, &QuarvilTest::HelpClicked);
+  connect(About, &ClickableLabel::clicked, this, &QuarvilTest::AboutClicked);
+  connect(&session_, &StationSession::RecordStoreOpened, this,
+          [this](const QStringList& ids) { lstTestIDs->SetItemsSorted(ids); });
+  password_flows_ = new PasswordFlows(
+      PasswordControls{cmdOperatorProgrammer, cmdEnterPassword, cmdChangePassword, txtPassword,
+                       txtPasswordEntry, Label9},
+      session_.Access(), [this] { RenderMode(); }, this);
 }
 
 void QuarvilTest::SelectSlot(QCheckBox* box, bool ticked) {
@@ -275,11 +282,11 @@ void QuarvilTest::SelectSlot(QCheckBox* box, bool ticked) {
 
 bool QuarvilTest::CheckSlotBox(TextBox* box) {
   if (IsNumeric(box->text())) {
-    SaveStationSettings();
+    session_.SaveSettings();
     return true;
   }
-  dialogs_.MessageBox(QStringLiteral("Must be numeric"), QStringLiteral("Error"),
-                      MessageButtons::Ok, MessageIcon::None);
+  dialogs().MessageBox(QStringLiteral("Must be numeric"), QStringLiteral("Error"),
+                       MessageButtons::Ok, MessageIcon::None);
   return false;
 }
 
@@ -289,17 +296,17 @@ void QuarvilTest::ClearReadings() {
 }
 
 void QuarvilTest::ApplyOperatorMode() {
-  access_.SetMode(AccessMode::Operator);
+  session_.Access().SetMode(AccessMode::Operator);
   RenderMode();
 }
 
 void QuarvilTest::ApplyProgrammerMode() {
-  access_.SetMode(AccessMode::Programmer);
+  session_.Access().SetMode(AccessMode::Programmer);
   RenderMode();
 }
 
 void QuarvilTest::RenderMode() {
-  const bool programmer = access_.View().mode == AccessMode::Programmer;
+  const bool programmer = session_.Access().View().mode == AccessMode::Programmer;
   cmdOperatorProgrammer->setText(programmer ? QStringLiteral("Programmer")
                                             : QStringLiteral("Operator"));
   for (QWidget* button : {cmdAddFind, cmdDelete, cmdChangePassword}) button->setVisible(programmer);
@@ -308,7 +315,7 @@ void QuarvilTest::RenderMode() {
   txtTestInstructions->SetLocked(!programmer);
   lstTestIDs->resize(lstTestIDs->width(), TwipsToPixels(programmer ? kTestListProgrammerHeight
                                                                    : kTestListOperatorHeight));
-  if (programmer) txtPasswordEntry->setText(access_.View().entry);
+  if (programmer) txtPasswordEntry->setText(session_.Access().View().entry);
 }
 
 bool QuarvilTest::event(QEvent* event) {
@@ -319,138 +326,63 @@ bool QuarvilTest::event(QEvent* event) {
 
 void QuarvilTest::RunStartup() {
   ChkProgStarted->setChecked(true);
-  try {
-    OpenRecordStore();
-    LoadStationSettings();
-    for (const auto& step : startup_steps_) step();
-    // Only once the folder holds a station that can start: a refused start leaves no lock file.
-    // Nothing has been written before.
-    HoldStationFolder();
-  } catch (const StartupError& error) {
+  const Result<void> started = session_.Start();
+  RenderSettings();
+  if (!started) {
     // Also for whoever started the station from a terminal, before the box waits for them.
-    qCritical().noquote() << error.Message();
-    dialogs_.MessageBox(error.Message(), QStringLiteral("Quarvel Test cannot start"),
-                        MessageButtons::Ok, MessageIcon::Exclamation);
-    emit StartupFailed(error.Message());
+    qCritical().noquote() << started.Error();
+    dialogs().MessageBox(started.Error(), QStringLiteral("Quarvel Test cannot start"),
+                         MessageButtons::Ok, MessageIcon::Exclamation);
+    emit StartupFailed(started.Error());
     return;
   }
-  if (password_in_clear_on_disk_) WritePasswordAsHash();
-  access_.ApplyStartMode();
   RenderMode();
 }
 
-void QuarvilTest::HoldStationFolder() {
-  folder_lock_ = FolderLock::Take(QDir::currentPath());
-  if (folder_lock_->outcome() == FolderLock::Outcome::kBusy) {
-    throw StartupError(folder_lock_->Message());
-  }
-}
-
-void QuarvilTest::OpenRecordStore() {
-  const Result<QString> location = ReadDatabaseLocation();
-  if (!location && ReadFailureOf(location) == ReadFailure::kMissing &&
-      !QFileInfo::exists(QString::fromLatin1(settings_file::kFileName))) {
-    const QString folder = QDir::toNativeSeparators(QDir::currentPath());
-    throw StartupError(
-        location.Error() +
-        QStringLiteral("\n\nThere is no station in the folder %1. To make one there, run "
-                       "\"quarvel-test-setup %1\" and start the station again; or start it "
-                       "from the menu entry \"Quarvel Test\", which makes and uses the folder "
-                       "~/QuarvelStation.")
-            .arg(folder));
-  }
-  if (!location) throw StartupError(location.Error());
-  const QString& database = *location;
-  try {
-    lstTestIDs->clear();
-    datCommandsChk.SetDatabaseName(database);
-    datCommandsChk.Refresh();
-    datCommands.SetDatabaseName(database);
-    datCommands.Refresh();
-    lstTestIDs->SetItemsSorted(datCommands.AllIds());
-  } catch (const StoreError& error) {
-    throw StartupError(error.Message());
-  }
-  // A database made before the change history existed gets it now; where the station may not
-  // add it, the user hears once that changes go unrecorded.
-  const QString notice = change_history::PrepareForStation(database);
-  if (!notice.isEmpty()) {
-    dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
-                        MessageIcon::Exclamation);
-  }
-  emit RecordStoreOpened();
-}
-
-void QuarvilTest::SeekTest(RecordView& view, const QString& id) {
-  view.SetIndex(QString::fromLatin1(RecordView::kIndex));
-  view.Seek(id);
-}
-
-void QuarvilTest::LoadStationSettings() {
-  const auto loaded = settings_file::Load(QString::fromLatin1(settings_file::kFileName));
-  if (!loaded) throw StartupError(loaded.Error());
-  const StationSettings& settings = loaded->settings;
+void QuarvilTest::RenderSettings() {
+  const StationSettings& shown = session_.Shown();
   const auto columns = Slots();
-  for (int i = 0; i < 3; ++i) {
-    columns[i].board_index->setText(settings.board_index[i]);
-    columns[i].primary_address->setText(settings.primary_address[i]);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    columns[i].board_index->setText(shown.board_index[i]);
+    columns[i].primary_address->setText(shown.primary_address[i]);
   }
-  access_.SetStored(settings.password);
-  chkCardInstalled->setChecked(settings.card_installed);
-  password_in_clear_on_disk_ = loaded->password_in_clear;
+  chkCardInstalled->setChecked(shown.card_installed);
 }
 
-bool QuarvilTest::SaveStationSettings() { return SaveStationSettings(access_.Effective()); }
-
-void QuarvilTest::WritePasswordAsHash() {
-  // An older station's file holds the password in the clear: it is written back as its hash at
-  // once, rather than left on disk until some later save.
-  const Result<void> written = WriteStationSettings(access_.Effective());
-  if (written) return;
-  const QString message =
-      written.Error() + QStringLiteral(
-                            "\n\nLine 7 of the station settings file still holds the "
-                            "Programmer password in the clear; the station tried to write it "
-                            "as a hash. The station goes on, and its next save of the "
-                            "settings writes the hash.");
-  qWarning().noquote() << message;
-  dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
-                      MessageIcon::Exclamation);
-}
-
-bool QuarvilTest::SaveStationSettings(const StoredPassword& password, const QString& consequence) {
-  const Result<void> written = WriteStationSettings(password);
-  if (written) return true;
-  const QString& error = written.Error();
-  dialogs_.MessageBox(consequence.isEmpty() ? error : error + QStringLiteral("\n\n") + consequence,
-                      QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
-  return false;
-}
-
-Result<void> QuarvilTest::WriteStationSettings(const StoredPassword& password) {
-  StationSettings settings;
+LoadInputs QuarvilTest::ShownLoadInputs() const {
+  LoadInputs inputs;
+  inputs.test_id = txtTestId->text();
+  inputs.command_lines = {txtCommand[0]->text(), txtCommand[1]->text()};
   const auto columns = Slots();
-  for (int i = 0; i < 3; ++i) {
-    settings.board_index[i] = columns[i].board_index->text();
-    settings.primary_address[i] = columns[i].primary_address->text();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    inputs.interface_slots[i] = {columns[i].selection->checkState() == Qt::Checked,
+                                 columns[i].board_index->text(),
+                                 columns[i].primary_address->text()};
   }
-  settings.password = password;
-  settings.card_installed = chkCardInstalled->isChecked();
-  Result<void> written =
-      settings_file::Save(QString::fromLatin1(settings_file::kFileName), settings);
-  if (written) {
-    access_.MarkOnDisk(settings.password);
-    password_in_clear_on_disk_ = false;
-  }
-  return written;
+  inputs.card_installed = chkCardInstalled->checkState() != Qt::Unchecked;
+  return inputs;
+}
+
+void QuarvilTest::AddActionLine(const QString& line) {
+  ReadingsList->insertItem(0, line);
+  // The log grows for the whole run, and the list lays out every line again after each insert.
+  // A line that carries its size is laid out without being measured again, which keeps a load
+  // as quick with thousands of lines in the log as with a few. (One size for all lines would be
+  // quicker still, but the list would then no longer scroll to the end of its widest line.)
+  ReadingsList->item(0)->setSizeHint(
+      ReadingsList->sizeHintForIndex(ReadingsList->model()->index(0, 0)));
+}
+
+void QuarvilTest::ShowBoardKinds(const BoardTable& table) {
+  new BoardTooltips({txtBI1, txtBI2, txtBI3}, table, this);
 }
 
 void QuarvilTest::closeEvent(QCloseEvent* event) {
   // Edits typed into the shown test are stored rather than lost with the window.
   try {
-    datCommands.StorePending();
+    session_.datCommands.StorePending();
   } catch (const StoreError& error) {
-    const int answer = dialogs_.MessageBox(
+    const int answer = dialogs().MessageBox(
         error.Message() +
             QStringLiteral("\n\nThe changes typed into the shown test could not be stored. Keep "
                            "the station open to try again?\n\nNo closes the station and loses "
@@ -466,9 +398,9 @@ void QuarvilTest::closeEvent(QCloseEvent* event) {
     return;
   }
   // Texts with no record to go to are shown once more, so that nothing goes unnoticed.
-  if (const auto dropped = datCommands.TakeDroppedEdits()) {
-    dialogs_.MessageBox(DescribeDroppedEdits(*dropped), QStringLiteral("Error"), MessageButtons::Ok,
-                        MessageIcon::Exclamation);
+  if (const auto dropped = session_.datCommands.TakeDroppedEdits()) {
+    dialogs().MessageBox(DescribeDroppedEdits(*dropped), QStringLiteral("Error"),
+                         MessageButtons::Ok, MessageIcon::Exclamation);
   }
   QWidget::closeEvent(event);
 }

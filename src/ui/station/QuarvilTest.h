@@ -5,38 +5,34 @@
 #include <QPushButton>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
 
-#include "core/access/AccessModel.h"
-#include "core/common/Result.h"
-#include "core/common/StationError.h"
-#include "core/records/RecordView.h"
+#include "core/loading/LoadSequence.h"
+#include "core/station/StationSession.h"
 #include "ui/station/BoundFields.h"
 #include "ui/station/InterfaceSlot.h"
 #include "ui/toolkit/Clickable.h"
 #include "ui/toolkit/MultiLineTextBox.h"
 #include "ui/toolkit/SortedListBox.h"
 
+class BoardTable;
 class Dialogs;
-class FolderLock;
+class PasswordFlows;
 
-// The station's main window. Its controls hold all of the station's state while it runs: the
-// interface slots, the stored password, whether a GPIB card is installed, the access mode (the
-// caption of the mode button) and whether the start-up has run. The commands behind the buttons
-// live in their own classes, which are given this window and connect themselves to its controls.
+// The station's main window. It renders the station session (the slots, "Card Installed", the
+// access mode and the password prompt, the shown test and the test list) and forwards what the
+// user does to it: typing in the slot boxes and the card flag goes to the session, the mode and
+// password controls to its access model, and the buttons and labels that start a command raise
+// a signal for the command that runs it. The controls are the window's own; the commands reach
+// it only through the operations below.
 class QuarvilTest : public QWidget {
   Q_OBJECT
  public:
-  explicit QuarvilTest(Dialogs& dialogs, QWidget* parent = nullptr);
+  explicit QuarvilTest(StationSession& session, QWidget* parent = nullptr);
   ~QuarvilTest() override;
 
-  Dialogs& dialogs() const { return dialogs_; }
-  // The access mode and the password, as the mode and password controls act on them.
-  AccessModel& Access() { return access_; }
-  std::array<InterfaceSlot, 3> Slots() const;
+  StationSession& Session() { return session_; }
+  Dialogs& dialogs() const { return session_.dialogs(); }
 
   // Main-window operations.
   void ClearReadings();
@@ -44,16 +40,40 @@ class QuarvilTest : public QWidget {
   void ApplyProgrammerMode();
   // Lays the window out for the access model's mode.
   void RenderMode();
-  void LoadStationSettings();  // throws StartupError
-  // Saves the shown slots and "Card Installed" with the password in force. A failure is reported
-  // to the user, and the old file stays.
-  bool SaveStationSettings();
-  // Saves with this password; a failure is reported, followed by consequence when given.
-  bool SaveStationSettings(const StoredPassword& password, const QString& consequence = {});
-  void OpenRecordStore();  // throws StartupError
-  void SeekTest(RecordView& view, const QString& id);
-  // A further station file for the start-up to read after the settings; it throws StartupError.
-  void AddStartupStep(std::function<void()> step) { startup_steps_.push_back(std::move(step)); }
+
+  // What Load Test works from: the texts and ticks shown at this moment.
+  LoadInputs ShownLoadInputs() const;
+  // Puts a line at the top of the Actions log.
+  void AddActionLine(const QString& line);
+  // Names each slot's board kind in its board-index box's tooltip.
+  void ShowBoardKinds(const BoardTable& table);
+
+ signals:
+  // The start-up could not open the station's files; the message has been shown.
+  void StartupFailed(const QString& message);
+  void LoadTestClicked();
+  void HelpClicked();
+  void AboutClicked();
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // Until the record commands run on the session alone, they work the test list and the buttons.
+  friend class RecordCommands;
+
+  void CreateControls();
+  void SetTabOrder();
+  void WireSlots();
+  void WireCommands();
+  void RunStartup();
+  void RenderSettings();
+  void SelectSlot(QCheckBox* box, bool ticked);
+  bool CheckSlotBox(TextBox* box);
+  std::array<InterfaceSlot, 3> Slots() const;
+
+  StationSession& session_;
 
   // Controls, in tab order.
   QListWidget* ReadingsList;
@@ -95,42 +115,6 @@ class QuarvilTest : public QWidget {
   ClickableLabel* About;
   QCheckBox* ChkProgStarted;
 
-  // The two record views, below the client area: the main one, whose current record the bound
-  // fields show, and the one that only checks whether an ID exists.
-  RecordView datCommands{QStringLiteral("Tests")};
-  RecordView datCommandsChk{QStringLiteral("TestsChk")};
-
- signals:
-  // The start-up could not open the station's files; the message has been shown.
-  void StartupFailed(const QString& message);
-  // The start-up has opened the record store and listed its tests.
-  void RecordStoreOpened();
-
- protected:
-  bool event(QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void CreateControls();
-  void SetTabOrder();
-  void WireSlots();
-  void RunStartup();
-  void HoldStationFolder();  // throws StartupError
-  void WritePasswordAsHash();
-  Result<void> WriteStationSettings(const StoredPassword& password);
-  void SelectSlot(QCheckBox* box, bool ticked);
-  bool CheckSlotBox(TextBox* box);
-
-  Dialogs& dialogs_;
-  AccessModel access_;
   std::unique_ptr<BoundFields> bound_fields_;
-  std::vector<std::function<void()>> startup_steps_;
-  std::unique_ptr<FolderLock> folder_lock_;  // held for the window's whole life
-  bool password_in_clear_on_disk_ = false;   // line 7 as read held a clear password
-};
-
-// A failure that keeps the station from starting: a station file missing or malformed.
-class StartupError : public StationError {
- public:
-  using StationError::StationError;
+  PasswordFlows* password_flows_ = nullptr;
 };

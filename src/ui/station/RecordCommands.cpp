@@ -13,16 +13,22 @@ namespace {
 
 const QString kErrorTitle = QStringLiteral("Error");
 
+void SeekTest(RecordView& view, const QString& id) {
+  view.SetIndex(QString::fromLatin1(RecordView::kIndex));
+  view.Seek(id);
+}
+
 }  // namespace
 
 RecordCommands::RecordCommands(QuarvilTest& window)
     : QObject(&window), window_(window), conflict_question_(window.dialogs()) {
-  window_.datCommands.SetConflictResolver(&conflict_question_);
+  window_.Session().datCommands.SetConflictResolver(&conflict_question_);
   auto* clicks = new TestListClicks(window_.lstTestIDs);
   connect(clicks, &TestListClicks::Clicked, this, &RecordCommands::SelectTest);
   connect(window_.cmdAddFind, &QPushButton::clicked, this, &RecordCommands::AddOrFindTest);
   connect(window_.cmdDelete, &QPushButton::clicked, this, &RecordCommands::DeleteTest);
-  connect(&window_, &QuarvilTest::RecordStoreOpened, this, &RecordCommands::WatchLibrary);
+  connect(&window_.Session(), &StationSession::RecordStoreOpened, this,
+          &RecordCommands::WatchLibrary);
   live_changes_.setSingleShot(true);
   live_changes_.setInterval(20);
   connect(&live_changes_, &QTimer::timeout, this, &RecordCommands::ShowLiveChanges);
@@ -35,10 +41,10 @@ QString RecordCommands::StaleListTip() {
 }
 
 void RecordCommands::WatchLibrary() {
-  watching_library_ = IsLibraryLocation(window_.datCommands.DatabaseName());
+  watching_library_ = IsLibraryLocation(window_.Session().datCommands.DatabaseName());
   if (!watching_library_) return;
   try {
-    watch_ = new LibraryWatch(window_.datCommands.DatabaseName(), this);
+    watch_ = new LibraryWatch(window_.Session().datCommands.DatabaseName(), this);
   } catch (const StoreError&) {
     // Reached a moment ago by the start-up: the next command tries again.
     SetListStale(true);
@@ -47,7 +53,7 @@ void RecordCommands::WatchLibrary() {
   connect(watch_, &LibraryWatch::Changed, this, [this](int session_id) {
     // The station's own stores need no catching up: its commands keep the list and the fields
     // as they should be.
-    if (session_id != window_.datCommands.SessionId()) live_changes_.start();
+    if (session_id != window_.Session().datCommands.SessionId()) live_changes_.start();
   });
   connect(watch_, &LibraryWatch::Lost, this, [this] { SetListStale(true); });
 }
@@ -67,10 +73,10 @@ void RecordCommands::ShowLiveChanges() {
   const int selected = window_.lstTestIDs->SelectedRow();
   const QString selected_id = selected < 0 ? QString() : window_.lstTestIDs->Text(selected);
   try {
-    window_.lstTestIDs->SetItemsSorted(window_.datCommands.AllIds());
+    window_.lstTestIDs->SetItemsSorted(window_.Session().datCommands.AllIds());
     // The program's own selection: it shows the same test again without selecting it anew.
     if (selected >= 0) window_.lstTestIDs->ShowSelected(selected_id);
-    window_.datCommands.Reread();
+    window_.Session().datCommands.Reread();
   } catch (const StoreError&) {
     SetListStale(true);
   }
@@ -131,7 +137,7 @@ void RecordCommands::ReportFailure(const QString& command, const StoreError& err
 }
 
 void RecordCommands::ReportDroppedEdits() {
-  const auto dropped = window_.datCommands.TakeDroppedEdits();
+  const auto dropped = window_.Session().datCommands.TakeDroppedEdits();
   if (!dropped) return;
   const QString report = DescribeDroppedEdits(*dropped);
   if (!dropped->record_removed || dropped->test_id.isEmpty()) {
@@ -148,12 +154,12 @@ void RecordCommands::ReportDroppedEdits() {
 }
 
 void RecordCommands::AddBack(const RecordView::DroppedEdits& dropped) {
-  RecordView& view = window_.datCommands;
+  RecordView& view = window_.Session().datCommands;
   const auto back_to = view.Bookmark();
   try {
     view.AddNew(dropped.typed);
     try {
-      window_.SeekTest(view, dropped.test_id);
+      SeekTest(view, dropped.test_id);
     } catch (const StoreError&) {
       view.CancelAddNew();
       throw;
@@ -188,7 +194,7 @@ bool RecordCommands::UserWantsNewRecord() {
 }
 
 void RecordCommands::RefreshTestList() {
-  RecordView& view = window_.datCommands;
+  RecordView& view = window_.Session().datCommands;
   view.Refresh();
   // One read of the whole ID column instead of a walk record by record: the list gets the same
   // items, and a station with many tests still rebuilds it at once.
@@ -196,11 +202,11 @@ void RecordCommands::RefreshTestList() {
 }
 
 void RecordCommands::AddTestRecord(const QString& id) {
-  RecordView& view = window_.datCommands;
+  RecordView& view = window_.Session().datCommands;
   view.AddNew();
   window_.txtTestId->setText(id);
   try {
-    window_.SeekTest(view, id);
+    SeekTest(view, id);
   } catch (const StoreError&) {
     // The insert is one statement: when it fails, nothing of the record is in the table.
     view.CancelAddNew();
@@ -216,8 +222,8 @@ void RecordCommands::SelectTest() {
   if (id.isEmpty()) return;
   const bool done =
       Run(QStringLiteral("Selecting test \"%1\"").arg(ShortForMessage(id)), [this, &id] {
-        window_.SeekTest(window_.datCommands, id);
-        if (!window_.datCommands.NoMatch()) return;
+        SeekTest(window_.Session().datCommands, id);
+        if (!window_.Session().datCommands.NoMatch()) return;
         // Another program has removed the listed test.
         if (!MayAdd(id) || !UserWantsNewRecord()) return;
         AddTestRecord(id);
@@ -234,13 +240,13 @@ void RecordCommands::AddOrFindTest() {
                                  QStringLiteral("Test Reference Add/Find"));
   if (id.isEmpty()) return;
   Run(QStringLiteral("Add/Find"), [this, &id] {
-    window_.SeekTest(window_.datCommandsChk, id);
-    if (window_.datCommandsChk.NoMatch()) {
+    SeekTest(window_.Session().datCommandsChk, id);
+    if (window_.Session().datCommandsChk.NoMatch()) {
       if (!MayAdd(id) || !UserWantsNewRecord()) return;
       AddTestRecord(id);
       RefreshTestList();
     }
-    window_.SeekTest(window_.datCommands, id);
+    SeekTest(window_.Session().datCommands, id);
   });
 }
 
@@ -252,10 +258,10 @@ void RecordCommands::DeleteTest() {
       MessageButtons::OkCancel, MessageIcon::None);
   if (answer != kResultOk) return;
   const QString id = window_.txtTestId->text();
-  RecordView& view = window_.datCommands;
+  RecordView& view = window_.Session().datCommands;
   Run(QStringLiteral("Delete"), [this, &id, &view] {
     const auto shown = view.Bookmark();
-    window_.SeekTest(view, id);
+    SeekTest(view, id);
     // Typed changes to a test that is being deleted need no report.
     view.TakeDroppedEdits();
     // Only the shown record is ever deleted. The seek lands elsewhere, or nowhere, when another

@@ -1,0 +1,142 @@
+#include "core/station/StationSession.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include "core/common/Dialogs.h"
+#include "core/common/FolderLock.h"
+#include "core/records/DatabaseLocation.h"
+#include "core/records/StoreError.h"
+#include "core/records/history/ChangeHistory.h"
+#include "core/text/TextFile.h"
+
+namespace {
+
+QString SettingsFile() { return QString::fromLatin1(settings_file::kFileName); }
+
+// A folder with neither the database location nor the settings is no station at all: the
+// message says how to make one rather than which file is missing.
+QString NoStationHere(const QString& location_error) {
+  const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+  return location_error +
+         QStringLiteral("\n\nThere is no station in the folder %1. To make one there, run "
+                        "\"quarvel-test-setup %1\" and start the station again; or start it "
+                        "from the menu entry \"Quarvel Test\", which makes and uses the folder "
+                        "~/QuarvelStation.")
+             .arg(folder);
+}
+
+}  // namespace
+
+StationSession::StationSession(Dialogs& dialogs)
+    : dialogs_(dialogs), access_([this](const StoredPassword& password, bool typed) {
+        // A typed password that could not be saved is not in force: the user is told so.
+        return SaveSettings(password, typed ? QStringLiteral("The password was not changed: the "
+                                                             "previous one stays in force.")
+                                            : QString());
+      }) {}
+
+StationSession::~StationSession() = default;
+
+Result<void> StationSession::Start() {
+  started_ = true;
+  for (const auto& step : {&StationSession::OpenRecordStore, &StationSession::LoadSettings}) {
+    Result<void> done = (this->*step)();
+    if (!done) return done;
+  }
+  for (const auto& step : start_steps_) {
+    Result<void> done = step();
+    if (!done) return done;
+  }
+  // Only once the folder holds a station that can start: a refused start leaves no lock file.
+  Result<void> held = HoldStationFolder();
+  if (!held) return held;
+  if (password_in_clear_on_disk_) WritePasswordAsHash();
+  access_.ApplyStartMode();
+  return {};
+}
+
+Result<void> StationSession::OpenRecordStore() {
+  const Result<QString> location = ReadDatabaseLocation();
+  if (!location && ReadFailureOf(location) == ReadFailure::kMissing &&
+      !QFileInfo::exists(SettingsFile())) {
+    return Fault{NoStationHere(location.Error())};
+  }
+  if (!location) return Fault{location.Error()};
+  const QString& database = *location;
+  QStringList ids;
+  try {
+    datCommandsChk.SetDatabaseName(database);
+    datCommandsChk.Refresh();
+    datCommands.SetDatabaseName(database);
+    datCommands.Refresh();
+    ids = datCommands.AllIds();
+  } catch (const StoreError& error) {
+    return Fault{error.Message()};
+  }
+  // A database made before the change history existed gets it now; where the station may not
+  // add it, the user hears once that changes go unrecorded.
+  const QString notice = change_history::PrepareForStation(database);
+  if (!notice.isEmpty()) {
+    dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
+                        MessageIcon::Exclamation);
+  }
+  emit RecordStoreOpened(ids);
+  return {};
+}
+
+Result<void> StationSession::LoadSettings() {
+  auto loaded = settings_file::Load(SettingsFile());
+  if (!loaded) return Fault{loaded.Error()};
+  const StationSettings& settings = loaded->settings;
+  shown_ = settings;
+  shown_.password = {};
+  access_.SetStored(settings.password);
+  password_in_clear_on_disk_ = loaded->password_in_clear;
+  return {};
+}
+
+Result<void> StationSession::HoldStationFolder() {
+  folder_lock_ = FolderLock::Take(QDir::currentPath());
+  if (folder_lock_->outcome() == FolderLock::Outcome::kBusy) return Fault{folder_lock_->Message()};
+  return {};
+}
+
+void StationSession::WritePasswordAsHash() {
+  // An older station's file holds the password in the clear: it is written back as its hash at
+  // once, rather than left on disk until some later save.
+  const Result<void> written = WriteSettings(access_.Effective());
+  if (written) return;
+  const QString message =
+      written.Error() + QStringLiteral(
+                            "\n\nLine 7 of the station settings file still holds the "
+                            "Programmer password in the clear; the station tried to write it "
+                            "as a hash. The station goes on, and its next save of the "
+                            "settings writes the hash.");
+  qWarning().noquote() << message;
+  dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
+                      MessageIcon::Exclamation);
+}
+
+bool StationSession::SaveSettings() { return SaveSettings(access_.Effective()); }
+
+bool StationSession::SaveSettings(const StoredPassword& password, const QString& consequence) {
+  const Result<void> written = WriteSettings(password);
+  if (written) return true;
+  const QString& error = written.Error();
+  dialogs_.MessageBox(consequence.isEmpty() ? error : error + QStringLiteral("\n\n") + consequence,
+                      QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
+  return false;
+}
+
+Result<void> StationSession::WriteSettings(const StoredPassword& password) {
+  StationSettings settings = shown_;
+  settings.password = password;
+  Result<void> written = settings_file::Save(SettingsFile(), settings);
+  if (written) {
+    access_.MarkOnDisk(settings.password);
+    password_in_clear_on_disk_ = false;
+  }
+  return written;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/access/AccessModel.h"
+#include "core/common/Result.h"
+#include "core/records/RecordView.h"
+#include "core/settings/StationSettings.h"
+
+class Dialogs;
+class FolderLock;
+
+// The running station without its window: the access mode and password, the slot texts and
+// "Card Installed" as the window shows them, the two record views, and the station folder it
+// holds while it runs. The main window renders this state and forwards the user's edits here;
+// the start-up and every save of the settings file run here, and ask the user through Dialogs.
+class StationSession : public QObject {
+  Q_OBJECT
+ public:
+  // A further station file for the start-up to read after the settings; a failure keeps the
+  // station from starting, with the message saying what is wrong.
+  using StartStep = std::function<Result<void>()>;
+
+  explicit StationSession(Dialogs& dialogs);
+  ~StationSession() override;
+
+  Dialogs& dialogs() const { return dialogs_; }
+  AccessModel& Access() { return access_; }
+  const AccessModel& Access() const { return access_; }
+
+  // The main record view, whose current record the bound fields show, and the one that only
+  // checks whether an ID exists.
+  RecordView datCommands{QStringLiteral("Tests")};
+  RecordView datCommandsChk{QStringLiteral("TestsChk")};
+
+  void AddStartStep(StartStep step) { start_steps_.push_back(std::move(step)); }
+
+  // The start-up, in the station folder (the working directory): opens the record store, reads
+  // the settings, runs the further steps and takes the folder for this station. Nothing is
+  // written before all of them succeeded; a failure names what is wrong. A password that the
+  // settings file held in the clear is then written back as its hash, and the start mode is
+  // applied.
+  Result<void> Start();
+  bool Started() const { return started_; }
+
+  // The slot texts and "Card Installed" as shown; the window forwards every edit.
+  const StationSettings& Shown() const { return shown_; }
+  void SetBoardIndex(int slot, const QString& text) { shown_.board_index.at(slot) = text; }
+  void SetPrimaryAddress(int slot, const QString& text) { shown_.primary_address.at(slot) = text; }
+  void SetCardInstalled(bool installed) { shown_.card_installed = installed; }
+
+  // Saves the shown slots and "Card Installed" with the password in force. A failure is
+  // reported to the user, and the old file stays.
+  bool SaveSettings();
+  // Saves with this password; a failure is reported, followed by consequence when given.
+  bool SaveSettings(const StoredPassword& password, const QString& consequence = {});
+
+ signals:
+  // The start-up has opened the record store; these are the IDs of its tests.
+  void RecordStoreOpened(const QStringList& test_ids);
+
+ private:
+  Result<void> OpenRecordStore();
+  Result<void> LoadSettings();
+  Result<void> HoldStationFolder();
+  Result<void> WriteSettings(const StoredPassword& password);
+  void WritePasswordAsHash();
+
+  Dialogs& dialogs_;
+  AccessModel access_;
+  StationSettings shown_;
+  std::vector<StartStep> start_steps_;
+  std::unique_ptr<FolderLock> folder_lock_;  // held for the session's whole life
+  bool password_in_clear_on_disk_ = false;   // line 7 as read held a clear password
+  bool started_ = false;
+};

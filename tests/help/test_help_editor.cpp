@@ -75,7 +75,7 @@ void HelpEditorTest::LoadsUpTo65000Bytes() {
   QString text = QString::fromLatin1(guide);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-  QCOMPARE(HelpStation::ListItems(HelpStation::Shown<QuarvelHelp>()->lstHelp),
+  QCOMPARE(HelpStation::ListItems(Ui(HelpStation::Shown<QuarvelHelp>()).lstHelp),
            text.split(QLatin1Char('\n')));
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
   if (loads) {
@@ -115,10 +115,10 @@ void HelpEditorTest::RefusedGuideIsNeverSavedOver() {
   QCOMPARE(help.dialogs().messages.size(), 1);
   QCOMPARE(help.dialogs().messages[0].text, kTooLarge);
   QCOMPARE(HelpStation::EditorText(editor), held);  // the text keeps what it held
-  QVERIFY(editor->TextDisplay->IsLocked());
+  QVERIFY(Ui(editor).TextDisplay->IsLocked());
 
-  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
-  QTest::keyClick(editor->TextDisplay, Qt::Key_Escape);
+  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
+  QTest::keyClick(Ui(editor).TextDisplay, Qt::Key_Escape);
   QCOMPARE(help.Guide(), large);
   QCOMPARE(help.dialogs().messages.size(), 3);
   QVERIFY(
@@ -130,12 +130,12 @@ void HelpEditorTest::RefusedGuideIsNeverSavedOver() {
   // Once the guide fits again, it loads and saves as usual.
   help.WriteGuide("Trimmed\r\n");
   QVERIFY(HelpStation::Activate(viewer));
-  QTest::mouseClick(viewer->cmdEditHelp, Qt::LeftButton);
+  QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
   editor = HelpStation::Shown<QuarvelTestHelpEdit>();
   QVERIFY(editor && QTest::qWaitForWindowActive(editor));
-  QVERIFY(!editor->TextDisplay->IsLocked());
-  QTest::keyClicks(editor->TextDisplay, QStringLiteral("Well "));
-  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QVERIFY(!Ui(editor).TextDisplay->IsLocked());
+  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("Well "));
+  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
   QCOMPARE(help.Guide(), QByteArray("Well Trimmed\r\n"));
 }
 
@@ -202,7 +202,7 @@ void HelpEditorTest::SaveRoundTrip() {
   QVERIFY(help.Start());
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
-  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
   QCOMPARE(help.Guide(), saved);
   QVERIFY(help.dialogs().messages.isEmpty());
 }
@@ -229,7 +229,7 @@ void HelpEditorTest::CaptionsBeforeAndAfterSave() {
   QVERIFY(editor);
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
   help.dialogs().now = now;
-  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit QuarvelHelp.txt - Saved ") + clock);
 }
 
@@ -246,13 +246,13 @@ void HelpEditorTest::EscSavesFromAnyControl() {
   QVERIFY(help.Start());
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
-  editor->TextDisplay->moveCursor(QTextCursor::End);
-  QTest::keyClick(editor->TextDisplay, Qt::Key_Return);
-  QTest::keyClicks(editor->TextDisplay, QStringLiteral("Added"));
-  if (focus_on_button) QTest::keyClick(editor->TextDisplay, Qt::Key_Tab);
+  Ui(editor).TextDisplay->moveCursor(QTextCursor::End);
+  QTest::keyClick(Ui(editor).TextDisplay, Qt::Key_Return);
+  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("Added"));
+  if (focus_on_button) QTest::keyClick(Ui(editor).TextDisplay, Qt::Key_Tab);
   QWidget* focus = QApplication::focusWidget();
-  QCOMPARE(focus, focus_on_button ? static_cast<QWidget*>(editor->cmdSave)
-                                  : static_cast<QWidget*>(editor->TextDisplay));
+  QCOMPARE(focus, focus_on_button ? static_cast<QWidget*>(Ui(editor).cmdSave)
+                                  : static_cast<QWidget*>(Ui(editor).TextDisplay));
   QTest::keyClick(focus, Qt::Key_Escape);
   QCOMPARE(help.Guide(), QByteArray("Guide\r\nAdded\r\n"));
   QVERIFY(editor->windowTitle().contains(QStringLiteral(" - Saved ")));
@@ -268,7 +268,7 @@ void HelpEditorTest::ActivationKeepsUnsavedEditsAndReloadsOtherwise() {
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
 
   // Unsaved edits survive turning to the viewer, and to the main window, and back.
-  QTest::keyClicks(editor->TextDisplay, QStringLiteral("Edited "));
+  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("Edited "));
   QVERIFY(editor->HasUnsavedEdits());
   QVERIFY(HelpStation::TurnAwayAndBack(editor, viewer));
   QVERIFY(HelpStation::TurnAwayAndBack(editor, &help.window()));
@@ -276,10 +276,10 @@ void HelpEditorTest::ActivationKeepsUnsavedEditsAndReloadsOtherwise() {
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
   QCOMPARE(help.Guide(), QByteArray("one\r\ntwo\r\n"));
 
-  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
   QCOMPARE(help.Guide(), QByteArray("Edited one\r\ntwo\r\n"));
   QVERIFY(HelpStation::TurnAwayAndBack(viewer, editor));
-  QCOMPARE(HelpStation::ListItems(viewer->lstHelp), (QStringList{"Edited one", "two"}));
+  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), (QStringList{"Edited one", "two"}));
 
   // Without unsaved edits the file is read again at every activation.
   help.WriteGuide("Changed elsewhere\r\n");
@@ -312,11 +312,11 @@ void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
 
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   QVERIFY(HelpStation::Activate(viewer));
-  QTest::mouseClick(viewer->cmdEditHelp, Qt::LeftButton);
+  QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
   QPointer<QuarvelTestHelpEdit> reopened = HelpStation::Shown<QuarvelTestHelpEdit>();
   QVERIFY(reopened && QTest::qWaitForWindowActive(reopened));
-  reopened->TextDisplay->selectAll();
-  QTest::keyClicks(reopened->TextDisplay, QStringLiteral("New guide"));
+  Ui(reopened).TextDisplay->selectAll();
+  QTest::keyClicks(Ui(reopened).TextDisplay, QStringLiteral("New guide"));
   help.dialogs().AnswerNext(answer);
   QCOMPARE(reopened->close(), !stays_open);
 
@@ -334,7 +334,7 @@ void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
   QTRY_VERIFY(reopened.isNull());
   // Opened again, the editor shows the file as it now is.
   QVERIFY(HelpStation::Activate(viewer));
-  QTest::mouseClick(viewer->cmdEditHelp, Qt::LeftButton);
+  QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
   QuarvelTestHelpEdit* fresh = HelpStation::Shown<QuarvelTestHelpEdit>();
   QVERIFY(fresh && QTest::qWaitForWindowActive(fresh));
   QCOMPARE(HelpStation::EditorText(fresh) + QStringLiteral("\r\n"),
@@ -370,8 +370,8 @@ void HelpEditorTest::CharacterOutsideCodePage() {
   QVERIFY(help.Start());
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
-  editor->TextDisplay->insertPlainText(typed);
-  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  Ui(editor).TextDisplay->insertPlainText(typed);
+  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
   QCOMPARE(help.Guide(), saved);
   if (refused.isEmpty()) {
     QVERIFY(help.dialogs().messages.isEmpty());
@@ -383,7 +383,7 @@ void HelpEditorTest::CharacterOutsideCodePage() {
                text.contains(QStringLiteral("Nothing was saved")),
            qPrintable(text));
   // The character is pointed out, and the edits are kept.
-  QCOMPARE(editor->TextDisplay->textCursor().selectedText(), refused);
+  QCOMPARE(Ui(editor).TextDisplay->textCursor().selectedText(), refused);
   QVERIFY(editor->HasUnsavedEdits());
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
 }
@@ -395,10 +395,10 @@ void HelpEditorTest::FailedSaveIsReportedAndOldGuideStays() {
   QVERIFY(help.Start());
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
-  QTest::keyClicks(editor->TextDisplay, QStringLiteral("More text "));
+  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("More text "));
   {
     FileSizeLimit full_disk(8);
-    QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+    QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
   }
   QCOMPARE(help.Guide(), guide);
   QCOMPARE(help.dialogs().messages.size(), 1);
@@ -409,7 +409,7 @@ void HelpEditorTest::FailedSaveIsReportedAndOldGuideStays() {
   QCOMPARE(QDir(help.dir.Path({})).entryList(QDir::Files).filter(QStringLiteral("QuarvelHelp")),
            QStringList{"QuarvelHelp.txt"});
 
-  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);  // room again
+  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);  // room again
   QCOMPARE(help.Guide(), QByteArray("More text The old guide, kept whole\r\n"));
 }
 

@@ -54,7 +54,7 @@ void HelpWindowsTest::GuideLinesInViewerAndEditor() {
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
-  QCOMPARE(HelpStation::ListItems(viewer->lstHelp), lines);
+  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), lines);
   QCOMPARE(HelpStation::EditorText(editor), lines.join(QLatin1Char('\n')));
   QVERIFY(!editor->HasUnsavedEdits());
   QVERIFY(help.dialogs().messages.isEmpty());
@@ -65,15 +65,15 @@ void HelpWindowsTest::MissingGuideGivesEmptyWindowsAndSaveCreatesIt() {
   QVERIFY(help.Start());
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
-  QCOMPARE(HelpStation::Shown<QuarvelHelp>()->lstHelp->count(), 0);
+  QCOMPARE(Ui(HelpStation::Shown<QuarvelHelp>()).lstHelp->count(), 0);
   QCOMPARE(HelpStation::EditorText(editor), QString());
   QVERIFY(help.dialogs().messages.isEmpty());
 
-  QTest::keyClicks(editor->TextDisplay, QStringLiteral("First line"));
-  QTest::mouseClick(editor->cmdSave, Qt::LeftButton);
+  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("First line"));
+  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
   QCOMPARE(help.Guide(), QByteArray("First line\r\n"));
   QVERIFY(HelpStation::TurnAwayAndBack(HelpStation::Shown<QuarvelHelp>(), editor));
-  QCOMPARE(HelpStation::ListItems(HelpStation::Shown<QuarvelHelp>()->lstHelp),
+  QCOMPARE(HelpStation::ListItems(Ui(HelpStation::Shown<QuarvelHelp>()).lstHelp),
            QStringList{"First line"});
 }
 
@@ -90,8 +90,8 @@ void HelpWindowsTest::UnreadableGuideIsReportedByBothWindows() {
              qPrintable(message.text));
     QCOMPARE(message.icon, MessageIcon::Exclamation);
   }
-  QCOMPARE(HelpStation::Shown<QuarvelHelp>()->lstHelp->count(), 0);
-  QVERIFY(editor->TextDisplay->IsLocked());
+  QCOMPARE(Ui(HelpStation::Shown<QuarvelHelp>()).lstHelp->count(), 0);
+  QVERIFY(Ui(editor).TextDisplay->IsLocked());
 }
 
 void HelpWindowsTest::EveryHelpClickWritesTopicFileAndRebuildsTheOpenViewer() {
@@ -103,7 +103,7 @@ void HelpWindowsTest::EveryHelpClickWritesTopicFileAndRebuildsTheOpenViewer() {
   QuarvelHelp* viewer = help.ClickHelp();
   QVERIFY(viewer);
   QCOMPARE(help.dir.Read(QStringLiteral("HelpModuleItem.ini")), kTopicFileBytes);
-  QCOMPARE(HelpStation::ListItems(viewer->lstHelp), QStringList{"Old guide"});
+  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), QStringList{"Old guide"});
 
   QVERIFY(QFile::remove(help.dir.Path(QStringLiteral("HelpModuleItem.ini"))));
   help.WriteGuide("New guide\r\nsecond\r\n");
@@ -111,7 +111,7 @@ void HelpWindowsTest::EveryHelpClickWritesTopicFileAndRebuildsTheOpenViewer() {
   QCOMPARE(help.ClickHelp(), viewer);  // the open viewer comes forward; no second one
   QCOMPARE(HelpStation::AllShown<QuarvelHelp>().size(), 1);
   QCOMPARE(help.dir.Read(QStringLiteral("HelpModuleItem.ini")), kTopicFileBytes);
-  QCOMPARE(HelpStation::ListItems(viewer->lstHelp), (QStringList{"New guide", "second"}));
+  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), (QStringList{"New guide", "second"}));
   QVERIFY(help.dialogs().messages.isEmpty());
 }
 
@@ -133,7 +133,7 @@ void HelpWindowsTest::FailedTopicFileWriteIsReportedAndOldFileStays() {
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   QVERIFY(viewer);
   QVERIFY(QTest::qWaitForWindowActive(viewer));
-  QCOMPARE(HelpStation::ListItems(viewer->lstHelp), QStringList{"Guide"});
+  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), QStringList{"Guide"});
   QCOMPARE(QDir(help.dir.Path({})).entryList(QDir::Files).filter(QStringLiteral("HelpModuleItem")),
            QStringList{"HelpModuleItem.ini"});  // no temporary file left behind
 }
@@ -146,7 +146,7 @@ void HelpWindowsTest::EditHelpOpensOneEditorThatOutlivesTheViewer() {
   QVERIFY(editor);
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   QVERIFY(HelpStation::Activate(viewer));
-  QTest::mouseClick(viewer->cmdEditHelp, Qt::LeftButton);
+  QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
   QVERIFY(QTest::qWaitForWindowActive(editor));
   QCOMPARE(HelpStation::AllShown<QuarvelTestHelpEdit>().size(), 1);
 
@@ -167,18 +167,18 @@ void HelpWindowsTest::ViewerAndEditorWindows() {
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   QCOMPARE(viewer->windowTitle(), QStringLiteral("Quarvel Help"));
   QCOMPARE(viewer->minimumSize(), viewer->maximumSize());
-  QCOMPARE(viewer->cmdEditHelp->text(), QStringLiteral("Edit Help"));
-  QCOMPARE(HelpStation::ListItems(viewer->lstHelp), (QStringList{"b", "a"}));  // file order
-  QVERIFY(viewer->lstHelp->font().fixedPitch());
+  QCOMPARE(Ui(viewer).cmdEditHelp->text(), QStringLiteral("Edit Help"));
+  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), (QStringList{"b", "a"}));  // file order
+  QVERIFY(Ui(viewer).lstHelp->font().fixedPitch());
 
   QVERIFY(editor->minimumSize() != editor->maximumSize());
-  QCOMPARE(editor->cmdSave->text(), QStringLiteral("Save"));
-  QVERIFY(!editor->lblCurrentFile->isVisible());
-  QCOMPARE(editor->lblCurrentFile->text(), QStringLiteral("QuarvelHelp.txt"));
-  QCOMPARE(QApplication::focusWidget(), editor->TextDisplay);
-  const QRect save_place = editor->cmdSave->geometry();
+  QCOMPARE(Ui(editor).cmdSave->text(), QStringLiteral("Save"));
+  QVERIFY(!Ui(editor).lblCurrentFile->isVisible());
+  QCOMPARE(Ui(editor).lblCurrentFile->text(), QStringLiteral("QuarvelHelp.txt"));
+  QCOMPARE(QApplication::focusWidget(), Ui(editor).TextDisplay);
+  const QRect save_place = Ui(editor).cmdSave->geometry();
   editor->resize(editor->size() * 2);
-  QCOMPARE(editor->cmdSave->geometry(), save_place);
+  QCOMPARE(Ui(editor).cmdSave->geometry(), save_place);
 }
 
 QTEST_MAIN(HelpWindowsTest)

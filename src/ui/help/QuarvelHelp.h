@@ -14,10 +14,6 @@ class QuarvelHelp : public QWidget {
  public:
   explicit QuarvelHelp(Dialogs& dialogs, QWidget* parent = nullptr);
 
-  // Controls, in tab order.
-  QListWidget* lstHelp;
-  QPushButton* cmdEditHelp;
-
  signals:
   // A click on "Edit Help": the editor is to be shown.
   void EditHelpRequested();
@@ -27,6 +23,10 @@ class QuarvelHelp : public QWidget {
 
  private:
   void ListGuide();
+
+  // Controls, in tab order.
+  QListWidget* lstHelp;
+  QPushButton* cmdEditHelp;
 
   Dialogs& dialogs_;
   HelpActivation activation_{this};

@@ -26,11 +26,6 @@ class QuarvelTestHelpEdit : public QWidget {
 
   bool HasUnsavedEdits() const;
 
-  // Controls, in tab order; lblCurrentFile is invisible and names the file Save writes.
-  MultiLineTextBox* TextDisplay;
-  QPushButton* cmdSave;
-  QLabel* lblCurrentFile;
-
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -41,6 +36,11 @@ class QuarvelTestHelpEdit : public QWidget {
   void ShowText(const QStringList& lines);
   bool CharactersFitCodePage();
   QString CurrentFile() const { return lblCurrentFile->text(); }
+
+  // Controls, in tab order; lblCurrentFile is invisible and names the file Save writes.
+  MultiLineTextBox* TextDisplay;
+  QPushButton* cmdSave;
+  QLabel* lblCurrentFile;
 
   Dialogs& dialogs_;
   HelpActivation activation_{this};

@@ -15,7 +15,7 @@
 // check that a refused start changed nothing.
 namespace station_files {
 
-enum class Entry { kLinkToDevZero, kFifo, kFolder, kSparseGigabyte, kBytes };
+enum class Entry { kMissing, kLinkToDevZero, kFifo, kFolder, kSparseGigabyte, kBytes };
 
 // Replaces the station file name by the entry (kBytes: a regular file holding bytes).
 inline bool Put(const StationDir& dir, const QString& name, Entry entry,
@@ -24,6 +24,8 @@ inline bool Put(const StationDir& dir, const QString& name, Entry entry,
   QFile::remove(path);
   const QByteArray native = QFile::encodeName(path);
   switch (entry) {
+    case Entry::kMissing:
+      return !QFile::exists(path);
     case Entry::kLinkToDevZero:
       return ::symlink("/dev/zero", native.constData()) == 0;
     case Entry::kFifo:

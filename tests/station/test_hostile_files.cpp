@@ -22,15 +22,8 @@ class HostileFilesTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase();
-  void StartupRefusesFile_data();
-  void StartupRefusesFile();
-  void SettingsFileUpToItsLimitIsRead();
-  void FolderWithoutStationSaysHowToMakeOne();
-  void ClearPasswordThatCannotBeRewrittenIsReported();
   void HelpFilesThatAreNoTextFiles_data();
   void HelpFilesThatAreNoTextFiles();
-  void SecondStationInFolderEndsChangingNothing();
-  void LockFileLeftBehindNeverBlocks();
   void KilledStationLeavesFolderFree();
   void OversizeInstructionsShownInPartAndKeptWhole();
 
@@ -61,146 +54,6 @@ struct StartedStation {
 }  // namespace
 
 void HostileFilesTest::initTestCase() { hash_916_ = password_hash::Hash(QStringLiteral("916")); }
-
-void HostileFilesTest::StartupRefusesFile_data() {
-  QTest::addColumn<QString>("name");
-  QTest::addColumn<Entry>("entry");
-  QTest::addColumn<QByteArray>("bytes");
-  QTest::addColumn<QString>("problem");
-
-  const QString settings = QStringLiteral("CommandsParams.ini");
-  const QString location = QStringLiteral("CommandsPos.ini");
-  QTest::newRow("settings: link to /dev/zero") << settings << Entry::kLinkToDevZero << QByteArray()
-                                               << "is not a regular file: it is a character device";
-  QTest::newRow("settings: FIFO") << settings << Entry::kFifo << QByteArray()
-                                  << "is not a regular file: it is a FIFO";
-  QTest::newRow("settings: folder")
-      << settings << Entry::kFolder << QByteArray() << "is not a regular file: it is a folder";
-  QTest::newRow("settings: 1 GB") << settings << Entry::kSparseGigabyte << SettingsWithLine(7, "")
-                                  << "is larger than 4096 bytes";
-  QTest::newRow("location: link to /dev/zero") << location << Entry::kLinkToDevZero << QByteArray()
-                                               << "is not a regular file: it is a character device";
-  QTest::newRow("location: FIFO") << location << Entry::kFifo << QByteArray()
-                                  << "is not a regular file: it is a FIFO";
-  QTest::newRow("location: 1 GB") << location << Entry::kSparseGigabyte
-                                  << QByteArray("Commands.db\r\n") << "is larger than 8192 bytes";
-  QTest::newRow("location: 5000 characters")
-      << location << Entry::kBytes << QByteArray(5000, 'L') + "\r\n"
-      << "a location has at most 4096 characters";
-  QTest::newRow("database: a folder") << QStringLiteral("Commands.db") << Entry::kFolder
-                                      << QByteArray() << "is not a regular file: it is a folder";
-  QTest::newRow("database: a FIFO") << QStringLiteral("Commands.db") << Entry::kFifo << QByteArray()
-                                    << "is not a regular file: it is a FIFO";
-  QTest::newRow("database: link to /dev/zero")
-      << QStringLiteral("Commands.db") << Entry::kLinkToDevZero << QByteArray()
-      << "is not a regular file: it is a character device";
-
-  const QByteArray valid = password_hash::Hash(QStringLiteral("916")).toLatin1();
-  const QByteArray costs = "$argon2id$v=19$m=65536,t=2,p=1$";
-  const QByteArray tail = valid.mid(costs.size());
-  const QString malformed = QStringLiteral("starts like a password hash");
-  QTest::newRow("line 7: hash cut short")
-      << settings << Entry::kBytes << SettingsWithLine(7, valid.left(valid.size() - 10))
-      << malformed;
-  QTest::newRow("line 7: bad base64")
-      << settings << Entry::kBytes << SettingsWithLine(7, costs + "!!!!" + tail) << malformed;
-  QTest::newRow("line 7: trailing blank")
-      << settings << Entry::kBytes << SettingsWithLine(7, valid + " ") << malformed;
-  QTest::newRow("line 7: argon2i")
-      << settings << Entry::kBytes << SettingsWithLine(7, "$argon2i$v=19$m=65536,t=2,p=1$" + tail)
-      << malformed;
-  QTest::newRow("line 7: 4 GB of memory")
-      << settings << Entry::kBytes
-      << SettingsWithLine(7, "$argon2id$v=19$m=4194304,t=2,p=1$" + tail)
-      << "(m=4194304, t=2, p=1) are beyond what the station accepts";
-  QTest::newRow("line 7: four million passes")
-      << settings << Entry::kBytes
-      << SettingsWithLine(7, "$argon2id$v=19$m=65536,t=4000000,p=1$" + tail)
-      << "(m=65536, t=4000000, p=1) are beyond";
-  QTest::newRow("line 8: 3000 characters")
-      << settings << Entry::kBytes << SettingsWithLine(8, QByteArray(3000, '7'))
-      << QString(QStringLiteral("\u2026 [cut: 3000 characters in all]\" on line 8"));
-}
-
-void HostileFilesTest::StartupRefusesFile() {
-  QFETCH(QString, name);
-  QFETCH(Entry, entry);
-  QFETCH(QByteArray, bytes);
-  QFETCH(QString, problem);
-  StationDir dir;
-  dir.WriteStation(kTests, hash_916_);
-  QVERIFY(station_files::Put(dir, name, entry, bytes));
-  const auto before = station_files::Snapshot(dir);
-  const long memory_before = station_files::PeakMemoryKb();
-  // Also said on standard error, for whoever started the station from a terminal.
-  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(problem)));
-
-  StartedStation started;
-  QVERIFY(started.station.Start());
-
-  QVERIFY2(started.failure.contains(problem), qPrintable(started.failure));
-  QVERIFY2(started.failure.contains(QDir::current().absoluteFilePath(name)),
-           qPrintable(started.failure));
-  QVERIFY2(started.failure.size() < 1000, qPrintable(started.failure));
-  QCOMPARE(started.station.dialogs.messages.size(), 1);
-  QCOMPARE(started.station.dialogs.messages[0].text, started.failure);
-  QCOMPARE(station_files::Snapshot(dir), before);
-  // Nothing near the file's size was read.
-  QVERIFY(station_files::PeakMemoryKb() - memory_before < 256 * 1024);
-}
-
-void HostileFilesTest::SettingsFileUpToItsLimitIsRead() {
-  StationDir dir;
-  dir.WriteStation(kTests, hash_916_);
-  QByteArray bytes = SettingsWithLine(7, hash_916_.toLatin1());
-  bytes += QByteArray(4096 - bytes.size() - 2, 'x') + "\r\n";  // lines after the eighth: ignored
-  QCOMPARE(bytes.size(), 4096);
-  dir.Write(QStringLiteral("CommandsParams.ini"), bytes);
-  StartedStation started;
-  QVERIFY(started.station.Start());
-  QVERIFY2(started.failure.isEmpty(), qPrintable(started.failure));
-  QCOMPARE(Ui(started.station.window()).cmdOperatorProgrammer->text(),
-           QStringLiteral("Programmer"));
-}
-
-void HostileFilesTest::FolderWithoutStationSaysHowToMakeOne() {
-  StationDir dir;
-  const QString folder = QDir::currentPath();
-  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("quarvel-test-setup")));
-  StartedStation started;
-  QVERIFY(started.station.Start());
-  QVERIFY2(started.failure.startsWith(QStringLiteral("The file %1 was not found.")
-                                          .arg(dir.Path(QStringLiteral("CommandsPos.ini")))),
-           qPrintable(started.failure));
-  QVERIFY2(started.failure.contains(QStringLiteral("There is no station in the folder %1. To "
-                                                   "make one there, run \"quarvel-test-setup %1\"")
-                                        .arg(folder)),
-           qPrintable(started.failure));
-  QCOMPARE(station_files::Snapshot(dir), (QMap<QString, QByteArray>{}));
-}
-
-void HostileFilesTest::ClearPasswordThatCannotBeRewrittenIsReported() {
-  StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
-  const QByteArray before = dir.Read(QStringLiteral("CommandsParams.ini"));
-  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("in the clear")));
-  StartedStation started;
-  {
-    const FileSizeLimit full_disk(20);
-    QVERIFY(started.station.Start());
-  }
-  QVERIFY2(started.failure.isEmpty(), qPrintable(started.failure));
-  QCOMPARE(started.station.dialogs.messages.size(), 1);
-  const QString message = started.station.dialogs.messages[0].text;
-  QVERIFY2(message.contains(dir.Path(QStringLiteral("CommandsParams.ini"))), qPrintable(message));
-  QVERIFY2(message.contains(QStringLiteral("still holds the Programmer password in the clear")),
-           qPrintable(message));
-  QCOMPARE(dir.Read(QStringLiteral("CommandsParams.ini")), before);
-  // The station goes on, guarded by that password.
-  QCOMPARE(Ui(started.station.window()).cmdOperatorProgrammer->text(),
-           QStringLiteral("Programmer"));
-  QCOMPARE(Ui(started.station.window()).txtTestId->text(), QStringLiteral("PSU-01"));
-}
 
 void HostileFilesTest::HelpFilesThatAreNoTextFiles_data() {
   QTest::addColumn<QString>("name");
@@ -239,39 +92,6 @@ void HostileFilesTest::HelpFilesThatAreNoTextFiles() {
   QVERIFY2(message.contains(problem), qPrintable(message));
   QVERIFY2(message.contains(dir.Path(name)), qPrintable(message));
   QVERIFY(station_files::PeakMemoryKb() - memory_before < 256 * 1024);
-}
-
-void HostileFilesTest::SecondStationInFolderEndsChangingNothing() {
-  StationDir dir;
-  dir.WriteStation(kTests, hash_916_);
-  RunningStation first;
-  QVERIFY(first.Start());
-  QVERIFY(first.dialogs.messages.isEmpty());
-  const auto before = station_files::Snapshot(dir);
-  const QString expected =
-      QStringLiteral("A station is already running in the folder %1.").arg(QDir::currentPath());
-  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(expected)));
-
-  StartedStation second;
-  QVERIFY(second.station.Start());
-
-  QVERIFY2(second.failure.startsWith(expected), qPrintable(second.failure));
-  QCOMPARE(second.station.dialogs.messages.size(), 1);
-  QCOMPARE(station_files::Snapshot(dir), before);
-  // The first station goes on as it was.
-  QCOMPARE(Ui(first.window()).txtTestId->text(), QStringLiteral("PSU-01"));
-  QVERIFY(first.window().Session().SaveSettings());
-}
-
-void HostileFilesTest::LockFileLeftBehindNeverBlocks() {
-  StationDir dir;
-  dir.WriteStation(kTests, hash_916_);
-  dir.Write(QString::fromLatin1(FolderLock::kFileName), "left by some earlier run");
-  for (int run = 0; run < 2; ++run) {
-    StartedStation started;
-    QVERIFY(started.station.Start());
-    QVERIFY2(started.failure.isEmpty(), qPrintable(started.failure));
-  }
 }
 
 void HostileFilesTest::KilledStationLeavesFolderFree() {

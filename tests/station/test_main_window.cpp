@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "core/settings/PasswordHash.h"
@@ -46,8 +47,7 @@ class MainWindowTest : public QObject {
   void ClosingAsksWhenEditsCannotBeStored();
   void ClosingShowsEditsOfARemovedTest();
   void LayoutsAreRepeatable();
-  void StartupRefusesBadSettings_data();
-  void StartupRefusesBadSettings();
+  void FailedStartIsShownOnce();
 };
 
 void MainWindowTest::StartMode_data() {
@@ -434,32 +434,22 @@ void MainWindowTest::LayoutsAreRepeatable() {
   QVERIFY(Ui(w).txtPA2->isEnabled());
 }
 
-void MainWindowTest::StartupRefusesBadSettings_data() {
-  QTest::addColumn<QStringList>("lines");
-  QTest::addColumn<QString>("problem");
-  QTest::newRow("missing") << QStringList() << "was not found";
-  QTest::newRow("short") << QStringList{"0", "1", "2", "5", "6", "7", ""} << "holds 7 lines";
-  QTest::newRow("card flag 5") << QStringList{"0", "1", "2", "5", "6", "7", "", "5"} << "on line 8";
-}
-
-void MainWindowTest::StartupRefusesBadSettings() {
-  QFETCH(QStringList, lines);
-  QFETCH(QString, problem);
+// What the start-up found wrong is shown once, said on standard error for whoever started the
+// station from a terminal, and ends the station.
+void MainWindowTest::FailedStartIsShownOnce() {
   StationDir dir;
   dir.WriteDatabase(kTests);
-  if (!lines.isEmpty()) dir.WriteSettings(lines);
-  const QByteArray before = dir.Read("CommandsParams.ini");
   RunningStation station;
   QString failure;
   QObject::connect(&station.window(), &QuarvilTest::StartupFailed,
                    [&failure](const QString& message) { failure = message; });
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("was not found")));
   QVERIFY(station.Start());
-  QVERIFY2(failure.contains(problem), qPrintable(failure));
-  QVERIFY(failure.contains(dir.Path("CommandsParams.ini")));
+  QVERIFY2(failure.contains(dir.Path("CommandsParams.ini")), qPrintable(failure));
   QCOMPARE(station.dialogs.messages.size(), 1);
   QCOMPARE(station.dialogs.messages[0].text, failure);
-  QCOMPARE(dir.Exists("CommandsParams.ini"), !lines.isEmpty());
-  QCOMPARE(dir.Read("CommandsParams.ini"), before);
+  QCOMPARE(station.dialogs.messages[0].title, QStringLiteral("Quarvel Test cannot start"));
+  QVERIFY(!dir.Exists("CommandsParams.ini"));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -1,0 +1,315 @@
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "StationFiles.h"
+#include "core/common/FolderLock.h"
+#include "core/settings/PasswordHash.h"
+#include "core/station/StationSession.h"
+#include "help/FileSizeLimit.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StationDir.h"
+
+using station_files::Entry;
+
+Q_DECLARE_METATYPE(Entry)
+
+// The station's start-up and its settings saves, on the session alone: the files of a
+// temporary station folder, the user's answers scripted.
+class StationSessionTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void StartRefusesFile_data();
+  void StartRefusesFile();
+  void SettingsFileUpToItsLimitIsRead();
+  void FolderWithoutStationSaysHowToMakeOne();
+  void StartReadsTheStationsFiles();
+  void FailingStartStepHoldsNoFolder();
+  void ClearPasswordIsWrittenAsItsHash();
+  void ClearPasswordThatCannotBeRewrittenIsReported();
+  void SecondSessionInFolderEndsChangingNothing();
+  void LockFileLeftBehindNeverBlocks();
+  void SaveWritesWhatIsShown();
+  void FailedSaveIsReportedAndKeepsTheFile();
+
+ private:
+  QString hash_916_;
+};
+
+namespace {
+
+const QList<TestRecord> kTests = {{"PSU-01", "VOLT 5", "OUTP ON", "Check the fuse"},
+                                  {"DMM-01", "*RST", "CONF:VOLT", ""}};
+const QString kSettings = QStringLiteral("CommandsParams.ini");
+
+QByteArray SettingsWithLine(int line_number, const QByteArray& line) {
+  QList<QByteArray> lines = {"0", "1", "2", "5", "6", "7", "", "0"};
+  lines[line_number - 1] = line;
+  return lines.join("\r\n") + "\r\n";
+}
+
+// A session as the station makes one, with the IDs its start-up listed.
+struct Session {
+  Session() {
+    QObject::connect(&session, &StationSession::RecordStoreOpened,
+                     [this](const QStringList& ids) { listed = ids; });
+  }
+  ScriptedDialogs dialogs;
+  StationSession session{dialogs};
+  QStringList listed;
+};
+
+}  // namespace
+
+void StationSessionTest::initTestCase() { hash_916_ = password_hash::Hash(QStringLiteral("916")); }
+
+void StationSessionTest::StartRefusesFile_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<Entry>("entry");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("problem");
+
+  const QString location = QStringLiteral("CommandsPos.ini");
+  const QString database = QStringLiteral("Commands.db");
+  QTest::newRow("settings: missing")
+      << kSettings << Entry::kMissing << QByteArray() << "was not found";
+  QTest::newRow("settings: link to /dev/zero") << kSettings << Entry::kLinkToDevZero << QByteArray()
+                                               << "is not a regular file: it is a character device";
+  QTest::newRow("settings: FIFO") << kSettings << Entry::kFifo << QByteArray()
+                                  << "is not a regular file: it is a FIFO";
+  QTest::newRow("settings: folder")
+      << kSettings << Entry::kFolder << QByteArray() << "is not a regular file: it is a folder";
+  QTest::newRow("settings: 1 GB") << kSettings << Entry::kSparseGigabyte << SettingsWithLine(7, "")
+                                  << "is larger than 4096 bytes";
+  QTest::newRow("settings: 7 lines")
+      << kSettings << Entry::kBytes << QByteArray("0\r\n1\r\n2\r\n5\r\n6\r\n7\r\n\r\n")
+      << "holds 7 lines";
+  QTest::newRow("settings: card flag 5")
+      << kSettings << Entry::kBytes << SettingsWithLine(8, "5") << "on line 8";
+  QTest::newRow("settings: 3000 characters on line 8")
+      << kSettings << Entry::kBytes << SettingsWithLine(8, QByteArray(3000, '7'))
+      << QString(QStringLiteral("\u2026 [cut: 3000 characters in all]\" on line 8"));
+  QTest::newRow("location: link to /dev/zero") << location << Entry::kLinkToDevZero << QByteArray()
+                                               << "is not a regular file: it is a character device";
+  QTest::newRow("location: FIFO") << location << Entry::kFifo << QByteArray()
+                                  << "is not a regular file: it is a FIFO";
+  QTest::newRow("location: 1 GB") << location << Entry::kSparseGigabyte
+                                  << QByteArray("Commands.db\r\n") << "is larger than 8192 bytes";
+  QTest::newRow("location: 5000 characters")
+      << location << Entry::kBytes << QByteArray(5000, 'L') + "\r\n"
+      << "a location has at most 4096 characters";
+  QTest::newRow("database: a folder")
+      << database << Entry::kFolder << QByteArray() << "is not a regular file: it is a folder";
+  QTest::newRow("database: a FIFO")
+      << database << Entry::kFifo << QByteArray() << "is not a regular file: it is a FIFO";
+  QTest::newRow("database: link to /dev/zero") << database << Entry::kLinkToDevZero << QByteArray()
+                                               << "is not a regular file: it is a character device";
+
+  const QByteArray valid = password_hash::Hash(QStringLiteral("916")).toLatin1();
+  const QByteArray costs = valid.left(valid.indexOf("$", valid.indexOf("p=")) + 1);
+  const QByteArray tail = valid.mid(costs.size());
+  const QString malformed = QStringLiteral("starts like a password hash");
+  QTest::newRow("line 7: hash cut short")
+      << kSettings << Entry::kBytes << SettingsWithLine(7, valid.left(valid.size() - 10))
+      << malformed;
+  QTest::newRow("line 7: bad base64")
+      << kSettings << Entry::kBytes << SettingsWithLine(7, costs + "!!!!" + tail) << malformed;
+  QTest::newRow("line 7: trailing blank")
+      << kSettings << Entry::kBytes << SettingsWithLine(7, valid + " ") << malformed;
+  QTest::newRow("line 7: argon2i")
+      << kSettings << Entry::kBytes << SettingsWithLine(7, "$argon2i$v=19$m=65536,t=2,p=1$" + tail)
+      << malformed;
+  QTest::newRow("line 7: 4 GB of memory")
+      << kSettings << Entry::kBytes
+      << SettingsWithLine(7, "$argon2id$v=19$m=4194304,t=2,p=1$" + tail)
+      << "(m=4194304, t=2, p=1) are beyond what the station accepts";
+  QTest::newRow("line 7: four million passes")
+      << kSettings << Entry::kBytes
+      << SettingsWithLine(7, "$argon2id$v=19$m=65536,t=4000000,p=1$" + tail)
+      << "(m=65536, t=4000000, p=1) are beyond";
+}
+
+void StationSessionTest::StartRefusesFile() {
+  QFETCH(QString, name);
+  QFETCH(Entry, entry);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, problem);
+  StationDir dir;
+  dir.WriteStation(kTests, hash_916_);
+  QVERIFY(station_files::Put(dir, name, entry, bytes));
+  const auto before = station_files::Snapshot(dir);
+  const long memory_before = station_files::PeakMemoryKb();
+
+  Session started;
+  const Result<void> start = started.session.Start();
+
+  QVERIFY(!start);
+  QVERIFY2(start.Error().contains(problem), qPrintable(start.Error()));
+  QVERIFY2(start.Error().contains(QDir::current().absoluteFilePath(name)),
+           qPrintable(start.Error()));
+  QVERIFY2(start.Error().size() < 1000, qPrintable(start.Error()));
+  QVERIFY(started.dialogs.messages.isEmpty());
+  QCOMPARE(station_files::Snapshot(dir), before);
+  // Nothing near the file's size was read.
+  QVERIFY(station_files::PeakMemoryKb() - memory_before < 256 * 1024);
+}
+
+void StationSessionTest::SettingsFileUpToItsLimitIsRead() {
+  StationDir dir;
+  dir.WriteStation(kTests, hash_916_);
+  QByteArray bytes = SettingsWithLine(7, hash_916_.toLatin1());
+  bytes += QByteArray(4096 - bytes.size() - 2, 'x') + "\r\n";  // lines after the eighth: ignored
+  QCOMPARE(bytes.size(), 4096);
+  dir.Write(kSettings, bytes);
+  Session started;
+  const Result<void> start = started.session.Start();
+  QVERIFY2(start, qPrintable(start.Error()));
+  QCOMPARE(started.session.Access().View().mode, AccessMode::Programmer);
+}
+
+void StationSessionTest::FolderWithoutStationSaysHowToMakeOne() {
+  StationDir dir;
+  const QString folder = QDir::currentPath();
+  Session started;
+  const Result<void> start = started.session.Start();
+  QVERIFY(!start);
+  QVERIFY2(start.Error().startsWith(QStringLiteral("The file %1 was not found.")
+                                        .arg(dir.Path(QStringLiteral("CommandsPos.ini")))),
+           qPrintable(start.Error()));
+  QVERIFY2(start.Error().contains(QStringLiteral("There is no station in the folder %1. To "
+                                                 "make one there, run \"quarvel-test-setup %1\"")
+                                      .arg(folder)),
+           qPrintable(start.Error()));
+  QCOMPARE(station_files::Snapshot(dir), (QMap<QString, QByteArray>{}));
+}
+
+void StationSessionTest::StartReadsTheStationsFiles() {
+  StationDir dir;
+  dir.WriteStation(kTests, hash_916_);
+  dir.WriteSettings({"3", "", "x", "4", "15", "7", hash_916_, "1"});
+  Session started;
+  QVERIFY(started.session.Start());
+  started.listed.sort();
+  QCOMPARE(started.listed, (QStringList{"DMM-01", "PSU-01"}));
+  const StationSettings& shown = started.session.Shown();
+  QCOMPARE(shown.board_index, (std::array<QString, 3>{"3", "", "x"}));
+  QCOMPARE(shown.primary_address, (std::array<QString, 3>{"4", "15", "7"}));
+  QVERIFY(shown.card_installed);
+  QVERIFY(started.session.Access().Effective().Matches(QStringLiteral("916")));
+  // The main view shows the first test in natural order.
+  QCOMPARE(started.session.datCommands.Current()->CmdID, QStringLiteral("PSU-01"));
+  QVERIFY(dir.Exists(QString::fromLatin1(FolderLock::kFileName)));
+  QVERIFY(started.dialogs.messages.isEmpty());
+}
+
+void StationSessionTest::FailingStartStepHoldsNoFolder() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  const auto before = station_files::Snapshot(dir);
+  Session started;
+  started.session.AddStartStep([] { return Result<void>(Fault{QStringLiteral("No board.")}); });
+  const Result<void> start = started.session.Start();
+  QCOMPARE(start.Error(), QStringLiteral("No board."));
+  // Not even the clear password was written as its hash: a refused start writes nothing.
+  QCOMPARE(station_files::Snapshot(dir), before);
+}
+
+void StationSessionTest::ClearPasswordIsWrittenAsItsHash() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  Session started;
+  QVERIFY(started.session.Start());
+  const QStringList lines = QString::fromLatin1(dir.Read(kSettings)).split(QStringLiteral("\r\n"));
+  QVERIFY(password_hash::IsHash(lines[6]));
+  QVERIFY(password_hash::Verify(lines[6], QStringLiteral("916")));
+  QCOMPARE(lines.mid(0, 6), (QStringList{"0", "1", "2", "5", "6", "7"}));
+  QCOMPARE(started.session.Access().View().mode, AccessMode::Programmer);
+}
+
+void StationSessionTest::ClearPasswordThatCannotBeRewrittenIsReported() {
+  StationDir dir;
+  dir.WriteStation(kTests, QStringLiteral("916"));
+  const QByteArray before = dir.Read(kSettings);
+  QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("in the clear")));
+  Session started;
+  {
+    const FileSizeLimit full_disk(20);
+    QVERIFY(started.session.Start());
+  }
+  QCOMPARE(started.dialogs.messages.size(), 1);
+  const QString message = started.dialogs.messages[0].text;
+  QVERIFY2(message.contains(dir.Path(kSettings)), qPrintable(message));
+  QVERIFY2(message.contains(QStringLiteral("still holds the Programmer password in the clear")),
+           qPrintable(message));
+  QCOMPARE(dir.Read(kSettings), before);
+  // The station goes on, guarded by that password.
+  QCOMPARE(started.session.Access().View().mode, AccessMode::Programmer);
+  QCOMPARE(started.session.datCommands.Current()->CmdID, QStringLiteral("PSU-01"));
+}
+
+void StationSessionTest::SecondSessionInFolderEndsChangingNothing() {
+  StationDir dir;
+  dir.WriteStation(kTests, hash_916_);
+  Session first;
+  QVERIFY(first.session.Start());
+  const auto before = station_files::Snapshot(dir);
+
+  Session second;
+  const Result<void> start = second.session.Start();
+
+  QVERIFY(!start);
+  QVERIFY2(start.Error().startsWith(QStringLiteral("A station is already running in the folder %1.")
+                                        .arg(QDir::currentPath())),
+           qPrintable(start.Error()));
+  QCOMPARE(station_files::Snapshot(dir), before);
+  // The first station goes on as it was.
+  QVERIFY(first.session.SaveSettings());
+}
+
+void StationSessionTest::LockFileLeftBehindNeverBlocks() {
+  StationDir dir;
+  dir.WriteStation(kTests, hash_916_);
+  dir.Write(QString::fromLatin1(FolderLock::kFileName), "left by some earlier run");
+  for (int run = 0; run < 2; ++run) {
+    Session started;
+    const Result<void> start = started.session.Start();
+    QVERIFY2(start, qPrintable(start.Error()));
+  }
+}
+
+void StationSessionTest::SaveWritesWhatIsShown() {
+  StationDir dir;
+  dir.WriteStation(kTests, hash_916_);
+  Session started;
+  QVERIFY(started.session.Start());
+  started.session.SetBoardIndex(1, QStringLiteral("4"));
+  started.session.SetPrimaryAddress(2, QStringLiteral("9"));
+  started.session.SetCardInstalled(true);
+  QVERIFY(started.session.SaveSettings());
+  QCOMPARE(dir.Read(kSettings),
+           "0\r\n4\r\n2\r\n5\r\n6\r\n9\r\n" + hash_916_.toLatin1() + "\r\n1\r\n");
+}
+
+void StationSessionTest::FailedSaveIsReportedAndKeepsTheFile() {
+  StationDir dir;
+  dir.WriteStation(kTests, hash_916_);
+  Session started;
+  QVERIFY(started.session.Start());
+  const QByteArray before = dir.Read(kSettings);
+  started.session.SetCardInstalled(true);
+  {
+    const FileSizeLimit full_disk(20);
+    QVERIFY(!started.session.SaveSettings(started.session.Access().Effective(),
+                                          QStringLiteral("Nothing was changed.")));
+  }
+  QCOMPARE(dir.Read(kSettings), before);
+  QCOMPARE(started.dialogs.messages.size(), 1);
+  const QString message = started.dialogs.messages[0].text;
+  QVERIFY2(message.contains(dir.Path(kSettings)), qPrintable(message));
+  QVERIFY2(message.endsWith(QStringLiteral("\n\nNothing was changed.")), qPrintable(message));
+  QCOMPARE(started.dialogs.messages[0].title, QStringLiteral("Error"));
+}
+
+QTEST_GUILESS_MAIN(StationSessionTest)
+#include "test_station_session.moc"

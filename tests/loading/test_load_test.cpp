@@ -8,6 +8,7 @@
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowFixture.h"
 #include "ui/station/BoardTooltips.h"
 #include "ui/station/LoadTest.h"
 
@@ -43,6 +44,8 @@ QStringList LogLines(QuarvilTest& w) {
 class LoadTestTest : public QObject {
   Q_OBJECT
  private slots:
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
   void WindowLoadMarksDriverSetupNotDone();
   void NoSlotSelectedShowsMessageOnly();
   void ClickLoadsTheSelectedSlot();
@@ -54,78 +57,73 @@ class LoadTestTest : public QObject {
   void BoardIndexTooltipNamesTheKind_data();
   void BoardIndexTooltipNamesTheKind();
   void BoardIndexTooltipAddsTheKindsNote();
+
+ private:
+  WindowFixture fixture_;
 };
 
 void LoadTestTest::WindowLoadMarksDriverSetupNotDone() {
-  StationDir dir;
-  WriteStation(dir, true);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QCOMPARE(station.board.setup_marks, 1);
-  QVERIFY(station.Load());
-  QCOMPARE(station.board.setup_marks, 1);
-  QCOMPARE(station.board.calls.size(), 3);
+  WriteStation(fixture_.dir(), true);
+  QVERIFY(fixture_.Start());
+  QCOMPARE(fixture_.station().board.setup_marks, 1);
+  QVERIFY(fixture_.station().Load());
+  QCOMPARE(fixture_.station().board.setup_marks, 1);
+  QCOMPARE(fixture_.station().board.calls.size(), 3);
 }
 
 void LoadTestTest::NoSlotSelectedShowsMessageOnly() {
-  StationDir dir;
-  WriteStation(dir, true);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  WriteStation(fixture_.dir(), true);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
   Ui(w).ChkInt1->setChecked(false);
 
-  QVERIFY(station.Load());
+  QVERIFY(fixture_.station().Load());
 
-  QCOMPARE(station.dialogs.messages.size(), 1);
-  const ScriptedDialogs::Shown& shown = station.dialogs.messages.first();
+  QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
+  const ScriptedDialogs::Shown& shown = fixture_.station().dialogs.messages.first();
   QCOMPARE(shown.text, QStringLiteral("Error No Interface set."));
   QCOMPARE(shown.title, QStringLiteral("Error"));
   QCOMPARE(shown.buttons, MessageButtons::Ok);
   QCOMPARE(shown.icon, MessageIcon::Exclamation);
   QCOMPARE(Ui(w).ReadingsList->count(), 0);
-  QVERIFY(station.board.calls.isEmpty());
+  QVERIFY(fixture_.station().board.calls.isEmpty());
 }
 
 void LoadTestTest::ClickLoadsTheSelectedSlot() {
-  StationDir dir;
-  WriteStation(dir, true);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  WriteStation(fixture_.dir(), true);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
   Ui(w).ChkInt2->setChecked(true);
 
-  QVERIFY(station.Load());
+  QVERIFY(fixture_.station().Load());
 
-  QCOMPARE(LogLines(w), Block(2, "DMM-01", "*RST", "CONF:VOLT:DC", station.dialogs.now));
-  const QList<Call>& calls = station.board.calls;
+  QCOMPARE(LogLines(w), Block(2, "DMM-01", "*RST", "CONF:VOLT:DC", fixture_.station().dialogs.now));
+  const QList<Call>& calls = fixture_.station().board.calls;
   QCOMPARE(CallNames(calls), (QStringList{"SendIFC", "Send", "Send"}));
   QCOMPARE(calls[0].board, 1);
   QCOMPARE(calls[2].board, 1);
   QCOMPARE(calls[2].address, 6);
   QCOMPARE(calls[2].bytes, QByteArray("CONF:VOLT:DC"));
-  QVERIFY(station.dialogs.messages.isEmpty());
+  QVERIFY(fixture_.station().dialogs.messages.isEmpty());
   QVERIFY(w.toolTip().isEmpty());
   QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void LoadTestTest::LogGrowsWithNewestBlockOnTop() {
-  StationDir dir;
-  WriteStation(dir, false);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  WriteStation(fixture_.dir(), false);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
   const QTime first(9, 15, 0);
   const QTime second(16, 45, 30);
 
-  station.dialogs.now = first;
-  QVERIFY(station.Load());
-  station.dialogs.now = second;
+  fixture_.station().dialogs.now = first;
+  QVERIFY(fixture_.station().Load());
+  fixture_.station().dialogs.now = second;
   Ui(w).txtTestId->setText(QStringLiteral("PSU-02"));
   Ui(w).txtCommand[0]->setText(QStringLiteral("VOLT 5"));
   Ui(w).txtCommand[1]->setText(QStringLiteral("OUTP ON"));
   SelectSlots(w, {1, 3});
-  QVERIFY(station.Load());
+  QVERIFY(fixture_.station().Load());
 
   QCOMPARE(LogLines(w), Block(3, "PSU-02", "VOLT 5", "OUTP ON", second) +
                             Block(1, "PSU-02", "VOLT 5", "OUTP ON", second) +
@@ -133,32 +131,28 @@ void LoadTestTest::LogGrowsWithNewestBlockOnTop() {
 }
 
 void LoadTestTest::SendsShownTextAsCodePageBytes() {
-  StationDir dir;
-  WriteStation(dir, true);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  WriteStation(fixture_.dir(), true);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
   // Typed but not yet stored: Load Test takes the text as shown.
   Ui(w).txtCommand[0]->setText(QString::fromUtf8("DISP \"5 \u20AC \u00B5A\""));
 
-  QVERIFY(station.Load());
+  QVERIFY(fixture_.station().Load());
 
-  QCOMPARE(station.board.calls[1].bytes, QByteArray("DISP \"5 \x80 \xB5"
-                                                    "A\""));
+  QCOMPARE(fixture_.station().board.calls[1].bytes, QByteArray("DISP \"5 \x80 \xB5"
+                                                               "A\""));
   QCOMPARE(LogLines(w)[1], kBlanks + QString::fromUtf8("DISP \"5 \u20AC \u00B5A\""));
 }
 
 // Older, longer lines can still be scrolled to their end under newer, shorter ones.
 void LoadTestTest::LogReachesTheEndOfItsWidestLine() {
-  StationDir dir;
-  WriteStation(dir, false);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  WriteStation(fixture_.dir(), false);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
   Ui(w).txtCommand[0]->setText(QString(100, QLatin1Char('W')));
-  QVERIFY(station.Load());
+  QVERIFY(fixture_.station().Load());
   Ui(w).txtCommand[0]->setText(QStringLiteral("*RST"));
-  QVERIFY(station.Load());
+  QVERIFY(fixture_.station().Load());
 
   QListWidget* log = Ui(w).ReadingsList;
   QCOMPARE(log->count(), 6);
@@ -171,52 +165,49 @@ void LoadTestTest::LogReachesTheEndOfItsWidestLine() {
 }
 
 void LoadTestTest::ReportsAreShownAndSequenceGoesOn() {
-  StationDir dir;
-  WriteStation(dir, true);
-  RunningStation station;
-  QVERIFY(station.Start());
-  station.board.next_statuses = {Status(0x8100, 2, 3), {}, {}, Status(0x8100, 2, 0)};
+  WriteStation(fixture_.dir(), true);
+  QVERIFY(fixture_.Start());
+  fixture_.station().board.next_statuses = {Status(0x8100, 2, 3), {}, {}, Status(0x8100, 2, 0)};
   // Each report is shown before the sequence makes its next call, with the window waiting.
   QList<qsizetype> calls_while_shown;
-  station.dialogs.on_message = [&](const ScriptedDialogs::Shown&) {
-    calls_while_shown << station.board.calls.size();
-    QVERIFY(station.load_test().Busy());
+  fixture_.station().dialogs.on_message = [&](const ScriptedDialogs::Shown&) {
+    calls_while_shown << fixture_.station().board.calls.size();
+    QVERIFY(fixture_.station().load_test().Busy());
   };
 
-  QVERIFY(station.Load());
+  QVERIFY(fixture_.station().Load());
 
-  QCOMPARE(CallNames(station.board.calls),
+  QCOMPARE(CallNames(fixture_.station().board.calls),
            (QStringList{"SendIFC", "ibonl", "Send", "Send", "ibonl"}));
   QCOMPARE(calls_while_shown, (QList<qsizetype>{1, 4}));
-  QCOMPARE(station.dialogs.messages.size(), 2);
-  QCOMPARE(station.dialogs.messages[0].text,
+  QCOMPARE(fixture_.station().dialogs.messages.size(), 2);
+  QCOMPARE(fixture_.station().dialogs.messages[0].text,
            QStringLiteral("Error SendIFC.\r\nibsta = &H8100 < ERR CMPL>\r\niberr = ENOL <No "
                           "Listener>\r\nibcnt = 0x3"));
-  QCOMPARE(station.dialogs.messages[1].title, QStringLiteral("Error"));
-  QCOMPARE(station.dialogs.messages[1].icon, MessageIcon::Exclamation);
-  QCOMPARE(Ui(station.window()).ReadingsList->count(), 3);
+  QCOMPARE(fixture_.station().dialogs.messages[1].title, QStringLiteral("Error"));
+  QCOMPARE(fixture_.station().dialogs.messages[1].icon, MessageIcon::Exclamation);
+  QCOMPARE(Ui(fixture_.station().window()).ReadingsList->count(), 3);
 }
 
 // What the load sends is what was shown at the click: a line changed while a report is open
 // (even to one the code page cannot hold) does not reach the load in progress.
 void LoadTestTest::ChangeDuringReportNeverReachesLoad() {
-  StationDir dir;
-  WriteStation(dir, true);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
-  station.board.next_statuses = {Status(0x8000, 7, 0)};
-  station.dialogs.on_message = [&w](const ScriptedDialogs::Shown&) {
+  WriteStation(fixture_.dir(), true);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
+  fixture_.station().board.next_statuses = {Status(0x8000, 7, 0)};
+  fixture_.station().dialogs.on_message = [&w](const ScriptedDialogs::Shown&) {
     Ui(w).txtCommand[1]->setText(QString::fromUtf8("CONF:RES 1 M\u03A9"));
     Ui(w).ChkInt3->setChecked(true);
   };
 
-  QVERIFY(station.Load());
+  QVERIFY(fixture_.station().Load());
 
-  QCOMPARE(CallNames(station.board.calls), (QStringList{"SendIFC", "ibonl", "Send", "Send"}));
-  QCOMPARE(station.board.calls[2].board, 0);
-  QCOMPARE(station.board.calls[3].bytes, QByteArray("CONF:VOLT:DC"));
-  QCOMPARE(station.dialogs.messages.size(), 1);
+  QCOMPARE(CallNames(fixture_.station().board.calls),
+           (QStringList{"SendIFC", "ibonl", "Send", "Send"}));
+  QCOMPARE(fixture_.station().board.calls[2].board, 0);
+  QCOMPARE(fixture_.station().board.calls[3].bytes, QByteArray("CONF:VOLT:DC"));
+  QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
 }
 
 void LoadTestTest::BoardIndexTooltipNamesTheKind_data() {

@@ -9,6 +9,7 @@
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
+#include "support/WindowFixture.h"
 #include "ui/toolkit/Twips.h"
 
 namespace {
@@ -29,6 +30,8 @@ QList<bool> Ticked(QuarvilTest& w) {
 class MainWindowTest : public QObject {
   Q_OBJECT
  private slots:
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
   void StartMode_data();
   void StartMode();
   void LaterActivationRunsNoStartup();
@@ -48,6 +51,9 @@ class MainWindowTest : public QObject {
   void ClosingShowsEditsOfARemovedTest();
   void LayoutsAreRepeatable();
   void FailedStartIsShownOnce();
+
+ private:
+  WindowFixture fixture_;
 };
 
 void MainWindowTest::StartMode_data() {
@@ -66,11 +72,8 @@ void MainWindowTest::StartMode_data() {
 void MainWindowTest::StartMode() {
   QFETCH(QString, password_line);
   QFETCH(QString, mode);
-  StationDir dir;
-  dir.WriteStation(kTests, password_line);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start(kTests, password_line));
+  QuarvilTest& w = fixture_.window();
 
   QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), mode);
   const bool programmer = mode == QLatin1String("Programmer");
@@ -89,13 +92,10 @@ void MainWindowTest::StartMode() {
 }
 
 void MainWindowTest::LaterActivationRunsNoStartup() {
-  StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
-  dir.WriteSettings({"9", "9", "9", "9", "9", "9", "", "1"});
-  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands"));
+  QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
+  QuarvilTest& w = fixture_.window();
+  fixture_.dir().WriteSettings({"9", "9", "9", "9", "9", "9", "", "1"});
+  fixture_.dir().ExecuteSql(QStringLiteral("DELETE FROM Commands"));
 
   QWidget other;
   other.show();
@@ -111,11 +111,8 @@ void MainWindowTest::LaterActivationRunsNoStartup() {
 }
 
 void MainWindowTest::SlotSelectionKeepsAtMostOne() {
-  StationDir dir;
-  dir.WriteStation(kTests);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start(kTests));
+  QuarvilTest& w = fixture_.window();
 
   ClickAsUser(Ui(w).ChkInt2);
   QCOMPARE(Ticked(w), (QList<bool>{false, true, false}));
@@ -151,12 +148,11 @@ void MainWindowTest::SlotBoxCheck() {
   QFETCH(QString, box);
   QFETCH(QString, text);
   QFETCH(bool, passes);
-  StationDir dir;
+  StationDir& dir = fixture_.dir();
   dir.WriteStation(kTests, QStringLiteral("916"));
   dir.WriteSettings({"0", "x", "2", "5", "6", "7", "916", "0"});  // slot 2 holds no number
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
   auto* slot_box = w.findChild<TextBox*>(box);
   slot_box->setText(text);
   slot_box->setFocus();
@@ -167,7 +163,7 @@ void MainWindowTest::SlotBoxCheck() {
   // The press on Load Test is the focus move that the check may refuse.
   ClickAsUser(Ui(w).cmdLoadTest);
   if (passes) {
-    QVERIFY(station.dialogs.messages.isEmpty());
+    QVERIFY(fixture_.station().dialogs.messages.isEmpty());
     QVERIFY(Ui(w).cmdLoadTest->hasFocus());
     const QStringList lines = SettingsLines(dir);
     QCOMPARE(lines.size(), 9);  // eight lines, each ended by CR LF
@@ -175,9 +171,9 @@ void MainWindowTest::SlotBoxCheck() {
     QCOMPARE(lines[line], text);
     QCOMPARE(lines[1], QStringLiteral("x"));  // other boxes are written as they stand
   } else {
-    QCOMPARE(station.dialogs.messages.size(), 1);
-    QCOMPARE(station.dialogs.messages[0].text, QStringLiteral("Must be numeric"));
-    QCOMPARE(station.dialogs.messages[0].title, QStringLiteral("Error"));
+    QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
+    QCOMPARE(fixture_.station().dialogs.messages[0].text, QStringLiteral("Must be numeric"));
+    QCOMPARE(fixture_.station().dialogs.messages[0].title, QStringLiteral("Error"));
     QVERIFY(slot_box->hasFocus());
     QCOMPARE(Ui(w).ReadingsList->count(), 0);  // the press on Load Test never happened
     QCOMPARE(dir.Read("CommandsParams.ini"), before);
@@ -185,23 +181,20 @@ void MainWindowTest::SlotBoxCheck() {
 }
 
 void MainWindowTest::TabFromRefusedBoxIsSwallowed() {
-  StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
+  QuarvilTest& w = fixture_.window();
   Ui(w).txtBI1->setFocus();
   QVERIFY(QTest::qWaitFor([&w] { return Ui(w).txtBI1->hasFocus(); }));
   Ui(w).txtBI1->clear();
   QTest::keyClick(Ui(w).txtBI1, Qt::Key_Tab);
   QVERIFY(Ui(w).txtBI1->hasFocus());
-  QCOMPARE(station.dialogs.messages.size(), 1);
+  QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
 
   QTest::keyClick(Ui(w).txtBI1, Qt::Key_4);
   QTest::keyClick(Ui(w).txtBI1, Qt::Key_5);  // one character only
   QTest::keyClick(Ui(w).txtBI1, Qt::Key_Tab);
   QVERIFY(Ui(w).txtBI2->hasFocus());
-  QCOMPARE(SettingsLines(dir)[0], QStringLiteral("4"));
+  QCOMPARE(SettingsLines(fixture_.dir())[0], QStringLiteral("4"));
 }
 
 void MainWindowTest::CardInstalledSavedWhenFocusLeaves_data() {
@@ -221,16 +214,13 @@ void MainWindowTest::CardInstalledSavedWhenFocusLeaves_data() {
 void MainWindowTest::CardInstalledSavedWhenFocusLeaves() {
   QFETCH(int, key);
   QFETCH(bool, leaves);
-  StationDir dir;
-  dir.WriteStation(kTests);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start(kTests));
+  QuarvilTest& w = fixture_.window();
   ClickAsUser(Ui(w).chkCardInstalled);
   QVERIFY(Ui(w).chkCardInstalled->isChecked());
-  QCOMPARE(SettingsLines(dir)[7], QStringLiteral("0"));  // a click alone saves nothing
-  ClickAsUser(Ui(w).Label4);                             // a label takes no focus
-  QCOMPARE(SettingsLines(dir)[7], QStringLiteral("0"));
+  QCOMPARE(SettingsLines(fixture_.dir())[7], QStringLiteral("0"));  // a click alone saves nothing
+  ClickAsUser(Ui(w).Label4);                                        // a label takes no focus
+  QCOMPARE(SettingsLines(fixture_.dir())[7], QStringLiteral("0"));
 
   if (key == 0) {
     ClickAsUser(Ui(w).cmdLoadTest);
@@ -238,7 +228,7 @@ void MainWindowTest::CardInstalledSavedWhenFocusLeaves() {
     QTest::keyClick(Ui(w).chkCardInstalled, Qt::Key(key));
   }
   QCOMPARE(Ui(w).chkCardInstalled->hasFocus(), !leaves);
-  QCOMPARE(SettingsLines(dir)[7], leaves ? QStringLiteral("1") : QStringLiteral("0"));
+  QCOMPARE(SettingsLines(fixture_.dir())[7], leaves ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void MainWindowTest::PressIntoInactiveWindowChecksItsFocus_data() {
@@ -259,17 +249,14 @@ void MainWindowTest::PressIntoInactiveWindowChecksItsFocus() {
   QFETCH(QString, control);
   QFETCH(QString, text);
   QFETCH(bool, refused);
-  StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
+  QuarvilTest& w = fixture_.window();
   auto* focus = w.findChild<QWidget*>(control);
   focus->setFocus();
   QVERIFY(QTest::qWaitFor([focus] { return focus->hasFocus(); }));
   if (auto* box = qobject_cast<TextBox*>(focus)) box->setText(text);
   Ui(w).chkCardInstalled->setChecked(true);
-  const QByteArray before = dir.Read("CommandsParams.ini");
+  const QByteArray before = fixture_.dir().Read("CommandsParams.ini");
 
   QWidget other;
   other.show();
@@ -279,15 +266,15 @@ void MainWindowTest::PressIntoInactiveWindowChecksItsFocus() {
   ClickAsUser(Ui(w).cmdLoadTest);
 
   if (refused) {
-    QCOMPARE(station.dialogs.messages.size(), 1);
-    QCOMPARE(station.dialogs.messages[0].text, QStringLiteral("Must be numeric"));
+    QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
+    QCOMPARE(fixture_.station().dialogs.messages[0].text, QStringLiteral("Must be numeric"));
     QCOMPARE(w.focusWidget(), focus);
     QCOMPARE(Ui(w).ReadingsList->count(), 0);  // the press on Load Test never happened
-    QCOMPARE(dir.Read("CommandsParams.ini"), before);
+    QCOMPARE(fixture_.dir().Read("CommandsParams.ini"), before);
   } else {
-    QVERIFY(station.dialogs.messages.isEmpty());
+    QVERIFY(fixture_.station().dialogs.messages.isEmpty());
     QCOMPARE(w.focusWidget(), Ui(w).cmdLoadTest);
-    const QStringList lines = SettingsLines(dir);
+    const QStringList lines = SettingsLines(fixture_.dir());
     QCOMPARE(lines[7], QStringLiteral("1"));
     if (!text.isEmpty()) QCOMPARE(lines[0], text);
   }
@@ -340,10 +327,7 @@ void MainWindowTest::TabOrderAndFocusAtOpen_data() {
 void MainWindowTest::TabOrderAndFocusAtOpen() {
   QFETCH(QString, password_line);
   QFETCH(QStringList, order);
-  StationDir dir;
-  dir.WriteStation(kTests, password_line);
-  RunningStation station;
-  QVERIFY(station.Start());
+  QVERIFY(fixture_.Start(kTests, password_line));
   QStringList visited;
   for (qsizetype i = 0; i < order.size(); ++i) {
     QWidget* focus = QApplication::focusWidget();
@@ -355,13 +339,12 @@ void MainWindowTest::TabOrderAndFocusAtOpen() {
 }
 
 void MainWindowTest::ClosingSavesNothing() {
-  StationDir dir;
+  StationDir& dir = fixture_.dir();
   // A hash: a password in the clear would be written back as its hash at start.
   dir.WriteStation(kTests, password_hash::Hash(QStringLiteral("916")));
   const QByteArray before = dir.Read("CommandsParams.ini");
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
   Ui(w).txtPA1->setFocus();
   Ui(w).txtPA1->setText(QStringLiteral("9"));
   w.close();
@@ -369,59 +352,48 @@ void MainWindowTest::ClosingSavesNothing() {
 }
 
 void MainWindowTest::ClosingStoresTypedEdits() {
-  StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
+  QuarvilTest& w = fixture_.window();
   Ui(w).txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
   QVERIFY(w.close());
-  QCOMPARE(dir.Records()[0].CommandDetail1, QStringLiteral("OUTP OFF"));
+  QCOMPARE(fixture_.dir().Records()[0].CommandDetail1, QStringLiteral("OUTP OFF"));
 }
 
 void MainWindowTest::ClosingAsksWhenEditsCannotBeStored() {
-  StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
+  QuarvilTest& w = fixture_.window();
   Ui(w).txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
 
   // Another program holds the database locked past the station's busy timeout.
   sqlite3* other = nullptr;
-  QCOMPARE(sqlite3_open(dir.Path("Commands.db").toUtf8().constData(), &other), SQLITE_OK);
+  QCOMPARE(sqlite3_open(fixture_.dir().Path("Commands.db").toUtf8().constData(), &other),
+           SQLITE_OK);
   QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
   QVERIFY(!w.close());  // the question's first answer keeps the station open
-  QCOMPARE(station.dialogs.messages.size(), 1);
-  QVERIFY(station.dialogs.messages[0].text.contains(dir.Path("Commands.db")));
+  QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
+  QVERIFY(fixture_.station().dialogs.messages[0].text.contains(fixture_.dir().Path("Commands.db")));
   QCOMPARE(Ui(w).txtCommand[1]->text(), QStringLiteral("OUTP OFF"));  // still there to store
 
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   QVERIFY(w.close());
-  QCOMPARE(dir.Records()[0].CommandDetail1, QStringLiteral("OUTP OFF"));
+  QCOMPARE(fixture_.dir().Records()[0].CommandDetail1, QStringLiteral("OUTP OFF"));
 }
 
 void MainWindowTest::ClosingShowsEditsOfARemovedTest() {
-  StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
+  QuarvilTest& w = fixture_.window();
   Ui(w).txtCommand[0]->setText(QStringLiteral("VOLT 12"));
-  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'PSU-02'"));
+  fixture_.dir().ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'PSU-02'"));
   QVERIFY(w.close());
-  QCOMPARE(station.dialogs.messages.size(), 1);
-  QVERIFY(station.dialogs.messages[0].text.contains(QStringLiteral("PSU-02")));
-  QVERIFY(station.dialogs.messages[0].text.contains(QStringLiteral("VOLT 12")));
+  QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
+  QVERIFY(fixture_.station().dialogs.messages[0].text.contains(QStringLiteral("PSU-02")));
+  QVERIFY(fixture_.station().dialogs.messages[0].text.contains(QStringLiteral("VOLT 12")));
 }
 
 void MainWindowTest::LayoutsAreRepeatable() {
-  StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
+  QuarvilTest& w = fixture_.window();
   const QRect programmer_list = Ui(w).lstTestIDs->geometry();
   w.ApplyOperatorMode();
   const QRect operator_list = Ui(w).lstTestIDs->geometry();

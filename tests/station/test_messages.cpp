@@ -7,6 +7,7 @@
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
+#include "support/WindowFixture.h"
 
 using namespace access_actions;
 
@@ -15,11 +16,16 @@ using namespace access_actions;
 class MessagesTest : public QObject {
   Q_OBJECT
  private slots:
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
   void TooLongIdIsQuotedAsTyped_data();
   void TooLongIdIsQuotedAsTyped();
   void FailedHelpTopicWriteSaysWhatIsLeft_data();
   void FailedHelpTopicWriteSaysWhatIsLeft();
   void PasswordChangeNotSavedIsNotInForce();
+
+ private:
+  WindowFixture fixture_;
 };
 
 void MessagesTest::TooLongIdIsQuotedAsTyped_data() {
@@ -30,20 +36,17 @@ void MessagesTest::TooLongIdIsQuotedAsTyped_data() {
 
 void MessagesTest::TooLongIdIsQuotedAsTyped() {
   QFETCH(QString, id);
-  StationDir dir;
-  dir.WriteStation({}, password_hash::Hash(QStringLiteral("916")));
-  RunningStation station;
-  QVERIFY(station.Start());
-  station.dialogs.TypeNext(id);
+  QVERIFY(fixture_.Start({}, password_hash::Hash(QStringLiteral("916"))));
+  fixture_.station().dialogs.TypeNext(id);
 
-  ClickAsUser(Ui(station.window()).cmdAddFind);
+  ClickAsUser(Ui(fixture_.station().window()).cmdAddFind);
 
-  QCOMPARE(station.dialogs.messages.size(), 1);
-  QCOMPARE(station.dialogs.messages[0].text,
+  QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
+  QCOMPARE(fixture_.station().dialogs.messages[0].text,
            QStringLiteral("The test ID \"%1\" has 64 characters; a test ID can have at most 50. "
                           "No test was added.")
                .arg(id));
-  QVERIFY(dir.Records().isEmpty());
+  QVERIFY(fixture_.dir().Records().isEmpty());
 }
 
 void MessagesTest::FailedHelpTopicWriteSaysWhatIsLeft_data() {
@@ -54,32 +57,28 @@ void MessagesTest::FailedHelpTopicWriteSaysWhatIsLeft_data() {
 
 void MessagesTest::FailedHelpTopicWriteSaysWhatIsLeft() {
   QFETCH(bool, existed);
-  StationDir dir;
-  dir.WriteStation({});
+  fixture_.dir().WriteStation({});
   const QString topic_file = QStringLiteral("HelpModuleItem.ini");
-  if (existed) dir.Write(topic_file, "older\r\n");
-  RunningStation station;
-  QVERIFY(station.Start());
+  if (existed) fixture_.dir().Write(topic_file, "older\r\n");
+  QVERIFY(fixture_.Start());
   {
     const FileSizeLimit full_disk(0);
-    ClickAsUser(Ui(station.window()).Help);
+    ClickAsUser(Ui(fixture_.station().window()).Help);
   }
-  QVERIFY(!station.dialogs.messages.isEmpty());
-  const QString message = station.dialogs.messages.front().text;
-  QVERIFY2(message.contains(dir.Path(topic_file)), qPrintable(message));
+  QVERIFY(!fixture_.station().dialogs.messages.isEmpty());
+  const QString message = fixture_.station().dialogs.messages.front().text;
+  QVERIFY2(message.contains(fixture_.dir().Path(topic_file)), qPrintable(message));
   QCOMPARE(message.contains(QStringLiteral("The previous file was kept.")), existed);
   QCOMPARE(message.contains(QStringLiteral("No file was made.")), !existed);
-  QCOMPARE(dir.Exists(topic_file), existed);
-  if (existed) QCOMPARE(dir.Read(topic_file), QByteArray("older\r\n"));
+  QCOMPARE(fixture_.dir().Exists(topic_file), existed);
+  if (existed) QCOMPARE(fixture_.dir().Read(topic_file), QByteArray("older\r\n"));
 }
 
 void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
-  StationDir dir;
-  dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")));
-  const QByteArray before = dir.Read(kSettingsFile);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  fixture_.dir().WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")));
+  const QByteArray before = fixture_.dir().Read(kSettingsFile);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
   LogIn(w, QStringLiteral("mandolin"));
   QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
 
@@ -90,11 +89,11 @@ void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
     PressEnter(w);
   }
 
-  QCOMPARE(station.dialogs.messages.size(), 1);
-  const QString message = station.dialogs.messages[0].text;
-  QVERIFY2(message.contains(dir.Path(kSettingsFile)), qPrintable(message));
+  QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
+  const QString message = fixture_.station().dialogs.messages[0].text;
+  QVERIFY2(message.contains(fixture_.dir().Path(kSettingsFile)), qPrintable(message));
   QVERIFY2(message.contains(QStringLiteral("The password was not changed")), qPrintable(message));
-  QCOMPARE(dir.Read(kSettingsFile), before);
+  QCOMPARE(fixture_.dir().Read(kSettingsFile), before);
   // The old password guards the station, the new one does not.
   Click(Ui(w).cmdOperatorProgrammer);
   LogIn(w, QStringLiteral("Quartz"));
@@ -103,7 +102,7 @@ void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
   QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
   // A later save writes the password in force.
   QVERIFY(w.Session().SaveSettings());
-  QCOMPARE(dir.Read(kSettingsFile), before);
+  QCOMPARE(fixture_.dir().Read(kSettingsFile), before);
 }
 
 QTEST_MAIN(MessagesTest)

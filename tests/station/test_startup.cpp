@@ -3,22 +3,27 @@
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowFixture.h"
 
 class StartupTest : public QObject {
   Q_OBJECT
  private slots:
+  void init() { fixture_.Init(); }
+  void cleanup() { fixture_.Cleanup(); }
   void ListsTestsAndShowsFirstInNaturalOrder();
   void LocationFileFirstLine_data();
   void LocationFileFirstLine();
+
+ private:
+  WindowFixture fixture_;
 };
 
 void StartupTest::ListsTestsAndShowsFirstInNaturalOrder() {
-  StationDir dir;
-  dir.WriteStation({{"PSU-02", "VOLT 5", "OUTP ON", "Check"}, {"DMM-01", "*RST", "CONF:VOLT", ""}},
-                   QStringLiteral("916"));
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
+  fixture_.dir().WriteStation(
+      {{"PSU-02", "VOLT 5", "OUTP ON", "Check"}, {"DMM-01", "*RST", "CONF:VOLT", ""}},
+      QStringLiteral("916"));
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
   QCOMPARE(Ui(w).lstTestIDs->count(), 2);
   QCOMPARE(Ui(w).lstTestIDs->Text(0), QStringLiteral("DMM-01"));
   QCOMPARE(Ui(w).txtTestId->text(), QStringLiteral("PSU-02"));
@@ -35,13 +40,11 @@ void StartupTest::LocationFileFirstLine_data() {
 
 void StartupTest::LocationFileFirstLine() {
   QFETCH(QByteArray, location_file);
-  StationDir dir;
-  dir.WriteStation({{"DMM-01", "*RST", "CONF:VOLT", ""}});
-  dir.Write(QStringLiteral("CommandsPos.ini"), location_file);
-  RunningStation station;
-  QVERIFY(station.Start());
-  QVERIFY(station.dialogs.messages.isEmpty());
-  QCOMPARE(Ui(station.window()).txtTestId->text(), QStringLiteral("DMM-01"));
+  fixture_.dir().WriteStation({{"DMM-01", "*RST", "CONF:VOLT", ""}});
+  fixture_.dir().Write(QStringLiteral("CommandsPos.ini"), location_file);
+  QVERIFY(fixture_.Start());
+  QVERIFY(fixture_.station().dialogs.messages.isEmpty());
+  QCOMPARE(Ui(fixture_.station().window()).txtTestId->text(), QStringLiteral("DMM-01"));
 }
 
 QTEST_MAIN(StartupTest)

@@ -28,7 +28,7 @@ class Bench {
           if (save_succeeds_) model_.MarkOnDisk(p);
           return save_succeeds_;
         }) {
-    model_.SetStored(password_stored ? StoredPassword::FromClear(QStringLiteral("mandolin"))
+    model_.SetStored(password_stored ? StoredPassword::FromClear(QStringLiteral("mandolin")).Value()
                                      : StoredPassword());
     model_.ApplyStartMode();
   }
@@ -209,7 +209,7 @@ void AccessModelTest::StartMode_data() {
 void AccessModelTest::StartMode() {
   QFETCH(QString, password);
   AccessModel model([](const StoredPassword&, bool) { return true; });
-  model.SetStored(StoredPassword::FromClear(password));
+  model.SetStored(StoredPassword::FromClear(password).Value());
   model.ApplyStartMode();
   QTEST(model.View().mode, "mode");
 }

@@ -67,7 +67,9 @@ class PasswordFlowsTest : public QObject {
   QString hash_916_;
 };
 
-void PasswordFlowsTest::initTestCase() { hash_916_ = password_hash::Hash(QStringLiteral("916")); }
+void PasswordFlowsTest::initTestCase() {
+  hash_916_ = password_hash::Hash(QStringLiteral("916")).Value();
+}
 
 std::unique_ptr<RunningStation> PasswordFlowsTest::Start(const StationDir& dir,
                                                          const QString& stored) {
@@ -411,7 +413,7 @@ void PasswordFlowsTest::ChangedPasswordGuardsAtOnceAndAfterReopening() {
 
 void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
   StationDir dir;
-  dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")));
+  dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")).Value());
   {
     RunningStation station;
     QVERIFY(station.Start());

@@ -28,9 +28,9 @@ class StoredPasswordTest : public QObject {
 };
 
 void StoredPasswordTest::initTestCase() {
-  hash_916_ = password_hash::Hash(QStringLiteral("916"));
-  hash_mandolin_ = password_hash::Hash(QStringLiteral("Mandolin"));
-  hash_blanks_ = password_hash::Hash(QStringLiteral(" Man dolin "));
+  hash_916_ = password_hash::Hash(QStringLiteral("916")).Value();
+  hash_mandolin_ = password_hash::Hash(QStringLiteral("Mandolin")).Value();
+  hash_blanks_ = password_hash::Hash(QStringLiteral(" Man dolin ")).Value();
 }
 
 void StoredPasswordTest::SettingsLineForms_data() {

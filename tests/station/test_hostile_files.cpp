@@ -59,7 +59,9 @@ struct StartedStation {
 
 }  // namespace
 
-void HostileFilesTest::initTestCase() { hash_916_ = password_hash::Hash(QStringLiteral("916")); }
+void HostileFilesTest::initTestCase() {
+  hash_916_ = password_hash::Hash(QStringLiteral("916")).Value();
+}
 
 void HostileFilesTest::StartupRefusesFile_data() {
   QTest::addColumn<QString>("name");
@@ -94,7 +96,7 @@ void HostileFilesTest::StartupRefusesFile_data() {
       << QStringLiteral("Commands.db") << Entry::kLinkToDevZero << QByteArray()
       << "is not a regular file: it is a character device";
 
-  const QByteArray valid = password_hash::Hash(QStringLiteral("916")).toLatin1();
+  const QByteArray valid = password_hash::Hash(QStringLiteral("916")).Value().toLatin1();
   const QByteArray costs = "$argon2id$v=19$m=65536,t=2,p=1$";
   const QByteArray tail = valid.mid(costs.size());
   const QString malformed = QStringLiteral("starts like a password hash");

@@ -30,7 +30,7 @@ void MessagesTest::TooLongIdIsQuotedAsTyped_data() {
 void MessagesTest::TooLongIdIsQuotedAsTyped() {
   QFETCH(QString, id);
   StationDir dir;
-  dir.WriteStation({}, password_hash::Hash(QStringLiteral("916")));
+  dir.WriteStation({}, password_hash::Hash(QStringLiteral("916")).Value());
   RunningStation station;
   QVERIFY(station.Start());
   station.dialogs.TypeNext(id);
@@ -74,7 +74,7 @@ void MessagesTest::FailedHelpTopicWriteSaysWhatIsLeft() {
 
 void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
   StationDir dir;
-  dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")));
+  dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")).Value());
   const QByteArray before = dir.Read(kSettingsFile);
   RunningStation station;
   QVERIFY(station.Start());

@@ -1,6 +1,7 @@
 #include "ui/station/PasswordFlows.h"
 
 #include "core/access/AccessModel.h"
+#include "core/common/Dialogs.h"
 #include "ui/station/QuarvilTest.h"
 
 PasswordFlows::PasswordFlows(QuarvilTest& window)
@@ -40,4 +41,8 @@ void PasswordFlows::Render() {
   if (view.focus == PromptBox::Entry) window_.txtPasswordEntry->setFocus();
   if (view.focus == PromptBox::Password) window_.txtPassword->setFocus();
   window_.cmdEnterPassword->setDefault(view.enter_armed);
+  if (!view.failure.isEmpty()) {
+    window_.dialogs().MessageBox(view.failure, QStringLiteral("Error"), MessageButtons::Ok,
+                                 MessageIcon::Exclamation);
+  }
 }

@@ -5,6 +5,7 @@
 #include "core/settings/PasswordHash.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/TestHashCosts.h"
 
 using namespace access_actions;
 
@@ -57,6 +58,7 @@ class PasswordFlowsTest : public QObject {
   void EnterReachesHiddenButtonFromAnyControl();
   void ChangedPasswordGuardsAtOnceAndAfterReopening();
   void PasswordChangedTo916StartsInProgrammerMode();
+  void PasswordThatCannotBeHashedIsReported();
 
  private:
   // A station started on a settings file whose line 7 holds the stored password ("916" hashed,
@@ -426,6 +428,40 @@ void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
   RunningStation next;
   QVERIFY(next.Start());
   QCOMPARE(next.window().cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+}
+
+void PasswordFlowsTest::PasswordThatCannotBeHashedIsReported() {
+  StationDir dir;
+  auto station = Start(dir, QStringLiteral("916"));
+  QVERIFY(station);
+  QuarvilTest& w = station->window();
+  const QByteArray before = dir.Read(kSettingsFile);
+
+  Click(w.cmdChangePassword);
+  Type(w.txtPassword, QStringLiteral("Quartz"));
+  {
+    const TestHashCosts refused(TestHashCosts::kRefused);
+    PressEnter(w);
+  }
+  const QList<ScriptedDialogs::Shown>& shown = station->dialogs.messages;
+  QCOMPARE(shown.size(), 1);
+  QVERIFY2(shown[0].text.startsWith(QStringLiteral("The password could not be hashed: ")),
+           qPrintable(shown[0].text));
+  QVERIFY2(shown[0].text.endsWith(QStringLiteral("the previous one stays in force.")),
+           qPrintable(shown[0].text));
+  QCOMPARE(shown[0].title, QStringLiteral("Error"));
+  QCOMPARE(shown[0].icon, MessageIcon::Exclamation);
+  QCOMPARE(dir.Read(kSettingsFile), before);
+  QVERIFY(!w.txtPassword->isVisible());
+  QCOMPARE(w.txtPassword->text(), QString());
+
+  // The previous password still guards the station.
+  Click(w.cmdOperatorProgrammer);
+  LogIn(w, QStringLiteral("Quartz"));
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  LogIn(w, QStringLiteral("916"));
+  QCOMPARE(w.cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(shown.size(), 1);
 }
 
 QTEST_MAIN(PasswordFlowsTest)

@@ -88,8 +88,8 @@ bool RunningStation::Load() {
 
 bool RunningStation::WaitForLoad() {
   // Woken by each event the load's answers bring, rather than polling in steps of 10 ms as
-  // qWaitFor does: a test that loads sixty times then waits for the bus alone. The timer wakes
-  // the wait if the events stop while the load is still running.
+  // qWaitFor does, so that a load takes the test as long as it takes the bus. The timer wakes the
+  // wait should the events stop while the load still runs.
   const QDeadlineTimer deadline(30000);
   QTimer wake;
   wake.start(50);

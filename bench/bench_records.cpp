@@ -48,7 +48,7 @@ QList<TestRecord> MakeTests(int count) {
 // The password line of a station that starts in Programmer mode, as a hash: a clear one would be
 // written back as its hash at start, which is no part of an ordinary start-up.
 const QString& ProgrammerLine() {
-  static const QString line = password_hash::Hash(QStringLiteral("916"));
+  static const QString line = password_hash::Hash(QStringLiteral("916")).Value();
   return line;
 }
 

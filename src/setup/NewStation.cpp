@@ -176,13 +176,21 @@ Result<void> NewStation::WriteLocation() const {
 }
 
 Result<void> NewStation::WriteSettings() const {
+  const QString path = Path(QString::fromLatin1(settings_file::kFileName));
+  Result<StoredPassword> password =
+      StoredPassword::FromClear(QString::fromLatin1(kInitialPassword));
+  if (!password) {
+    return Fault{QStringLiteral("The station settings file %1 was not written: its initial "
+                                "Programmer password could not be hashed: %2.")
+                     .arg(FullPath(path), password.Error())};
+  }
   StationSettings settings;
   settings.board_index = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
   settings.primary_address = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-  settings.password = StoredPassword::FromClear(QString::fromLatin1(kInitialPassword));
+  settings.password = std::move(password).Value();
   // The boards are simulated (GpibBoards.ini), so a first Load Test goes over a bus at once.
   settings.card_installed = true;
-  return settings_file::Save(Path(QString::fromLatin1(settings_file::kFileName)), settings);
+  return settings_file::Save(path, settings);
 }
 
 Result<void> NewStation::WriteTemplate(const QString& name) const {

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "core/access/AccessModel.h"
+#include "support/TestHashCosts.h"
 
 // The mode and password transitions on the core, as a table: where a case starts, what the user
 // types, the event, and what the window must then show and save.
@@ -28,7 +29,7 @@ class Bench {
           if (save_succeeds_) model_.MarkOnDisk(p);
           return save_succeeds_;
         }) {
-    model_.SetStored(password_stored ? StoredPassword::FromClear(QStringLiteral("mandolin"))
+    model_.SetStored(password_stored ? StoredPassword::FromClear(QStringLiteral("mandolin")).Value()
                                      : StoredPassword());
     model_.ApplyStartMode();
   }
@@ -80,6 +81,8 @@ class AccessModelTest : public QObject {
   void StartMode();
   void ChangeNotSavedIsNotInForce();
   void SlotSaveDuringChangeWritesTypedPassword();
+  void PasswordThatCannotBeHashedIsNotInForce_data();
+  void PasswordThatCannotBeHashedIsNotInForce();
 };
 
 void AccessModelTest::Transition_data() {
@@ -209,7 +212,7 @@ void AccessModelTest::StartMode_data() {
 void AccessModelTest::StartMode() {
   QFETCH(QString, password);
   AccessModel model([](const StoredPassword&, bool) { return true; });
-  model.SetStored(StoredPassword::FromClear(password));
+  model.SetStored(StoredPassword::FromClear(password).Value());
   model.ApplyStartMode();
   QTEST(model.View().mode, "mode");
 }
@@ -245,6 +248,46 @@ void AccessModelTest::SlotSaveDuringChangeWritesTypedPassword() {
   bench.Model().PasswordTyped(QStringLiteral("tuba"));
   bench.Model().Handle(AccessEvent::Enter);
   QVERIFY(bench.Model().Effective().Matches(QStringLiteral("oboe")));
+}
+
+void AccessModelTest::PasswordThatCannotBeHashedIsNotInForce_data() {
+  QTest::addColumn<AccessEvent>("event");  // ends the change
+  QTest::newRow("Enter") << AccessEvent::Enter;
+  QTest::newRow("a click into the password box") << AccessEvent::PasswordClicked;
+  QTest::newRow("Change Password again") << AccessEvent::ChangePassword;
+}
+
+void AccessModelTest::PasswordThatCannotBeHashedIsNotInForce() {
+  QFETCH(AccessEvent, event);
+  Bench bench(true);
+  bench.Reach(Start::PasswordChange);
+  AccessModel& model = bench.Model();
+  model.PasswordTyped(QStringLiteral("violin"));
+  {
+    const TestHashCosts refused(TestHashCosts::kRefused);
+    // A slot box saved meanwhile writes the password in force; the box keeps what was typed.
+    QVERIFY(model.Effective().Matches(QStringLiteral("mandolin")));
+    QCOMPARE(model.PasswordText(), QStringLiteral("violin"));
+    model.Handle(event);
+  }
+  QVERIFY(bench.Saves().empty());
+  const QString& failure = model.View().failure;
+  QVERIFY2(failure.startsWith(QStringLiteral("The password could not be hashed: libsodium could "
+                                             "not make its Argon2id hash with 1099511627776 KiB")),
+           qPrintable(failure));
+  QVERIFY2(failure.endsWith(QStringLiteral("The password was not changed: the previous one stays "
+                                           "in force.")),
+           qPrintable(failure));
+  QVERIFY(model.Effective().Matches(QStringLiteral("mandolin")));
+  QVERIFY(model.PasswordText().isEmpty());
+
+  // The next event has nothing to report, and a change that can be hashed goes through.
+  model.Handle(AccessEvent::ChangePassword);
+  QVERIFY(model.View().failure.isEmpty());
+  model.PasswordTyped(QStringLiteral("violin"));
+  model.Handle(AccessEvent::PasswordClicked);
+  QCOMPARE(bench.Saves().size(), std::size_t{1});
+  QVERIFY(bench.Saves()[0].Matches(QStringLiteral("violin")));
 }
 
 QTEST_GUILESS_MAIN(AccessModelTest)

@@ -6,6 +6,7 @@
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/TestHashCosts.h"
 
 using namespace access_actions;
 
@@ -58,6 +59,7 @@ class PasswordFlowsTest : public QObject {
   void EnterReachesHiddenButtonFromAnyControl();
   void ChangedPasswordGuardsAtOnceAndAfterReopening();
   void PasswordChangedTo916StartsInProgrammerMode();
+  void PasswordThatCannotBeHashedIsReported();
 
  private:
   // A station started on a settings file whose line 7 holds the stored password ("916" hashed,
@@ -68,7 +70,9 @@ class PasswordFlowsTest : public QObject {
   QString hash_916_;
 };
 
-void PasswordFlowsTest::initTestCase() { hash_916_ = password_hash::Hash(QStringLiteral("916")); }
+void PasswordFlowsTest::initTestCase() {
+  hash_916_ = password_hash::Hash(QStringLiteral("916")).Value();
+}
 
 std::unique_ptr<RunningStation> PasswordFlowsTest::Start(const StationDir& dir,
                                                          const QString& stored) {
@@ -413,7 +417,7 @@ void PasswordFlowsTest::ChangedPasswordGuardsAtOnceAndAfterReopening() {
 
 void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
   StationDir dir;
-  dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")));
+  dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")).Value());
   {
     RunningStation station;
     QVERIFY(station.Start());
@@ -426,6 +430,40 @@ void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
   RunningStation next;
   QVERIFY(next.Start());
   QCOMPARE(Ui(next.window()).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+}
+
+void PasswordFlowsTest::PasswordThatCannotBeHashedIsReported() {
+  StationDir dir;
+  auto station = Start(dir, QStringLiteral("916"));
+  QVERIFY(station);
+  QuarvilTest& w = station->window();
+  const QByteArray before = dir.Read(kSettingsFile);
+
+  Click(Ui(w).cmdChangePassword);
+  Type(Ui(w).txtPassword, QStringLiteral("Quartz"));
+  {
+    const TestHashCosts refused(TestHashCosts::kRefused);
+    PressEnter(w);
+  }
+  const QList<ScriptedDialogs::Shown>& shown = station->dialogs.messages;
+  QCOMPARE(shown.size(), 1);
+  QVERIFY2(shown[0].text.startsWith(QStringLiteral("The password could not be hashed: ")),
+           qPrintable(shown[0].text));
+  QVERIFY2(shown[0].text.endsWith(QStringLiteral("the previous one stays in force.")),
+           qPrintable(shown[0].text));
+  QCOMPARE(shown[0].title, QStringLiteral("Error"));
+  QCOMPARE(shown[0].icon, MessageIcon::Exclamation);
+  QCOMPARE(dir.Read(kSettingsFile), before);
+  QVERIFY(!Ui(w).txtPassword->isVisible());
+  QCOMPARE(Ui(w).txtPassword->text(), QString());
+
+  // The previous password still guards the station.
+  Click(Ui(w).cmdOperatorProgrammer);
+  LogIn(w, QStringLiteral("Quartz"));
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  LogIn(w, QStringLiteral("916"));
+  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(shown.size(), 1);
 }
 
 QTEST_MAIN(PasswordFlowsTest)

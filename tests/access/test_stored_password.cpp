@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QTest>
 
 #include "AccessActions.h"
@@ -6,6 +7,7 @@
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/TestHashCosts.h"
 
 using namespace access_actions;
 
@@ -21,6 +23,7 @@ class StoredPasswordTest : public QObject {
   void LegacyLineBecomesHashAtStart();
   void EntryMustMatchExactly_data();
   void EntryMustMatchExactly();
+  void ClearLineThatCannotBeHashedStopsTheStart();
 
  private:
   QString hash_916_;
@@ -29,9 +32,9 @@ class StoredPasswordTest : public QObject {
 };
 
 void StoredPasswordTest::initTestCase() {
-  hash_916_ = password_hash::Hash(QStringLiteral("916"));
-  hash_mandolin_ = password_hash::Hash(QStringLiteral("Mandolin"));
-  hash_blanks_ = password_hash::Hash(QStringLiteral(" Man dolin "));
+  hash_916_ = password_hash::Hash(QStringLiteral("916")).Value();
+  hash_mandolin_ = password_hash::Hash(QStringLiteral("Mandolin")).Value();
+  hash_blanks_ = password_hash::Hash(QStringLiteral(" Man dolin ")).Value();
 }
 
 void StoredPasswordTest::SettingsLineForms_data() {
@@ -157,6 +160,30 @@ void StoredPasswordTest::EntryMustMatchExactly() {
   QCOMPARE(Ui(w).cmdOperatorProgrammer->text(),
            accepted ? QStringLiteral("Programmer") : QStringLiteral("Operator"));
   QVERIFY(Ui(w).txtPasswordEntry->text().isEmpty());
+}
+
+void StoredPasswordTest::ClearLineThatCannotBeHashedStopsTheStart() {
+  StationDir dir;
+  dir.WriteStation({}, QStringLiteral("mandolin"));
+  const QByteArray before = dir.Read(kSettingsFile);
+  const TestHashCosts refused(TestHashCosts::kRefused);
+  const QString problem =
+      QStringLiteral(
+          "%1 holds the Programmer password in the clear on line 7, and it could not be hashed: "
+          "libsodium could not make its Argon2id hash")
+          .arg(QDir::current().absoluteFilePath(kSettingsFile));
+  // Also said on standard error, for whoever started the station from a terminal.
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(problem)));
+
+  RunningStation station;
+  QString failure;
+  connect(&station.window(), &QuarvilTest::StartupFailed,
+          [&failure](const QString& message) { failure = message; });
+  QVERIFY(station.Start());
+  QVERIFY2(failure.contains(problem), qPrintable(failure));
+  QVERIFY2(failure.endsWith(QStringLiteral("The file is left as it is.")), qPrintable(failure));
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  QCOMPARE(dir.Read(kSettingsFile), before);
 }
 
 QTEST_MAIN(StoredPasswordTest)

@@ -55,8 +55,12 @@ class BusWorker {
   QObject context_;
 };
 
-BoardKind Kind(const QString& name) {
-  for (const BoardKind& kind : AdapterBoardKinds()) {
+// The stand-ins answer at once: an AR488 board need not wait for an Arduino to start. Every
+// other wait is the station's.
+constexpr AdapterWaits kStandInWaits{.ar488_start_ms = 10};
+
+BoardKind Kind(const QString& name, const AdapterWaits& waits = {}) {
+  for (const BoardKind& kind : AdapterBoardKinds(waits)) {
     if (kind.name == name) return kind;
   }
   qFatal("no board kind %s", qPrintable(name));
@@ -66,8 +70,9 @@ BoardKind Kind(const QString& name) {
 // destroyed on the worker.
 class Board {
  public:
-  Board(BusWorker* worker, const QString& kind, const QString& args)
-      : worker_(worker), driver_(Kind(kind).make(2, args)) {}
+  Board(BusWorker* worker, const QString& kind, const QString& args,
+        const AdapterWaits& waits = kStandInWaits)
+      : worker_(worker), driver_(Kind(kind, waits).make(2, args)) {}
   ~Board() {
     worker_->Run([this] { driver_.reset(); });
   }
@@ -310,7 +315,9 @@ void TestAdapters::AdapterThatNeverReadsTimesOut() {
   const QString where = kind == QStringLiteral("prologix-serial")
                             ? terminal.device()
                             : QStringLiteral("127.0.0.1:%1").arg(server.port());
-  Board board(&worker_, kind, where);
+  // The station's boards give up after linux-gpib's 3 s; these after a fifth of a second.
+  QCOMPARE(AdapterWaits().timeout_ms, 3000);
+  Board board(&worker_, kind, where, AdapterWaits{.timeout_ms = 200, .ar488_start_ms = 0});
 
   // More than the system's buffers on both ends hold, so the write must wait for the reader.
   const Call call = board.Send(QByteArray(32 * 1024 * 1024, 'A'));
@@ -318,7 +325,7 @@ void TestAdapters::AdapterThatNeverReadsTimesOut() {
   QCOMPARE(call.iberr, kEabo);
   QCOMPARE(call.ibcnt, 0);
   QCOMPARE(call.note,
-           QStringLiteral("Board 2 is the %1 at %2, which did not take the data within 3 s.")
+           QStringLiteral("Board 2 is the %1 at %2, which did not take the data within 0.2 s.")
                .arg(adapter_name, where));
 }
 

@@ -12,6 +12,7 @@
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/TestHashCosts.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ class NewStationTest : public QObject {
   void RefusesDirectoryHoldingAStationFile_data();
   void RefusesDirectoryHoldingAStationFile();
   void RefusesAFileInPlaceOfTheDirectory();
+  void PasswordThatCannotBeHashedLeavesNothing();
   void CommandLine_data();
   void CommandLine();
   void StationStartsInTheNewDirectory();
@@ -160,6 +162,22 @@ void NewStationTest::RefusesAFileInPlaceOfTheDirectory() {
   QCOMPARE(run.status, 1);
   QVERIFY2(run.err.contains(QStringLiteral("is not a directory")), qPrintable(run.err));
   QCOMPARE(Snapshot(parent.path()).keys(), QStringList{QStringLiteral("station")});
+}
+
+void NewStationTest::PasswordThatCannotBeHashedLeavesNothing() {
+  QTemporaryDir dir;
+  const TestHashCosts refused(TestHashCosts::kRefused);
+  const CommandRun run = RunCommand({dir.path()});
+  QCOMPARE(run.status, 1);
+  QVERIFY(run.out.isEmpty());
+  const QString problem =
+      QStringLiteral(
+          "The station settings file %1 was not written: its initial Programmer "
+          "password could not be hashed: libsodium could not make its Argon2id hash")
+          .arg(QDir(dir.path()).absoluteFilePath(QStringLiteral("CommandsParams.ini")));
+  QVERIFY2(run.err.contains(problem), qPrintable(run.err));
+  // The files made before it are gone again.
+  QVERIFY(Snapshot(dir.path()).isEmpty());
 }
 
 void NewStationTest::CommandLine_data() {

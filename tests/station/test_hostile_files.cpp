@@ -53,7 +53,9 @@ struct StartedStation {
 
 }  // namespace
 
-void HostileFilesTest::initTestCase() { hash_916_ = password_hash::Hash(QStringLiteral("916")); }
+void HostileFilesTest::initTestCase() {
+  hash_916_ = password_hash::Hash(QStringLiteral("916")).Value();
+}
 
 void HostileFilesTest::HelpFilesThatAreNoTextFiles_data() {
   QTest::addColumn<QString>("name");

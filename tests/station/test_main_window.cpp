@@ -341,7 +341,7 @@ void MainWindowTest::TabOrderAndFocusAtOpen() {
 void MainWindowTest::ClosingSavesNothing() {
   StationDir& dir = fixture_.dir();
   // A hash: a password in the clear would be written back as its hash at start.
-  dir.WriteStation(kTests, password_hash::Hash(QStringLiteral("916")));
+  dir.WriteStation(kTests, password_hash::Hash(QStringLiteral("916")).Value());
   const QByteArray before = dir.Read("CommandsParams.ini");
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();

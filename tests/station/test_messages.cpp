@@ -36,7 +36,7 @@ void MessagesTest::TooLongIdIsQuotedAsTyped_data() {
 
 void MessagesTest::TooLongIdIsQuotedAsTyped() {
   QFETCH(QString, id);
-  QVERIFY(fixture_.Start({}, password_hash::Hash(QStringLiteral("916"))));
+  QVERIFY(fixture_.Start({}, password_hash::Hash(QStringLiteral("916")).Value()));
   fixture_.station().dialogs.TypeNext(id);
 
   ClickAsUser(Ui(fixture_.station().window()).cmdAddFind);
@@ -75,7 +75,7 @@ void MessagesTest::FailedHelpTopicWriteSaysWhatIsLeft() {
 }
 
 void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
-  fixture_.dir().WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")));
+  fixture_.dir().WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")).Value());
   const QByteArray before = fixture_.dir().Read(kSettingsFile);
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();

@@ -62,7 +62,9 @@ struct Session {
 
 }  // namespace
 
-void StationSessionTest::initTestCase() { hash_916_ = password_hash::Hash(QStringLiteral("916")); }
+void StationSessionTest::initTestCase() {
+  hash_916_ = password_hash::Hash(QStringLiteral("916")).Value();
+}
 
 void StationSessionTest::StartRefusesFile_data() {
   QTest::addColumn<QString>("name");
@@ -106,7 +108,7 @@ void StationSessionTest::StartRefusesFile_data() {
   QTest::newRow("database: link to /dev/zero") << database << Entry::kLinkToDevZero << QByteArray()
                                                << "is not a regular file: it is a character device";
 
-  const QByteArray valid = password_hash::Hash(QStringLiteral("916")).toLatin1();
+  const QByteArray valid = password_hash::Hash(QStringLiteral("916")).Value().toLatin1();
   const QByteArray costs = valid.left(valid.indexOf("$", valid.indexOf("p=")) + 1);
   const QByteArray tail = valid.mid(costs.size());
   const QString malformed = QStringLiteral("starts like a password hash");

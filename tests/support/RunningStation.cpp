@@ -1,6 +1,9 @@
 #include "support/RunningStation.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "core/bus/BusWorker.h"
 #include "core/bus/StandardBoardKinds.h"
@@ -85,5 +88,16 @@ bool RunningStation::Load() {
 }
 
 bool RunningStation::WaitForLoad() {
-  return QTest::qWaitFor([this] { return !load_test().Busy(); }, 30000);
+  // Woken by each event the load's answers bring, rather than polling in steps of 10 ms as
+  // qWaitFor does, so that a load takes the test as long as it takes the bus. The timer wakes the
+  // wait should the events stop while the load still runs.
+  const QDeadlineTimer deadline(30000);
+  QTimer wake;
+  wake.start(50);
+  while (load_test().Busy()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
 }

@@ -69,6 +69,9 @@ void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& 
   }
   QFile::remove(Path(name));
   TestConnection db(Path(name));
+  // A fixture needs no guard against a power cut: without waits for the disk, a station directory
+  // is made in a millisecond rather than a tenth of a second.
+  db.Exec(QStringLiteral("PRAGMA synchronous=OFF"));
   db.Exec(QString::fromLatin1(kCommandsSchemaSql));
   db.Exec(QString::fromLatin1(change_history::kSchemaSql));
   sqlite3_stmt* insert = nullptr;

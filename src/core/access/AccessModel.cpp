@@ -49,6 +49,7 @@ void AccessModel::ApplyStartMode() {
 bool AccessModel::Handle(AccessEvent event) {
   const AccessMode before = view_.mode;
   view_.focus = PromptBox::None;
+  view_.failure.clear();
   for (const Row& row : Table()) {
     if (row.event != event || !Holds(row.condition)) continue;
     for (const Step step : row.steps) Run(step);
@@ -131,16 +132,18 @@ void AccessModel::Run(Step step) {
     case Step::EmptyEntry:
       view_.entry.clear();
       break;
-    case Step::SaveAndSettle:
+    case Step::SaveAndSettle: {
       // What was typed is in force only once it is on disk; the box keeps nothing typed either way.
-      if (save_(Effective(), edited_)) {
-        on_disk_ = Effective();
-        Settle();
+      const std::optional<StoredPassword> password = StandingFor();
+      if (password && save_(*password, edited_)) {
+        on_disk_ = *password;
+        stored_ = *password;
       } else {
         stored_ = on_disk_;
-        EmptyPasswordBox();
       }
+      EmptyPasswordBox();
       break;
+    }
     case Step::Settle:
       Settle();
       break;
@@ -155,13 +158,31 @@ bool AccessModel::StandsForEmpty() const { return edited_ ? typed_.isEmpty() : s
 
 StoredPassword AccessModel::Effective() const {
   if (!edited_) return stored_;
+  const Result<StoredPassword> typed = TypedHash();
+  return typed ? *typed : stored_;
+}
+
+Result<StoredPassword> AccessModel::TypedHash() const {
   // Hashing takes a noticeable moment; every save while the box is edited writes the same hash.
-  if (!typed_hash_) typed_hash_ = StoredPassword::FromClear(typed_);
-  return *typed_hash_;
+  if (typed_hash_) return *typed_hash_;
+  Result<StoredPassword> hashed = StoredPassword::FromClear(typed_);
+  if (hashed) typed_hash_ = *hashed;
+  return hashed;
+}
+
+std::optional<StoredPassword> AccessModel::StandingFor() {
+  if (!edited_) return stored_;
+  Result<StoredPassword> typed = TypedHash();
+  if (typed) return std::move(typed).Value();
+  view_.failure = QStringLiteral(
+                      "The password could not be hashed: %1.\n\nThe password was not "
+                      "changed: the previous one stays in force.")
+                      .arg(typed.Error());
+  return std::nullopt;
 }
 
 void AccessModel::Settle() {
-  stored_ = Effective();
+  if (const std::optional<StoredPassword> password = StandingFor()) stored_ = *password;
   EmptyPasswordBox();
 }
 

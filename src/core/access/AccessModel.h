@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/common/Result.h"
 #include "core/settings/StoredPassword.h"
 
 enum class AccessMode { Operator, Programmer };
@@ -30,6 +31,7 @@ struct AccessView {
   bool enter_armed = false;           // Enter presses the Enter command wherever the focus is
   QString entry;                      // the entry box's text
   PromptBox focus = PromptBox::None;  // the box the last event gave the focus to
+  QString failure;  // what went wrong in the last event, for a message box; empty for nothing
 
   friend bool operator==(const AccessView&, const AccessView&) = default;
 };
@@ -41,7 +43,9 @@ struct AccessView {
 //
 // The password box stands for the stored password until the user edits it, and for its typed text
 // from then on; a save writes the password it stands for. A change that could not be saved is not
-// in force either: the password stays what the settings file holds.
+// in force either: the password stays what the settings file holds. Nor is a typed password that
+// could not be hashed: the saves write the password in force, and the event that ends the change
+// tells the user (View().failure).
 class AccessModel {
  public:
   // Saves the whole settings file with this password (typed: a password the user typed, rather
@@ -67,7 +71,8 @@ class AccessModel {
   void SetMode(AccessMode mode);
 
   const AccessView& View() const { return view_; }
-  // The password every settings save writes: the one the password box stands for.
+  // The password every settings save writes: the one the password box stands for, or the one in
+  // force while a typed password cannot be hashed.
   StoredPassword Effective() const;
   // The text of the password box, as typed since it was last emptied.
   const QString& PasswordText() const { return typed_; }
@@ -107,6 +112,11 @@ class AccessModel {
   bool Holds(Condition condition) const;
   bool Matches(const QString& entry) const;
   bool StandsForEmpty() const;
+  // The typed password's hash, made once for each text.
+  Result<StoredPassword> TypedHash() const;
+  // The password the box stands for; nothing, with the failure in the view, when a typed password
+  // cannot be hashed.
+  std::optional<StoredPassword> StandingFor();
   void Run(Step step);
   void Settle();
   void EmptyPasswordBox();

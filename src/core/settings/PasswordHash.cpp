@@ -3,18 +3,22 @@
 #include <sodium.h>
 
 #include <QRegularExpression>
-#include <stdexcept>
 
 namespace password_hash {
 namespace {
 
-void EnsureSodium() {
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) throw std::runtime_error("libsodium could not be initialised");
-}
+static_assert(kStationCosts.memory_kib * 1024 == crypto_pwhash_MEMLIMIT_INTERACTIVE);
+static_assert(kStationCosts.passes == crypto_pwhash_OPSLIMIT_INTERACTIVE);
 
-static_assert(kWrittenMemoryKib * 1024 == crypto_pwhash_MEMLIMIT_INTERACTIVE);
-static_assert(kWrittenPasses == crypto_pwhash_OPSLIMIT_INTERACTIVE);
+// Written by the test programs' support alone, before their tests run.
+constinit Costs costs_in_force = kStationCosts;
+
+// sodium_init picks the fastest Argon2 code for the processor and readies the random source that
+// hashing draws its salt from. Checking and examining a hash draw nothing, and go on either way.
+bool SodiumReady() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
 
 // Argon2id's encoded form: version, memory in KiB, passes, lanes, then salt and hash in unpadded
 // base64. The digits are bounded so that no number can overflow while it is read.
@@ -34,20 +38,26 @@ Examined Malformed() {
 
 }  // namespace
 
-QString Hash(const QString& password) {
-  EnsureSodium();
+Result<QString> Hash(const QString& password) {
+  const Costs costs = costs_in_force;
+  if (!SodiumReady()) {
+    return Fault{
+        QStringLiteral("libsodium, which makes the hash, could not be started (it "
+                       "found no source of random numbers)")};
+  }
   const QByteArray utf8 = password.toUtf8();
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                        crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
-    throw std::runtime_error("out of memory while hashing the password");
+                        costs.passes, static_cast<size_t>(costs.memory_kib * 1024)) != 0) {
+    return Fault{QStringLiteral("libsodium could not make its Argon2id hash with %1 KiB of memory "
+                                "and %2 passes (most often the system is short of memory)")
+                     .arg(QString::number(costs.memory_kib), QString::number(costs.passes))};
   }
   return QString::fromLatin1(out);
 }
 
 bool Verify(const QString& hash, const QString& password) {
-  EnsureSodium();
+  SodiumReady();
   // Never spend what a hash from elsewhere asks for: the costs are checked first.
   if (Examine(hash).kind != Examined::Kind::kValid) return false;
   const QByteArray stored = hash.toLatin1();
@@ -72,7 +82,7 @@ Examined Examine(const QString& text) {
                      QString::number(kMaxMemoryKib), QString::number(kMaxPasses),
                      QString::number(kMaxLanes))};
   }
-  EnsureSodium();
+  SodiumReady();
   const QByteArray stored = text.toLatin1();
   // libsodium decodes the whole text (salt and hash lengths, the base64 itself) without hashing;
   // -1 means it is no hash it can check.
@@ -84,5 +94,9 @@ Examined Examine(const QString& text) {
 }
 
 bool IsHash(const QString& text) { return Examine(text).kind == Examined::Kind::kValid; }
+
+Costs CostsInForce() { return costs_in_force; }
+
+void SetCosts(Costs costs, CostsKey /*key*/) { costs_in_force = costs; }
 
 }  // namespace password_hash

@@ -2,20 +2,32 @@
 
 #include <QString>
 
-// Programmer passwords are kept only as libsodium Argon2id hashes (crypto_pwhash_str with the
-// interactive limits). Passwords are hashed as their UTF-8 bytes; comparison stays exact.
+#include "core/common/Result.h"
+
+class TestHashCosts;
+
+// Programmer passwords are kept only as libsodium Argon2id hashes (crypto_pwhash_str). Passwords
+// are hashed as their UTF-8 bytes; comparison stays exact.
 namespace password_hash {
 
-// The costs the station writes into every hash, and the most it accepts in a hash it reads: a
-// hash carries its own costs, and checking an entry against it spends that much memory and time.
-// crypto_pwhash_MEMLIMIT_INTERACTIVE and crypto_pwhash_OPSLIMIT_INTERACTIVE:
-inline constexpr unsigned long long kWrittenMemoryKib = 65536;
-inline constexpr unsigned long long kWrittenPasses = 2;
-inline constexpr unsigned long long kMaxMemoryKib = 2 * kWrittenMemoryKib;
-inline constexpr unsigned long long kMaxPasses = 2 * kWrittenPasses;
+// What making a hash costs: Argon2id's memory in KiB and its passes over it. A hash carries its
+// costs in its text, and checking an entry against it spends them again, whatever they are.
+struct Costs {
+  unsigned long long memory_kib = 0;
+  unsigned long long passes = 0;
+};
+
+// The costs the station writes into every hash: libsodium's interactive limits
+// (crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_OPSLIMIT_INTERACTIVE).
+inline constexpr Costs kStationCosts{65536, 2};
+// The most the station accepts in a hash it reads.
+inline constexpr unsigned long long kMaxMemoryKib = 2 * kStationCosts.memory_kib;
+inline constexpr unsigned long long kMaxPasses = 2 * kStationCosts.passes;
 inline constexpr unsigned long long kMaxLanes = 2;
 
-QString Hash(const QString& password);
+// The password's hash, made with the costs in force. Fails, saying why, when libsodium cannot
+// make it (most often for want of memory).
+Result<QString> Hash(const QString& password);
 // The hash must have passed Examine as kValid.
 bool Verify(const QString& hash, const QString& password);
 
@@ -30,5 +42,15 @@ Examined Examine(const QString& text);
 
 // Whether text is a hash this station can check (and not a password written in the clear).
 bool IsHash(const QString& text);
+
+// The costs Hash writes: kStationCosts in the station and its set-up tool, always. The test
+// programs lower them, so that their hundreds of hashes take microseconds rather than a minute;
+// only the tests' support (TestHashCosts) can make the key that changes them.
+Costs CostsInForce();
+class CostsKey {
+  friend class ::TestHashCosts;
+  CostsKey() = default;
+};
+void SetCosts(Costs costs, CostsKey key);
 
 }  // namespace password_hash

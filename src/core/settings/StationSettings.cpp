@@ -53,6 +53,11 @@ Result<ReadSettings> Parse(const QByteArray& bytes) {
             .arg(ShortForMessage(lines[7]))};
   }
   const StoredPasswordLine password = StoredPassword::FromSettingsLine(lines[6]);
+  if (!password.ok && password.was_clear) {
+    return Fault{QStringLiteral("holds the Programmer password in the clear on line 7, and it "
+                                "could not be hashed: %1. The file is left as it is")
+                     .arg(password.problem)};
+  }
   if (!password.ok) {
     return Fault{QStringLiteral("holds on line 7 %1. Line 7 must hold the password's hash as the "
                                 "station writes it, a password in the clear, or nothing")

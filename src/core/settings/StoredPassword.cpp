@@ -1,5 +1,7 @@
 #include "core/settings/StoredPassword.h"
 
+#include <utility>
+
 #include "core/settings/PasswordHash.h"
 
 StoredPasswordLine StoredPassword::FromSettingsLine(const QString& line) {
@@ -17,12 +19,17 @@ StoredPasswordLine StoredPassword::FromSettingsLine(const QString& line) {
     case password_hash::Examined::Kind::kNotAHash:
       break;
   }
-  return {true, FromClear(line), true, {}};
+  Result<StoredPassword> hashed = FromClear(line);
+  if (!hashed) return {false, {}, true, hashed.Error()};
+  return {true, std::move(hashed).Value(), true, {}};
 }
 
-StoredPassword StoredPassword::FromClear(const QString& password) {
+Result<StoredPassword> StoredPassword::FromClear(const QString& password) {
   StoredPassword stored;
-  if (!password.isEmpty()) stored.hash_ = password_hash::Hash(password);
+  if (password.isEmpty()) return stored;
+  Result<QString> hash = password_hash::Hash(password);
+  if (!hash) return Fault{hash.Error()};
+  stored.hash_ = std::move(hash).Value();
   return stored;
 }
 

@@ -4,11 +4,16 @@
 #include <QPushButton>
 
 #include "core/access/AccessModel.h"
+#include "core/common/Dialogs.h"
 #include "ui/toolkit/Clickable.h"
 
-PasswordFlows::PasswordFlows(const PasswordControls& controls, AccessModel& model,
+PasswordFlows::PasswordFlows(const PasswordControls& controls, AccessModel& model, Dialogs& dialogs,
                              std::function<void()> render_mode, QObject* parent)
-    : QObject(parent), controls_(controls), model_(model), render_mode_(std::move(render_mode)) {
+    : QObject(parent),
+      controls_(controls),
+      model_(model),
+      dialogs_(dialogs),
+      render_mode_(std::move(render_mode)) {
   const auto forward = [this](AccessEvent event) {
     return [this, event] { Forward(static_cast<int>(event)); };
   };
@@ -43,4 +48,8 @@ void PasswordFlows::Render() {
   if (view.focus == PromptBox::Entry) controls_.entry->setFocus();
   if (view.focus == PromptBox::Password) controls_.password->setFocus();
   controls_.enter_command->setDefault(view.enter_armed);
+  if (!view.failure.isEmpty()) {
+    dialogs_.MessageBox(view.failure, QStringLiteral("Error"), MessageButtons::Ok,
+                        MessageIcon::Exclamation);
+  }
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 class AccessModel;
+class Dialogs;
 class QLabel;
 class QPushButton;
 class TextBox;
@@ -20,11 +21,11 @@ struct PasswordControls {
 
 // Connects the mode button, the two password boxes, the hidden Enter command and Change Password
 // to the access model, and shows after each event what the model says: the boxes and the prompt
-// label, the focus, whether Enter is armed, and the layout when the mode changed (render_mode).
+// label, the focus, whether Enter is armed, the layout when the mode changed, and what failed.
 class PasswordFlows : public QObject {
   Q_OBJECT
  public:
-  PasswordFlows(const PasswordControls& controls, AccessModel& model,
+  PasswordFlows(const PasswordControls& controls, AccessModel& model, Dialogs& dialogs,
                 std::function<void()> render_mode, QObject* parent);
 
  private:
@@ -33,5 +34,6 @@ class PasswordFlows : public QObject {
 
   PasswordControls controls_;
   AccessModel& model_;
+  Dialogs& dialogs_;
   std::function<void()> render_mode_;
 };

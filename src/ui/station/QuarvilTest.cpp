@@ -270,7 +270,7 @@ void QuarvilTest::WireCommands() {
   password_flows_ = new PasswordFlows(
       PasswordControls{cmdOperatorProgrammer, cmdEnterPassword, cmdChangePassword, txtPassword,
                        txtPasswordEntry, Label9},
-      session_.Access(), [this] { RenderMode(); }, this);
+      session_.Access(), session_.dialogs(), [this] { RenderMode(); }, this);
 }
 
 void QuarvilTest::SelectSlot(QCheckBox* box, bool ticked) {

@@ -4,8 +4,12 @@
 
 #include "core/bus/adapters/AdapterStatus.h"
 
-AdapterConnection::AdapterConnection(int board, QString adapter, std::unique_ptr<AdapterLink> link)
-    : board_(board), adapter_(std::move(adapter)), link_(std::move(link)) {}
+AdapterConnection::AdapterConnection(int board, QString adapter, std::unique_ptr<AdapterLink> link,
+                                     int timeout_ms)
+    : board_(board),
+      adapter_(std::move(adapter)),
+      timeout_ms_(timeout_ms),
+      link_(std::move(link)) {}
 
 AdapterConnection::~AdapterConnection() = default;
 
@@ -17,7 +21,7 @@ bool AdapterConnection::Open(bool* opened_now) {
   *opened_now = false;
   if (link_->IsUp()) return true;
   QString error;
-  if (!link_->Open(kTimeoutMs, &error)) {
+  if (!link_->Open(timeout_ms_, &error)) {
     failure_ = adapter_status::Unreachable();
     // A serial device is named by its path; anything else is a host on the network.
     const bool device = link_->Where().startsWith(QLatin1Char('/'));
@@ -32,14 +36,14 @@ bool AdapterConnection::Open(bool* opened_now) {
 
 bool AdapterConnection::Write(const QByteArray& bytes) {
   QString error;
-  switch (link_->Write(bytes, kTimeoutMs, &error)) {
+  switch (link_->Write(bytes, timeout_ms_, &error)) {
     case AdapterLink::WriteResult::kWritten:
       return true;
     case AdapterLink::WriteResult::kTimedOut:
       failure_ = adapter_status::TimedOut();
       note_ = QStringLiteral("%1, which did not take the data within %2 s.")
                   .arg(Described())
-                  .arg(kTimeoutMs / 1000);
+                  .arg(timeout_ms_ / 1000.0);
       return false;
     case AdapterLink::WriteResult::kBroken:
       break;

@@ -7,16 +7,14 @@
 #include "core/bus/adapters/AdapterLink.h"
 
 // One board's connection to its adapter or LAN instrument, kept from the first call on and opened
-// again at the next call after it dropped. Every step is limited to kTimeoutMs, linux-gpib's
-// default time-out, so that no call waits for ever. A step that fails leaves the status the
-// station's error report understands and a note for the operator naming the board, the adapter,
-// where it is and the system's reason.
+// again at the next call after it dropped. Every step is limited to the time-out it is given
+// (the station's is AdapterWaits' timeout_ms, linux-gpib's default), so that no call waits for
+// ever. A step that fails leaves the status the station's error report understands and a note for
+// the operator naming the board, the adapter, where it is and the system's reason.
 class AdapterConnection {
  public:
-  static constexpr int kTimeoutMs = 3000;
-
   // `adapter` names what the board is, for the note ("Prologix GPIB-ETHERNET").
-  AdapterConnection(int board, QString adapter, std::unique_ptr<AdapterLink> link);
+  AdapterConnection(int board, QString adapter, std::unique_ptr<AdapterLink> link, int timeout_ms);
   ~AdapterConnection();
 
   // Makes sure the link is up; `opened_now` says whether this call opened it (a new connection,
@@ -33,6 +31,7 @@ class AdapterConnection {
 
   int board_;
   QString adapter_;
+  int timeout_ms_;
   std::unique_ptr<AdapterLink> link_;
   GpibStatus failure_;
   QString note_;

@@ -16,9 +16,6 @@ constexpr qint32 kAr488BaudRate = 115200;
 // The Prologix GPIB-USB is a USB device behind a virtual serial port; its manual has the rate
 // make no difference. One is set all the same, for the port to be complete.
 constexpr qint32 kPrologixUsbBaudRate = 115200;
-// An AR488 on an Arduino Uno, Nano or Mega restarts when its port is opened (the port's DTR line
-// resets the board) and runs its firmware after the boot loader's wait of up to two seconds.
-constexpr int kAr488StartMs = 2500;
 
 BoardKind NetworkKind(
     const QString& name, quint16 default_port,
@@ -44,7 +41,7 @@ BoardKind NetworkKind(
 }
 
 BoardKind SerialKind(const QString& name, bool takes_baud_rate, qint32 default_baud_rate,
-                     PlusPlusAdapter adapter) {
+                     PlusPlusAdapter adapter, int timeout_ms) {
   BoardKind kind;
   kind.name = name;
   kind.check = [=](const QString& args) {
@@ -55,7 +52,7 @@ BoardKind SerialKind(const QString& name, bool takes_baud_rate, qint32 default_b
     SerialLine line;
     ParseSerialLine(name, args, takes_baud_rate, default_baud_rate, &line);
     return std::make_unique<PlusPlusDriver>(
-        board, adapter, std::make_unique<SerialLink>(line.device, line.baud_rate));
+        board, adapter, std::make_unique<SerialLink>(line.device, line.baud_rate), timeout_ms);
   };
   kind.slot_note = [=](const QString& args) {
     SerialLine line;
@@ -68,23 +65,26 @@ BoardKind SerialKind(const QString& name, bool takes_baud_rate, qint32 default_b
 
 }  // namespace
 
-BoardKinds AdapterBoardKinds() {
+BoardKinds AdapterBoardKinds(const AdapterWaits& waits) {
   const PlusPlusAdapter prologix_ethernet{QStringLiteral("Prologix GPIB-ETHERNET"), true, 0};
   const PlusPlusAdapter prologix_usb{QStringLiteral("Prologix GPIB-USB"), true, 0};
-  const PlusPlusAdapter ar488{QStringLiteral("AR488"), false, kAr488StartMs};
+  const PlusPlusAdapter ar488{QStringLiteral("AR488"), false, waits.ar488_start_ms};
+  const int timeout_ms = waits.timeout_ms;
   return {
       NetworkKind(
           QStringLiteral("prologix-tcp"), kPrologixPort,
-          [prologix_ethernet](int board, std::unique_ptr<AdapterLink> link) {
-            return std::make_unique<PlusPlusDriver>(board, prologix_ethernet, std::move(link));
+          [prologix_ethernet, timeout_ms](int board, std::unique_ptr<AdapterLink> link) {
+            return std::make_unique<PlusPlusDriver>(board, prologix_ethernet, std::move(link),
+                                                    timeout_ms);
           },
           QString()),
-      SerialKind(QStringLiteral("prologix-serial"), false, kPrologixUsbBaudRate, prologix_usb),
-      SerialKind(QStringLiteral("ar488-serial"), true, kAr488BaudRate, ar488),
+      SerialKind(QStringLiteral("prologix-serial"), false, kPrologixUsbBaudRate, prologix_usb,
+                 timeout_ms),
+      SerialKind(QStringLiteral("ar488-serial"), true, kAr488BaudRate, ar488, timeout_ms),
       NetworkKind(
           QStringLiteral("scpi-socket"), kScpiPort,
-          [](int board, std::unique_ptr<AdapterLink> link) {
-            return std::make_unique<ScpiSocketDriver>(board, std::move(link));
+          [timeout_ms](int board, std::unique_ptr<AdapterLink> link) {
+            return std::make_unique<ScpiSocketDriver>(board, std::move(link), timeout_ms);
           },
           QStringLiteral("; the primary address is not used")),
   };

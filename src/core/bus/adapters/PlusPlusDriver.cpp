@@ -7,8 +7,9 @@
 #include "core/bus/adapters/PlusPlusHost.h"
 
 PlusPlusDriver::PlusPlusDriver(int board, PlusPlusAdapter adapter,
-                               std::unique_ptr<AdapterLink> link)
-    : adapter_(std::move(adapter)), connection_(board, adapter_.name, std::move(link)) {}
+                               std::unique_ptr<AdapterLink> link, int timeout_ms)
+    : adapter_(std::move(adapter)),
+      connection_(board, adapter_.name, std::move(link), timeout_ms) {}
 
 PlusPlusDriver::~PlusPlusDriver() = default;
 

@@ -23,7 +23,9 @@ struct PlusPlusAdapter {
 // a newline with EOI.
 class PlusPlusDriver : public GpibDriver {
  public:
-  PlusPlusDriver(int board, PlusPlusAdapter adapter, std::unique_ptr<AdapterLink> link);
+  // Every open and write of the link is limited to timeout_ms.
+  PlusPlusDriver(int board, PlusPlusAdapter adapter, std::unique_ptr<AdapterLink> link,
+                 int timeout_ms);
   ~PlusPlusDriver() override;
 
   // The adapter is set up and addressed again before the next call, as on a new connection.

@@ -4,8 +4,8 @@
 
 #include "core/bus/adapters/AdapterStatus.h"
 
-ScpiSocketDriver::ScpiSocketDriver(int board, std::unique_ptr<AdapterLink> link)
-    : connection_(board, QStringLiteral("LAN instrument"), std::move(link)) {}
+ScpiSocketDriver::ScpiSocketDriver(int board, std::unique_ptr<AdapterLink> link, int timeout_ms)
+    : connection_(board, QStringLiteral("LAN instrument"), std::move(link), timeout_ms) {}
 
 ScpiSocketDriver::~ScpiSocketDriver() = default;
 

@@ -11,7 +11,8 @@
 // newline, which ends a message on a socket as EOI does on the bus.
 class ScpiSocketDriver : public GpibDriver {
  public:
-  ScpiSocketDriver(int board, std::unique_ptr<AdapterLink> link);
+  // Every open and write of the link is limited to timeout_ms.
+  ScpiSocketDriver(int board, std::unique_ptr<AdapterLink> link, int timeout_ms);
   ~ScpiSocketDriver() override;
 
   void MarkSetupNotDone() override {}

@@ -19,10 +19,10 @@
 #include <random>
 #include <vector>
 
+#include "core/records/TestCommands.h"
 #include "core/settings/PasswordHash.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-#include "ui/station/RecordCommands.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ void BenchListing(int count) {
   LetListSettle();
   const double startup_ms = Milliseconds(startup);
   QuarvilTest& window = station.window();
-  auto* commands = window.findChild<RecordCommands*>();
+  auto* commands = window.findChild<TestCommands*>();
 
   std::vector<double> open_ms;
   std::vector<double> refresh_ms;
@@ -102,7 +102,7 @@ void BenchListing(int count) {
     open_ms.push_back(Milliseconds(timer));
     timer.restart();
     const double cpu_before = ThreadCpuMs();
-    commands->RefreshTestList();
+    if (!commands->RefreshTestList()) qFatal("the list was not rebuilt");
     LetListSettle();
     refresh_cpu_ms.push_back(ThreadCpuMs() - cpu_before);
     refresh_ms.push_back(Milliseconds(timer));
@@ -121,7 +121,7 @@ void BenchSelect(int count) {
   RunningStation station;
   if (!station.Start()) qFatal("the station did not start");
   QuarvilTest& window = station.window();
-  auto* commands = window.findChild<RecordCommands*>();
+  auto* commands = window.findChild<TestCommands*>();
 
   std::mt19937 random(7);
   constexpr int kSelects = 2000;
@@ -176,7 +176,9 @@ int MemoryRun() {
   LetListSettle();
   const double cpu_ms = CpuMs();
   const long started_kb = PeakMemoryKb();
-  station.window().findChild<RecordCommands*>()->RefreshTestList();
+  if (!station.window().findChild<TestCommands*>()->RefreshTestList()) {
+    qFatal("the list was not rebuilt");
+  }
   LetListSettle();
   std::printf("%.1f %ld %ld\n", cpu_ms, started_kb, PeakMemoryKb());
   return 0;

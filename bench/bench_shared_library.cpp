@@ -14,10 +14,10 @@
 #include <random>
 #include <vector>
 
+#include "core/records/TestCommands.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
-#include "ui/station/RecordCommands.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ void BenchLiveChange() {
   RunningStation one;
   RunningStation two;
   if (!one.Start() || !two.Start()) qFatal("the stations did not start");
-  auto* commands = one.window().findChild<RecordCommands*>();
+  auto* commands = one.window().findChild<TestCommands*>();
   std::vector<double> times;
   for (int i = 0; i < kStores; ++i) {
     const int before = two.window().lstTestIDs->count();
@@ -116,7 +116,7 @@ void BenchLiveChange() {
     timer.start();
     // Station one stores a new test (the store step of Add/Find, without its own list rebuild,
     // which would hold up this thread that both stations share).
-    commands->AddTestRecord(QStringLiteral("NEW-%1").arg(i));
+    if (!commands->AddTestRecord(QStringLiteral("NEW-%1").arg(i))) qFatal("the test was not added");
     while (two.window().lstTestIDs->count() == before) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (timer.elapsed() > 10000) qFatal("station two never showed the new test");

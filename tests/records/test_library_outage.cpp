@@ -6,7 +6,7 @@
 
 #include "RecordTestHelpers.h"
 #include "support/TestLibrary.h"
-#include "ui/station/RecordCommands.h"
+#include "ui/station/TestListAdapter.h"
 
 using namespace records_test;
 
@@ -41,7 +41,7 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   const TestRecord typed{"B", "FREQ 1k", "AMPL 2", ""};
 
   pg_test_server::Pause();
-  QTRY_COMPARE_WITH_TIMEOUT(w.lstTestIDs->toolTip(), RecordCommands::StaleListTip(), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(w.lstTestIDs->toolTip(), TestListAdapter::StaleListTip(), kWaitMs);
   ClickRow(w, RowOf(w, "A"));
 
   QCOMPARE(station->dialogs.messages.size(), 1);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "RecordTestHelpers.h"
+#include "support/Must.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
@@ -61,8 +62,8 @@ class FailingStation {
     if (failure != Failure::ReadOnly) {
       // The station gives up on the lock after a moment instead of the usual seconds: the
       // outcome is the same, and the case takes no time.
-      window().datCommands.SetLockWait(kShortLockWait);
-      window().datCommandsChk.SetLockWait(kShortLockWait);
+      Must(window().datCommands.SetLockWait(kShortLockWait));
+      Must(window().datCommandsChk.SetLockWait(kShortLockWait));
       lock.emplace(dir.Library() != nullptr ? dir.Library()->Uri() : dir.Path("Commands.db"),
                    failure == Failure::Locked);
     }

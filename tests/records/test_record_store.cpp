@@ -8,6 +8,7 @@
 
 #include "RecordTestHelpers.h"
 #include "core/text/TextFile.h"
+#include "support/Must.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
@@ -215,7 +216,7 @@ void RecordStoreTest::SeekFindsFirstOfDuplicatesInIndexOrder() {
   QuarvilTest& w = station->window();
 
   for (RecordView* view : {&w.datCommands, &w.datCommandsChk}) {
-    w.SeekTest(*view, QStringLiteral("D"));
+    QVERIFY_OK(view->SeekId(QStringLiteral("D")));
     QVERIFY(!view->NoMatch());
     QCOMPARE(view->Current()->CommandDetail0, QStringLiteral("first D"));
   }
@@ -231,12 +232,12 @@ void RecordStoreTest::SeekThatFindsNothingLeavesTheShownTest() {
   // IDs compare exactly: letter case and blanks count.
   for (const QString& id :
        {QStringLiteral("Psu"), QStringLiteral("PSU "), QStringLiteral(" PSU")}) {
-    w.SeekTest(w.datCommands, id);
+    QVERIFY_OK(w.datCommands.SeekId(id));
     QVERIFY2(w.datCommands.NoMatch(), qPrintable(id));
     QCOMPARE(Shown(w), before);
     QCOMPARE(w.datCommands.Current()->CmdID, QStringLiteral("PSU"));
   }
-  w.SeekTest(w.datCommands, QStringLiteral("psu"));
+  QVERIFY_OK(w.datCommands.SeekId(QStringLiteral("psu")));
   QCOMPARE(w.txtCommand[0]->text(), QStringLiteral("VOLT 9"));
 }
 
@@ -246,27 +247,29 @@ void RecordStoreTest::ViewsSeeEachOthersChangesWithoutRefresh() {
   QuarvilTest& w = station->window();
 
   // A record begun in the main view is stored by its next seek and found by the check view.
-  w.datCommands.AddNew();
+  QVERIFY_OK(w.datCommands.AddNew());
   w.txtTestId->setText(QStringLiteral("NEW"));
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY_OK(w.datCommandsChk.SeekId(QStringLiteral("NEW")));
   QVERIFY(w.datCommandsChk.NoMatch());
-  w.SeekTest(w.datCommands, QStringLiteral("NEW"));
+  QVERIFY_OK(w.datCommands.SeekId(QStringLiteral("NEW")));
   QVERIFY(!w.datCommands.NoMatch());
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY_OK(w.datCommandsChk.SeekId(QStringLiteral("NEW")));
   QVERIFY(!w.datCommandsChk.NoMatch());
 
   // Typed changes reach the table on the main view's next seek, where the check view reads them.
   TypeAtEnd(w.txtCommand[0], QStringLiteral("*RST"));
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY_OK(w.datCommandsChk.SeekId(QStringLiteral("NEW")));
   QCOMPARE(w.datCommandsChk.Current()->CommandDetail0, QString());
-  w.SeekTest(w.datCommands, QStringLiteral("A"));
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY_OK(w.datCommands.SeekId(QStringLiteral("A")));
+  QVERIFY_OK(w.datCommandsChk.SeekId(QStringLiteral("NEW")));
   QCOMPARE(w.datCommandsChk.Current()->CommandDetail0, QStringLiteral("*RST"));
 
   // A record deleted through the main view is no longer found by the check view.
-  w.SeekTest(w.datCommands, QStringLiteral("NEW"));
-  QVERIFY(w.datCommands.Delete());
-  w.SeekTest(w.datCommandsChk, QStringLiteral("NEW"));
+  QVERIFY_OK(w.datCommands.SeekId(QStringLiteral("NEW")));
+  const Result<bool> deleted = w.datCommands.Delete();
+  QVERIFY_OK(deleted);
+  QVERIFY(*deleted);
+  QVERIFY_OK(w.datCommandsChk.SeekId(QStringLiteral("NEW")));
   QVERIFY(w.datCommandsChk.NoMatch());
   QCOMPARE(dir.Records(), (QList<TestRecord>{{"A", "a", "", ""}, {"B", "b", "", ""}}));
 }
@@ -281,13 +284,13 @@ void RecordStoreTest::ViewsSeeChangesMadeByAnotherProgram() {
       "UPDATE Commands SET CommandDetail0 = 'a2' WHERE CmdID = 'A';"));
 
   for (RecordView* view : {&w.datCommands, &w.datCommandsChk}) {
-    w.SeekTest(*view, QStringLiteral("C"));
+    QVERIFY_OK(view->SeekId(QStringLiteral("C")));
     QVERIFY(!view->NoMatch());
-    w.SeekTest(*view, QStringLiteral("B"));
+    QVERIFY_OK(view->SeekId(QStringLiteral("B")));
     QVERIFY(view->NoMatch());
   }
   QCOMPARE(Shown(w), (TestRecord{"C", "c", "", ""}));
-  w.SeekTest(w.datCommands, QStringLiteral("A"));
+  QVERIFY_OK(w.datCommands.SeekId(QStringLiteral("A")));
   QCOMPARE(Shown(w), (TestRecord{"A", "a2", "", ""}));
   // The list shows the table as it stood at the last walk.
   QCOMPARE(ListTexts(w), (QStringList{"A", "B"}));

@@ -12,7 +12,8 @@
 #include "core/records/DatabaseLocation.h"
 #include "core/records/PgConnection.h"
 #include "core/records/StoreConflict.h"
-#include "core/records/StoreError.h"
+#include "core/records/StoreFailure.h"
+#include "core/records/TestCommands.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/MessageText.h"
@@ -167,7 +168,7 @@ void QuarvilTest::CreateControls() {
                                    QStringLiteral("Existing Tests Id's to select"));
   Label7 = MakeLabel(this, "Label7", QStringLiteral("Test ID's"), 6240, 0, 975, 255, Qt::AlignLeft);
   txtTestId = Make<TextBox>(this, "txtTestId", 1560, 3000, 4455, 285, QStringLiteral("Test ID"));
-  txtTestId->SetMaxLength(50);
+  txtTestId->SetMaxLength(TestCommands::kTestIdLimit);
   txtTestId->setEnabled(false);
   Label8 =
       MakeLabel(this, "Label8", QStringLiteral("Test ID"), 240, 3000, 1335, 255, Qt::AlignHCenter);
@@ -361,16 +362,17 @@ void QuarvilTest::OpenRecordStore() {
   }
   if (!location) throw StartupError(location.Error());
   const QString& database = *location;
-  try {
-    lstTestIDs->clear();
-    datCommandsChk.SetDatabaseName(database);
-    datCommandsChk.Refresh();
-    datCommands.SetDatabaseName(database);
-    datCommands.Refresh();
-    lstTestIDs->SetItemsSorted(datCommands.AllIds());
-  } catch (const StoreError& error) {
-    throw StartupError(error.Message());
+  lstTestIDs->clear();
+  datCommandsChk.SetDatabaseName(database);
+  if (const Result<void> opened = datCommandsChk.Refresh(); !opened) {
+    throw StartupError(opened.Error());
   }
+  datCommands.SetDatabaseName(database);
+  if (const Result<void> opened = datCommands.Refresh(); !opened)
+    throw StartupError(opened.Error());
+  const Result<QStringList> ids = datCommands.AllIds();
+  if (!ids) throw StartupError(ids.Error());
+  lstTestIDs->SetItemsSorted(*ids);
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
   const QString notice = change_history::PrepareForStation(database);
@@ -379,11 +381,6 @@ void QuarvilTest::OpenRecordStore() {
                         MessageIcon::Exclamation);
   }
   emit RecordStoreOpened();
-}
-
-void QuarvilTest::SeekTest(RecordView& view, const QString& id) {
-  view.SetIndex(QString::fromLatin1(RecordView::kIndex));
-  view.Seek(id);
 }
 
 void QuarvilTest::LoadStationSettings() {
@@ -447,11 +444,13 @@ Result<void> QuarvilTest::WriteStationSettings(const StoredPassword& password) {
 
 void QuarvilTest::closeEvent(QCloseEvent* event) {
   // Edits typed into the shown test are stored rather than lost with the window.
-  try {
-    datCommands.StorePending();
-  } catch (const StoreError& error) {
+  if (const Result<void> stored = datCommands.StorePending(); IsCancelled(stored)) {
+    // Another station changed the shown test, and the technician chose to store nothing yet.
+    event->ignore();
+    return;
+  } else if (!stored) {
     const int answer = dialogs_.MessageBox(
-        error.Message() +
+        stored.Error() +
             QStringLiteral("\n\nThe changes typed into the shown test could not be stored. Keep "
                            "the station open to try again?\n\nNo closes the station and loses "
                            "them."),
@@ -460,10 +459,6 @@ void QuarvilTest::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-  } catch (const StoreCancelled&) {
-    // Another station changed the shown test, and the technician chose to store nothing yet.
-    event->ignore();
-    return;
   }
   // Texts with no record to go to are shown once more, so that nothing goes unnoticed.
   if (const auto dropped = datCommands.TakeDroppedEdits()) {

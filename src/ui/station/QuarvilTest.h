@@ -51,7 +51,6 @@ class QuarvilTest : public QWidget {
   // Saves with this password; a failure is reported, followed by consequence when given.
   bool SaveStationSettings(const StoredPassword& password, const QString& consequence = {});
   void OpenRecordStore();  // throws StartupError
-  void SeekTest(RecordView& view, const QString& id);
   // A further station file for the start-up to read after the settings; it throws StartupError.
   void AddStartupStep(std::function<void()> step) { startup_steps_.push_back(std::move(step)); }
 

@@ -23,8 +23,8 @@ using namespace library_test;
 
 namespace {
 
-const TestRecord kA{"A", "VOLT 5", "OUTP ON", "Check the fuse\r\nthen the load"};
-const TestRecord kB{"B", "FREQ 1k", "", ""};
+using records_test::kA;
+using records_test::kB;
 
 // The main window's four boxes and its record view over the station's database, without the
 // window around them.

@@ -9,6 +9,7 @@
 #include "core/records/TestRecord.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/TestRecords.h"
 #include "support/UserInput.h"
 
 struct pg_conn;

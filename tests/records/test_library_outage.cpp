@@ -12,9 +12,6 @@ using namespace records_test;
 
 namespace {
 
-const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
-const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
-const TestRecord kB{"B", "FREQ 1k", "", ""};
 constexpr int kWaitMs = 5000;
 
 }  // namespace

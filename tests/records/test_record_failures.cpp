@@ -14,10 +14,6 @@ using namespace records_test;
 
 namespace {
 
-const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
-const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
-const TestRecord kB{"B", "FREQ 1k", "", ""};
-const QList<TestRecord> kRecords{kC, kA, kB};
 const TestRecord kTypedB{"B", "FREQ 1k", "AMPL 2", ""};
 constexpr std::chrono::milliseconds kShortLockWait{20};
 

@@ -70,9 +70,13 @@ class [[nodiscard]] Result<void> {
       return step_result.Failure();                      \
     }                                                    \
   } while (false)
+// The step's name and the declaration are a name and a declaration, which parentheses would
+// break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ASSIGN_OR_RETURN_WITH(step_result, declaration, expression) \
   auto step_result = (expression);                                  \
   if (!step_result) return step_result.Failure();                   \
   declaration = std::move(step_result).Value()
+// NOLINTEND(bugprone-macro-parentheses)
 #define ASSIGN_OR_RETURN(declaration, expression) \
   ASSIGN_OR_RETURN_WITH(RESULT_CONCAT(step_result_, __LINE__), declaration, expression)

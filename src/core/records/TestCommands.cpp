@@ -145,7 +145,7 @@ void TestCommands::AddBack(const RecordView::DroppedEdits& dropped) {
 Result<void> TestCommands::AddBackSteps(const RecordView::DroppedEdits& dropped) {
   const auto back_to = main_.Bookmark();
   RETURN_IF_FAILED(main_.AddNew(dropped.typed));
-  if (const Result<void> sought = main_.SeekId(dropped.test_id); !sought) {
+  if (Result<void> sought = main_.SeekId(dropped.test_id); !sought) {
     if (!IsCancelled(sought)) main_.CancelAddNew();
     return sought;
   }
@@ -183,7 +183,7 @@ Result<void> TestCommands::RefreshTestList() {
 
 Result<void> TestCommands::AddTestRecord(const QString& id) {
   RETURN_IF_FAILED(main_.AddNew(TestRecord{id, {}, {}, {}}));
-  const Result<void> sought = main_.SeekId(id);
+  Result<void> sought = main_.SeekId(id);
   // The insert is one statement: when it fails, nothing of the record is in the table.
   if (!sought && !IsCancelled(sought)) main_.CancelAddNew();
   return sought;

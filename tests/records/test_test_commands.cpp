@@ -4,15 +4,9 @@
 // tested on the running station in test_record_commands.
 
 #include <QTest>
-#include <algorithm>
 
+#include "CoreStation.h"
 #include "RecordTestHelpers.h"
-#include "core/records/DatabaseLocation.h"
-#include "core/records/RecordBinding.h"
-#include "core/records/TestCommands.h"
-#include "core/records/TestListView.h"
-#include "support/Must.h"
-#include "support/ScriptedDialogs.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
@@ -26,93 +20,6 @@ bool AskedToAdd(const ScriptedDialogs::Shown& shown) {
   return shown.text == kAddQuestion && shown.title == kAddTitle &&
          shown.buttons == MessageButtons::YesNo && shown.icon == MessageIcon::None;
 }
-
-QStringList Sorted(QStringList ids) {
-  std::sort(ids.begin(), ids.end());
-  return ids;
-}
-
-// The four boxes of the main window as the record view sees them: what was shown last, and what
-// the technician typed since.
-class TypedFields : public RecordBinding {
- public:
-  void Show(const std::optional<TestRecord>& record) override {
-    shown_ = record.value_or(TestRecord{});
-    texts = shown_;
-  }
-  std::map<QString, QString> ChangedFields() const override {
-    std::map<QString, QString> changed;
-    if (texts.CmdID != shown_.CmdID) changed[QStringLiteral("CmdID")] = texts.CmdID;
-    if (texts.CommandDetail0 != shown_.CommandDetail0) {
-      changed[QStringLiteral("CommandDetail0")] = texts.CommandDetail0;
-    }
-    if (texts.CommandDetail1 != shown_.CommandDetail1) {
-      changed[QStringLiteral("CommandDetail1")] = texts.CommandDetail1;
-    }
-    if (texts.Instructions != shown_.Instructions) {
-      changed[QStringLiteral("Instructions")] = texts.Instructions;
-    }
-    return changed;
-  }
-  TestRecord Texts() const override { return texts; }
-  void MarkStored() override { shown_ = texts; }
-
-  TestRecord texts;  // as the boxes show them, typed changes included
-
- private:
-  TestRecord shown_;
-};
-
-// The test list as the commands use it: its items (in the order given; the window sorts them),
-// the selected one, and how often it was rebuilt.
-class ListedTests : public TestListView {
- public:
-  void SetItemsSorted(const QStringList& ids) override {
-    items = ids;
-    selected.reset();
-    ++rebuilds;
-  }
-  std::optional<QString> SelectedId() const override { return selected; }
-  void ShowSelected(const QString& id) override {
-    selected = items.contains(id) ? std::optional(id) : std::nullopt;
-  }
-  void SetStale(bool is_stale) override { stale = is_stale; }
-
-  QStringList items;
-  std::optional<QString> selected;
-  int rebuilds = 0;
-  bool stale = false;
-};
-
-// The station's record views over a database holding these records, opened as the station opens
-// them, with the commands over them.
-struct Commands {
-  explicit Commands(const StationDir& dir, const QList<TestRecord>& records) {
-    dir.WriteDatabase(records);
-    const QString location = Must(ReadDatabaseLocation());
-    main.Bind(&fields);
-    check.SetDatabaseName(location);
-    Must(check.Refresh());
-    main.SetDatabaseName(location);
-    Must(main.Refresh());
-    list.SetItemsSorted(Must(main.AllIds()));
-    list.rebuilds = 0;
-  }
-  ~Commands() { main.Bind(nullptr); }
-
-  // The technician picks this item of the list.
-  void Choose(const QString& id) {
-    list.selected = id;
-    commands.SelectTest();
-  }
-
-  ScriptedDialogs dialogs;
-  TypedFields fields;
-  ListedTests list;
-  RecordView main{QStringLiteral("Tests")};
-  RecordView check{QStringLiteral("TestsChk")};
-  TestCommands commands{main, check, dialogs, list};
-};
 
 }  // namespace
 
@@ -155,7 +62,8 @@ void TestCommandsTest::init() {
 
 void TestCommandsTest::ChoosingTheShownTestAgainStoresTypedChanges() {
   StationDir dir;
-  Commands station(dir, kRecords);
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
   station.Choose("A");
   station.fields.texts.CommandDetail1 += QStringLiteral(";*OPC?");
   QCOMPARE(dir.Records(), kRecords);
@@ -170,7 +78,8 @@ void TestCommandsTest::ChoosingTheShownTestAgainStoresTypedChanges() {
 
 void TestCommandsTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
   StationDir dir;
-  Commands station(dir, kRecords);
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
   station.Choose("B");
   station.fields.texts.CommandDetail0 += QStringLiteral(" HZ");
   station.fields.texts.CommandDetail1 += QStringLiteral("VOLT 2");
@@ -188,7 +97,8 @@ void TestCommandsTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
 
 void TestCommandsTest::ChoosingItemWithoutIdDoesNothing() {
   StationDir dir;
-  Commands station(dir, kRecords);
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
   dir.ExecuteSql(QStringLiteral("INSERT INTO Commands (CmdID, CommandDetail0) VALUES (NULL, 'x')"));
   station.fields.texts.CommandDetail0 += QStringLiteral(" typed");
 
@@ -214,7 +124,8 @@ void TestCommandsTest::ChoosingRemovedTestOffersToAddIt() {
   QFETCH(TestRecord, shown);
 
   StationDir dir;
-  Commands station(dir, kRecords);
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'A'"));
   station.dialogs.AnswerNext(answer);
 
@@ -232,7 +143,8 @@ void TestCommandsTest::ChoosingRemovedTestOffersToAddIt() {
 
 void TestCommandsTest::AddFindShowsExistingTestWithoutQuestion() {
   StationDir dir;
-  Commands station(dir, kRecords);
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
   station.Choose("C");
   station.dialogs.TypeNext(QStringLiteral("A"));
 
@@ -262,7 +174,8 @@ void TestCommandsTest::AddFindStopsWithoutChange() {
   QFETCH(int, questions);
 
   StationDir dir;
-  Commands station(dir, kRecords);
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
   station.Choose("B");
   station.fields.texts.CommandDetail1 += QStringLiteral("typed");
   station.dialogs.TypeNext(typed);
@@ -291,7 +204,8 @@ void TestCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
   QFETCH(QString, id);
 
   StationDir dir;
-  Commands station(dir, kRecords);
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
   station.Choose("B");
   station.dialogs.TypeNext(id);
 
@@ -327,7 +241,8 @@ void TestCommandsTest::AddFindRefusesToAddIdLongerThanField() {
   QList<TestRecord> records = kRecords;
   if (exists) records.append({long_id, "long", "", ""});
   StationDir dir;
-  Commands station(dir, records);
+  dir.WriteDatabase(records);
+  CoreStation station;
   station.dialogs.TypeNext(long_id);
 
   station.commands.AddOrFindTest();
@@ -362,7 +277,8 @@ void TestCommandsTest::AddFindStoresTypedChangesBeforeMoving() {
   QFETCH(QList<TestRecord>, stored);
 
   StationDir dir;
-  Commands station(dir, kRecords);
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
   station.Choose("B");
   station.fields.texts.Instructions += QStringLiteral("Use the BNC lead");
   station.dialogs.TypeNext(id);
@@ -375,7 +291,8 @@ void TestCommandsTest::AddFindStoresTypedChangesBeforeMoving() {
 
 void TestCommandsTest::DeleteCancelledChangesNothing() {
   StationDir dir;
-  Commands station(dir, kRecords);
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
   station.Choose("B");
   station.fields.texts.CommandDetail0 += QStringLiteral(" edited");
   station.dialogs.AnswerNext(kResultCancel);
@@ -390,7 +307,8 @@ void TestCommandsTest::DeleteCancelledChangesNothing() {
 
 void TestCommandsTest::DeleteWithNoTestShownAsksNothing() {
   StationDir dir;
-  Commands station(dir, {});
+  dir.WriteDatabase({});
+  CoreStation station;
 
   station.commands.DeleteTest();
 
@@ -400,7 +318,8 @@ void TestCommandsTest::DeleteWithNoTestShownAsksNothing() {
 
 void TestCommandsTest::DeleteOfOnlyTestEmptiesListAndFields() {
   StationDir dir;
-  Commands station(dir, {kA});
+  dir.WriteDatabase({kA});
+  CoreStation station;
 
   station.commands.DeleteTest();
 
@@ -438,7 +357,8 @@ void TestCommandsTest::DeleteNeverRemovesAnotherRecord() {
   QFETCH(QList<TestRecord>, remaining);
 
   StationDir dir;
-  Commands station(dir, records);
+  dir.WriteDatabase(records);
+  CoreStation station;
   station.Choose(shown_id);
   station.fields.texts.CommandDetail1 += QStringLiteral(" typed");
   dir.ExecuteSql(other_program);

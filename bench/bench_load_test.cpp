@@ -18,6 +18,7 @@
 
 #include "app/Station.h"
 #include "core/bus/StandardBoardKinds.h"
+#include "support/MainWindowControls.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
 #include "ui/station/LoadTest.h"
@@ -58,7 +59,7 @@ qint64 click_ns = 0;
 void LoadOnce(QuarvilTest& w, const LoadTest& load_test) {
   QElapsedTimer timer;
   timer.start();
-  w.cmdLoadTest->click();
+  Ui(w).cmdLoadTest->click();
   click_ns = timer.nsecsElapsed();
   while (load_test.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
@@ -67,7 +68,7 @@ void LoadOnce(QuarvilTest& w, const LoadTest& load_test) {
 void FillLog(QuarvilTest& w, const LoadTest& load_test, int lines) {
   w.ClearReadings();
   for (int i = 0; i < lines; i += 3) LoadOnce(w, load_test);
-  QListWidget* log = w.ReadingsList;
+  QListWidget* log = Ui(w).ReadingsList;
   while (log->count() > lines) delete log->takeItem(log->count() - 1);
   QCoreApplication::processEvents();
 }
@@ -94,7 +95,7 @@ LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count) {
     wall.push_back(timer.nsecsElapsed());
     cpu.push_back(ProcessCpuNanoseconds() - cpu_before);
     click.push_back(click_ns);
-    for (int line = 0; line < 3; ++line) delete w.ReadingsList->takeItem(0);
+    for (int line = 0; line < 3; ++line) delete Ui(w).ReadingsList->takeItem(0);
   }
   QCoreApplication::processEvents();
   return {Summarise(std::move(wall)), Summarise(std::move(cpu)), Summarise(std::move(click))};
@@ -120,7 +121,7 @@ int main(int argc, char* argv[]) {
   station.Show();
   QuarvilTest& w = station.Window();
   if (!QTest::qWaitForWindowActive(&w) ||
-      !QTest::qWaitFor([&w] { return w.ChkProgStarted->isChecked(); })) {
+      !QTest::qWaitFor([&w] { return Ui(w).ChkProgStarted->isChecked(); })) {
     std::fprintf(stderr, "The station did not start.\n");
     return 1;
   }

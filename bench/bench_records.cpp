@@ -19,10 +19,11 @@
 #include <random>
 #include <vector>
 
+#include "core/records/TestCommands.h"
 #include "core/settings/PasswordHash.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-#include "ui/station/RecordCommands.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void BenchListing(int count) {
   LetListSettle();
   const double startup_ms = Milliseconds(startup);
   QuarvilTest& window = station.window();
-  auto* commands = window.findChild<RecordCommands*>();
+  auto* commands = window.findChild<TestCommands*>();
 
   std::vector<double> open_ms;
   std::vector<double> refresh_ms;
@@ -97,17 +98,17 @@ void BenchListing(int count) {
   for (int run = 0; run < 5; ++run) {
     QElapsedTimer timer;
     timer.start();
-    window.OpenRecordStore();
+    if (!window.Session().OpenRecordStore()) qFatal("the record store did not open");
     LetListSettle();
     open_ms.push_back(Milliseconds(timer));
     timer.restart();
     const double cpu_before = ThreadCpuMs();
-    commands->RefreshTestList();
+    if (!commands->RefreshTestList()) qFatal("the list was not rebuilt");
     LetListSettle();
     refresh_cpu_ms.push_back(ThreadCpuMs() - cpu_before);
     refresh_ms.push_back(Milliseconds(timer));
   }
-  if (window.lstTestIDs->count() != count) qFatal("the list does not hold every test");
+  if (Ui(window).lstTestIDs->count() != count) qFatal("the list does not hold every test");
   std::printf(
       "%7d tests: start-up (shown, listed) %8.1f ms   OpenRecordStore median %8.1f ms   "
       "RefreshTestList median %8.1f ms (min %.1f; CPU median %.1f ms)\n",
@@ -121,15 +122,15 @@ void BenchSelect(int count) {
   RunningStation station;
   if (!station.Start()) qFatal("the station did not start");
   QuarvilTest& window = station.window();
-  auto* commands = window.findChild<RecordCommands*>();
+  auto* commands = window.findChild<TestCommands*>();
 
   std::mt19937 random(7);
   constexpr int kSelects = 2000;
   for (const bool typed : {false, true}) {
     std::vector<double> select_ms;
     for (int i = 0; i < kSelects; ++i) {
-      if (typed) window.txtCommand[1]->setText(QStringLiteral("READ? %1").arg(i));
-      window.lstTestIDs->setCurrentRow(static_cast<int>(random() % count));
+      if (typed) Ui(window).txtCommand[1]->setText(QStringLiteral("READ? %1").arg(i));
+      Ui(window).lstTestIDs->setCurrentRow(static_cast<int>(random() % count));
       QElapsedTimer timer;
       timer.start();
       commands->SelectTest();
@@ -176,7 +177,9 @@ int MemoryRun() {
   LetListSettle();
   const double cpu_ms = CpuMs();
   const long started_kb = PeakMemoryKb();
-  station.window().findChild<RecordCommands*>()->RefreshTestList();
+  if (!station.window().findChild<TestCommands*>()->RefreshTestList()) {
+    qFatal("the list was not rebuilt");
+  }
   LetListSettle();
   std::printf("%.1f %ld %ld\n", cpu_ms, started_kb, PeakMemoryKb());
   return 0;

@@ -14,10 +14,11 @@
 #include <random>
 #include <vector>
 
+#include "core/records/TestCommands.h"
+#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
-#include "ui/station/RecordCommands.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ double StartupMs(const StationDir& dir) {
     if (!station.Start()) qFatal("the station did not start");
     QCoreApplication::processEvents();
     times.push_back(Milliseconds(timer));
-    if (station.window().lstTestIDs->count() != kTests) qFatal("the list does not hold every test");
+    if (Ui(station.window()).lstTestIDs->count() != kTests)
+      qFatal("the list does not hold every test");
   }
   return Median(times);
 }
@@ -108,16 +110,16 @@ void BenchLiveChange() {
   RunningStation one;
   RunningStation two;
   if (!one.Start() || !two.Start()) qFatal("the stations did not start");
-  auto* commands = one.window().findChild<RecordCommands*>();
+  auto* commands = one.window().findChild<TestCommands*>();
   std::vector<double> times;
   for (int i = 0; i < kStores; ++i) {
-    const int before = two.window().lstTestIDs->count();
+    const int before = Ui(two.window()).lstTestIDs->count();
     QElapsedTimer timer;
     timer.start();
     // Station one stores a new test (the store step of Add/Find, without its own list rebuild,
     // which would hold up this thread that both stations share).
-    commands->AddTestRecord(QStringLiteral("NEW-%1").arg(i));
-    while (two.window().lstTestIDs->count() == before) {
+    if (!commands->AddTestRecord(QStringLiteral("NEW-%1").arg(i))) qFatal("the test was not added");
+    while (Ui(two.window()).lstTestIDs->count() == before) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (timer.elapsed() > 10000) qFatal("station two never showed the new test");
     }

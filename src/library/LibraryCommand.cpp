@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "core/records/DatabaseLocation.h"
-#include "core/records/StoreError.h"
 #include "core/records/exchange/Csv.h"
 #include "core/records/exchange/LibraryCsv.h"
 #include "core/records/exchange/TestLibrary.h"
@@ -130,14 +129,14 @@ QString Parse(const QStringList& arguments, Invocation& call) {
   return {};
 }
 
-std::unique_ptr<TestLibrary> OpenLibrary(const Invocation& call) {
-  const Result<QString> location = ReadDatabaseLocation(call.station_dir);
-  if (!location) throw StoreError(location.Error());
-  return OpenTestLibrary(*location);
+Result<std::unique_ptr<TestLibrary>> OpenLibrary(const Invocation& call) {
+  ASSIGN_OR_RETURN(const QString location, ReadDatabaseLocation(call.station_dir));
+  return OpenTestLibrary(location);
 }
 
-int Export(const Invocation& call, const Streams& streams) {
-  const QList<StoredTest> tests = OpenLibrary(call)->ReadAll();
+Result<int> Export(const Invocation& call, const Streams& streams) {
+  ASSIGN_OR_RETURN(const auto library, OpenLibrary(call));
+  ASSIGN_OR_RETURN(const QList<StoredTest> tests, library->ReadAll());
   QByteArray bytes = library_csv::Header();
   bytes.reserve(tests.size() * 96);
   for (const StoredTest& test : tests) bytes += library_csv::Row(test.record);
@@ -181,7 +180,7 @@ bool Confirmed(const Streams& streams) {
   return answer == QLatin1String("y") || answer == QLatin1String("yes");
 }
 
-int Import(const Invocation& call, const Streams& streams) {
+Result<int> Import(const Invocation& call, const Streams& streams) {
   const QString& file = call.operands.front();
   const bool from_input = file == QLatin1String("-");
   const QString file_name = from_input ? QStringLiteral("standard input") : FullPath(file);
@@ -210,12 +209,13 @@ int Import(const Invocation& call, const Streams& streams) {
     Complain(streams, QStringLiteral("nothing was imported."));
     return kFailed;
   }
-  const std::unique_ptr<TestLibrary> library = OpenLibrary(call);
+  ASSIGN_OR_RETURN(const std::unique_ptr<TestLibrary> library, OpenLibrary(call));
   // A plan made ahead of the import's own, to show or to ask about; the import plans anew inside
   // its transaction.
   QList<StoredTest> confirmed_deletions;
   if (call.dry_run || (call.replace && !call.yes)) {
-    const ImportPlan plan = PlanImport(library->ReadAll(), read.tests, call.replace);
+    ASSIGN_OR_RETURN(const QList<StoredTest> stored, library->ReadAll());
+    const ImportPlan plan = PlanImport(stored, read.tests, call.replace);
     if (call.dry_run) {
       Write(streams.out, plan.Summary() + QLatin1Char('\n'));
       Write(streams.err, QStringLiteral("Dry run: nothing was written.\n"));
@@ -232,8 +232,9 @@ int Import(const Invocation& call, const Streams& streams) {
   }
   const QString via = from_input ? QStringLiteral("import from standard input")
                                  : QStringLiteral("import of %1").arg(file_name);
-  const ImportPlan done = library->Import(
-      read.tests, call.replace, via, call.yes ? std::nullopt : std::optional(confirmed_deletions));
+  ASSIGN_OR_RETURN(const ImportPlan done,
+                   library->Import(read.tests, call.replace, via,
+                                   call.yes ? std::nullopt : std::optional(confirmed_deletions)));
   Write(streams.out, done.Summary() + QLatin1Char('\n'));
   return kDone;
 }
@@ -331,10 +332,11 @@ QByteArray HistoryCsv(const QList<change_history::Entry>& entries) {
   return bytes;
 }
 
-int History(const Invocation& call, const Streams& streams) {
+Result<int> History(const Invocation& call, const Streams& streams) {
   std::optional<QString> id;
   if (!call.operands.isEmpty()) id = call.operands.front();
-  const auto entries = OpenLibrary(call)->History(id);
+  ASSIGN_OR_RETURN(const auto library, OpenLibrary(call));
+  ASSIGN_OR_RETURN(const auto entries, library->History(id));
   streams.out.write(call.csv ? HistoryCsv(entries) : HistoryText(entries).toUtf8());
   return kDone;
 }
@@ -410,22 +412,23 @@ int Run(const QStringList& arguments, const Streams& streams) {
     Write(streams.out, HelpText());
     return kDone;
   }
-  try {
-    switch (call.command) {
-      case Command::Export:
-        return Export(call, streams);
-      case Command::Import:
-        return Import(call, streams);
-      case Command::History:
-        return History(call, streams);
-      case Command::None:
-        break;
-    }
-  } catch (const StoreError& error) {
-    Complain(streams, error.Message());
-    return kFailed;
+  Result<int> done = kWrongCall;
+  switch (call.command) {
+    case Command::Export:
+      done = Export(call, streams);
+      break;
+    case Command::Import:
+      done = Import(call, streams);
+      break;
+    case Command::History:
+      done = History(call, streams);
+      break;
+    case Command::None:
+      break;
   }
-  return kWrongCall;
+  if (done) return *done;
+  Complain(streams, done.Error());
+  return kFailed;
 }
 
 }  // namespace library_command

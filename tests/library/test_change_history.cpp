@@ -14,9 +14,9 @@
 #include "LibraryTestHelpers.h"
 #include "core/records/RecordView.h"
 #include "core/records/SqliteDatabase.h"
-#include "core/records/StoreError.h"
 #include "core/records/history/ChangeHistory.h"
 #include "support/MainWindowControls.h"
+#include "support/Must.h"
 #include "ui/station/BoundFields.h"
 #include "ui/toolkit/MultiLineTextBox.h"
 
@@ -24,8 +24,8 @@ using namespace library_test;
 
 namespace {
 
-const TestRecord kA{"A", "VOLT 5", "OUTP ON", "Check the fuse\r\nthen the load"};
-const TestRecord kB{"B", "FREQ 1k", "", ""};
+using records_test::kA;
+using records_test::kB;
 
 // The main window's four boxes and its record view over the station's database, without the
 // window around them.
@@ -33,7 +33,7 @@ struct BoundView {
   BoundView() : fields(&id, &command0, &command1, &instructions) {
     view.Bind(&fields);
     view.SetDatabaseName(QStringLiteral("Commands.db"));
-    view.Refresh();
+    Must(view.Refresh());
     view.SetIndex(QString::fromLatin1(RecordView::kIndex));
   }
 
@@ -46,8 +46,8 @@ struct BoundView {
 };
 
 QList<change_history::Entry> Entries(const StationDir& dir) {
-  SqliteDatabase db(dir.Path("Commands.db"));
-  return change_history::Read(db);
+  const auto db = Must(SqliteDatabase::Open(dir.Path("Commands.db")));
+  return Must(change_history::Read(*db));
 }
 
 enum class Write { Add, Change, Delete };
@@ -96,15 +96,15 @@ void ChangeHistoryTest::ViewAddChangeAndDeleteAreRecorded() {
   StationDir dir;
   WriteStation(dir, {kA, kB});
   BoundView bound;
-  bound.view.Seek("A");
+  Must(bound.view.Seek("A"));
   bound.command0.setText("VOLT 6");
   bound.instructions.setPlainText("Check the fuse");
-  bound.view.Seek("B");  // stores the typed changes of A
-  bound.view.AddNew();
+  Must(bound.view.Seek("B"));  // stores the typed changes of A
+  Must(bound.view.AddNew());
   bound.id.setText("N");
   bound.command1.setText("MEAS?");
-  bound.view.StorePending();
-  QVERIFY(bound.view.Delete());
+  Must(bound.view.StorePending());
+  QVERIFY(Must(bound.view.Delete()));
 
   QCOMPARE(dir.Records(), (QList<TestRecord>{{"A", "VOLT 6", "OUTP ON", "Check the fuse"}, kB}));
   QCOMPARE(HistoryRows(dir.Path("Commands.db")),
@@ -130,10 +130,10 @@ void ChangeHistoryTest::FieldsTypedBackUnchangedRecordNothing() {
   StationDir dir;
   WriteStation(dir, {kA, kB});
   BoundView bound;
-  bound.view.Seek("B");
+  Must(bound.view.Seek("B"));
   bound.command0.setText("FREQ 2k");
   bound.command0.setText("FREQ 1k");
-  bound.view.Seek("A");
+  Must(bound.view.Seek("A"));
   QCOMPARE(HistoryRows(dir.Path("Commands.db")), QStringList());
 }
 
@@ -142,9 +142,9 @@ void ChangeHistoryTest::RenamedTestIsFoundUnderEitherId() {
   WriteStation(dir, {kA, kB});
   {
     BoundView bound;
-    bound.view.Seek("A");
+    Must(bound.view.Seek("A"));
     bound.id.setText("A-2");
-    bound.view.Seek("B");
+    Must(bound.view.Seek("B"));
   }
   QCOMPARE(HistoryRows(dir.Path("Commands.db")), QStringList{"change|A-2|CmdID|window"});
   for (const char* id : {"A", "A-2"}) {
@@ -185,31 +185,29 @@ void ChangeHistoryTest::FailedStoreLeavesNeitherChangeNorHistory() {
   }
   // The view opens the file as it is now, as the station does at its start.
   BoundView bound;
-  bound.view.Seek("B");
+  Must(bound.view.Seek("B"));
   const QByteArray before = dir.Read("Commands.db");
   const QString expected = failure == Failure::ReadOnlyFile
                                ? QStringLiteral("attempt to write a readonly database")
                                : QStringLiteral("history refused");
-  try {
+  const Result<void> stored = [&]() -> Result<void> {
     switch (write) {
       case Write::Add:
-        bound.view.AddNew();
+        RETURN_IF_FAILED(bound.view.AddNew());
         bound.id.setText("N");
-        bound.view.StorePending();
-        break;
+        return bound.view.StorePending();
       case Write::Change:
         bound.command0.setText("FREQ 2k");
-        bound.view.Seek("A");
-        break;
+        return bound.view.Seek("A");
       case Write::Delete:
-        bound.view.Delete();
-        break;
+        RETURN_IF_FAILED(bound.view.Delete());
+        return {};
     }
-    QFAIL("the store did not fail");
-  } catch (const StoreError& error) {
-    QVERIFY2(error.Message().contains(dir.Path("Commands.db")), qPrintable(error.Message()));
-    QVERIFY2(error.Message().contains(expected), qPrintable(error.Message()));
-  }
+    return {};
+  }();
+  QVERIFY2(!stored, "the store did not fail");
+  QVERIFY2(stored.Error().contains(dir.Path("Commands.db")), qPrintable(stored.Error()));
+  QVERIFY2(stored.Error().contains(expected), qPrintable(stored.Error()));
   rights.reset();
   QCOMPARE(dir.Read("Commands.db"), before);
   QCOMPARE(dir.Records(), (QList<TestRecord>{kA, kB}));
@@ -220,8 +218,8 @@ void ChangeHistoryTest::HistoryCannotBeChangedOrDeleted() {
   StationDir dir;
   WriteStation(dir, {kA});
   BoundView bound;
-  bound.view.Seek("A");
-  QVERIFY(bound.view.Delete());
+  Must(bound.view.Seek("A"));
+  QVERIFY(Must(bound.view.Delete()));
   const QStringList recorded = HistoryRows(dir.Path("Commands.db"));
   QCOMPARE(recorded, QStringList{"delete|A|NULL|window"});
   QString message;
@@ -254,10 +252,10 @@ void ChangeHistoryTest::HistoryCommandShowsChangesNewestFirst() {
   WriteStation(dir, {kA, kB});
   {
     BoundView bound;
-    bound.view.Seek("A");
+    Must(bound.view.Seek("A"));
     bound.instructions.setPlainText("Say \"ok\"\nthen stop");
-    bound.view.Seek("B");
-    QVERIFY(bound.view.Delete());
+    Must(bound.view.Seek("B"));
+    QVERIFY(Must(bound.view.Delete()));
   }
   const ToolRun text = RunTool({"history", "A"});
   QCOMPARE(text.status, 0);

@@ -9,8 +9,8 @@
 #include "core/records/OpenTestTable.h"
 #include "core/records/PgConnection.h"
 #include "core/records/SqliteDatabase.h"
-#include "core/records/StoreError.h"
 #include "core/records/exchange/TestLibrary.h"
+#include "support/Must.h"
 #include "support/TestLibrary.h"
 
 using namespace library_test;
@@ -80,7 +80,7 @@ void LibraryBackendsTest::RefusedImportWritesNothing() {
   QCOMPARE(run.status, 1);
   QVERIFY2(run.err.contains("row 4, field CmdID"), run.err.constData());
   QCOMPARE(dir.Records(), kTricky);
-  QVERIFY(OpenTestLibrary(Location())->History(std::nullopt).isEmpty());
+  QVERIFY(Must(Must(OpenTestLibrary(Location()))->History(std::nullopt)).isEmpty());
 }
 
 void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
@@ -94,7 +94,7 @@ void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
   QVERIFY2(run.out.contains("1 added, 1 changed, 0 unchanged, 1 deleted"), run.out.constData());
   QCOMPARE(dir.Records(),
            (QList<TestRecord>{{"A", "VOLT 6", "OUTP ON", "keep"}, {"C", "", "", ""}}));
-  QCOMPARE(Actions(OpenTestLibrary(Location())->History(std::nullopt)),
+  QCOMPARE(Actions(Must(Must(OpenTestLibrary(Location()))->History(std::nullopt))),
            QStringList({"import ", "delete B", "add C", "change A"}));
 }
 
@@ -104,19 +104,17 @@ void LibraryBackendsTest::ImportStopsWhenMoreWouldBeDeletedThanConfirmed() {
   StationDir dir;
   dir.WriteStation({{"A", "VOLT 5", "", ""}, {"B", "", "", ""}});
   const QList<TestRecord> incoming{{"A", "VOLT 6", "", ""}};
-  const auto library = OpenTestLibrary(Location());
-  const ImportPlan asked = PlanImport(library->ReadAll(), incoming, true);
+  const auto library = Must(OpenTestLibrary(Location()));
+  const ImportPlan asked = PlanImport(Must(library->ReadAll()), incoming, true);
   QCOMPARE(asked.deleted.size(), 1);
 
-  OpenTestTable(Location())->Insert({"D", "", "", ""}, false);
+  Must(Must(OpenTestTable(Location()))->Insert({"D", "", "", ""}, false));
   const QList<TestRecord> before = dir.Records();
-  try {
-    library->Import(incoming, true, QStringLiteral("import of tests.csv"), asked.deleted);
-    QFAIL("the import went on");
-  } catch (const StoreError& error) {
-    QVERIFY2(error.Message().contains(QStringLiteral("test \"D\" would now be deleted too")),
-             qPrintable(error.Message()));
-  }
+  const Result<ImportPlan> imported =
+      library->Import(incoming, true, QStringLiteral("import of tests.csv"), asked.deleted);
+  QVERIFY2(!imported, "the import went on");
+  QVERIFY2(imported.Error().contains(QStringLiteral("test \"D\" would now be deleted too")),
+           qPrintable(imported.Error()));
   QCOMPARE(dir.Records(), before);
 }
 
@@ -125,20 +123,21 @@ void LibraryBackendsTest::HistoryHoldsStationChangesAndImports() {
   dir.WriteStation({kTricky[1]});
   {
     // The station's own write paths, as its record views use them.
-    const auto table = OpenTestTable(Location());
-    const auto added = table->Insert({"N", "*RST", "", ""}, true);
+    const auto table = Must(OpenTestTable(Location()));
+    const auto added = Must(table->Insert({"N", "*RST", "", ""}, true));
     QVERIFY(added.inserted);
-    const auto shown = table->Read(added.key);
+    const auto shown = Must(table->Read(added.key));
     QVERIFY(shown);
-    QVERIFY(table->Update(*shown, {{QStringLiteral("CommandDetail1"), QStringLiteral("*CLS")}}));
-    const auto first = table->NextInNaturalOrder(std::nullopt);
+    QVERIFY(
+        Must(table->Update(*shown, {{QStringLiteral("CommandDetail1"), QStringLiteral("*CLS")}})));
+    const auto first = Must(table->NextInNaturalOrder(std::nullopt));
     QVERIFY(first);
-    QVERIFY(table->Delete(table->Read(*first)->position));
+    QVERIFY(Must(table->Delete(Must(table->Read(*first))->position)));
   }
   const QByteArray csv = QByteArray(kHeaderLine) + "N,*RST,*CLS,\r\nM,,,\r\n";
   QCOMPARE(RunTool({QStringLiteral("import"), QStringLiteral("-")}, csv).status, 0);
 
-  const auto entries = OpenTestLibrary(Location())->History(std::nullopt);
+  const auto entries = Must(Must(OpenTestLibrary(Location()))->History(std::nullopt));
   QCOMPARE(Actions(entries), QStringList({"import ", "add M", "delete B", "change N", "add N"}));
   const change_history::Entry& change = entries[3];
   QCOMPARE(change.changed_fields, QStringList{QStringLiteral("CommandDetail1")});
@@ -163,12 +162,11 @@ void LibraryBackendsTest::RefusedHistoryRowLeavesNoChange() {
         QStringLiteral("CREATE TRIGGER RefuseRows BEFORE INSERT ON CommandsHistory BEGIN "
                        "SELECT RAISE(ABORT, 'history refused'); END"));
   }
-  const auto table = OpenTestTable(Location());
-  QVERIFY_THROWS_EXCEPTION(StoreError, table->Insert({"N", "*RST", "", ""}, true));
-  const auto shown = table->Read(*table->NextInNaturalOrder(std::nullopt));
-  QVERIFY_THROWS_EXCEPTION(
-      StoreError, table->Update(*shown, {{QStringLiteral("Instructions"), QStringLiteral("x")}}));
-  QVERIFY_THROWS_EXCEPTION(StoreError, table->Delete(shown->position));
+  const auto table = Must(OpenTestTable(Location()));
+  QVERIFY(!table->Insert({"N", "*RST", "", ""}, true));
+  const auto shown = Must(table->Read(*Must(table->NextInNaturalOrder(std::nullopt))));
+  QVERIFY(!table->Update(*shown, {{QStringLiteral("Instructions"), QStringLiteral("x")}}));
+  QVERIFY(!table->Delete(shown->position));
   QCOMPARE(dir.Records(), QList<TestRecord>{kTricky[1]});
 }
 
@@ -192,14 +190,14 @@ void LibraryBackendsTest::HistoryCannotBeAltered() {
       0);
   const QString location = Location();
   if (IsLibraryLocation(location)) {
-    PgConnection connection(location);
-    QVERIFY_THROWS_EXCEPTION(StoreError, connection.Exec(library.constData()));
-    QVERIFY_THROWS_EXCEPTION(StoreError, connection.Exec(R"(TRUNCATE "CommandsHistory")"));
+    const auto connection = Must(PgConnection::Open(location));
+    QVERIFY(!connection->Exec(library.constData()));
+    QVERIFY(!connection->Exec(R"(TRUNCATE "CommandsHistory")"));
   } else {
-    SqliteDatabase db(location);
-    QVERIFY_THROWS_EXCEPTION(StoreError, db.Execute(sqlite.constData(), QStringLiteral("x")));
+    const auto db = Must(SqliteDatabase::Open(location));
+    QVERIFY(!db->Execute(sqlite.constData(), QStringLiteral("x")));
   }
-  QCOMPARE(OpenTestLibrary(location)->History(std::nullopt).size(), 2);
+  QCOMPARE(Must(Must(OpenTestLibrary(location))->History(std::nullopt)).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(LibraryBackendsTest)

@@ -9,6 +9,7 @@
 #include "core/records/TestRecord.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/TestRecords.h"
 #include "support/UserInput.h"
 
 struct pg_conn;
@@ -80,11 +81,5 @@ class WithoutFileAdminRights {
   bool active_ = false;
   unsigned saved_effective_[2] = {0, 0};
 };
-
-// Seeks an ID on the CmdID index, as the station's commands do.
-inline void SeekTest(RecordView& view, const QString& id) {
-  view.SetIndex(QString::fromLatin1(RecordView::kIndex));
-  view.Seek(id);
-}
 
 }  // namespace records_test

@@ -14,10 +14,6 @@ using namespace records_test;
 
 namespace {
 
-const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
-const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
-const TestRecord kB{"B", "FREQ 1k", "", ""};
-const QList<TestRecord> kRecords{kC, kA, kB};
 constexpr int kLiveWaitMs = 5000;
 
 void Use(RunningStation& station) {

@@ -7,15 +7,12 @@
 #include "RecordTestHelpers.h"
 #include "support/MainWindowControls.h"
 #include "support/TestLibrary.h"
-#include "ui/station/RecordCommands.h"
+#include "ui/station/TestListAdapter.h"
 
 using namespace records_test;
 
 namespace {
 
-const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
-const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
-const TestRecord kB{"B", "FREQ 1k", "", ""};
 constexpr int kWaitMs = 5000;
 
 }  // namespace
@@ -42,7 +39,7 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   const TestRecord typed{"B", "FREQ 1k", "AMPL 2", ""};
 
   pg_test_server::Pause();
-  QTRY_COMPARE_WITH_TIMEOUT(Ui(w).lstTestIDs->toolTip(), RecordCommands::StaleListTip(), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(Ui(w).lstTestIDs->toolTip(), TestListAdapter::StaleListTip(), kWaitMs);
   ClickRow(w, RowOf(w, "A"));
 
   QCOMPARE(station->dialogs.messages.size(), 1);

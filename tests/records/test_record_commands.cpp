@@ -1,5 +1,7 @@
-// The test list and the record commands on the running station: choosing a test in the list,
-// Add/Find, Delete, and the storing of typed changes when the main view moves.
+// The test list and the record commands on the running station, for what only the window shows:
+// the gestures that choose a test in the list, the boxes' texts as stored, and the buttons that
+// start Add/Find and Delete. What the commands decide is tested on the core, in
+// test_test_commands.
 
 #include <QSignalSpy>
 #include <QTest>
@@ -11,12 +13,6 @@
 using namespace records_test;
 
 namespace {
-
-// Rowid order C, A, B: the station shows C first, the list reads A, B, C.
-const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
-const TestRecord kA{"A", "VOLT 5", "OUTP ON", "Check the fuse\r\nthen the load"};
-const TestRecord kB{"B", "FREQ 1k", "", ""};
-const QList<TestRecord> kRecords{kC, kA, kB};
 
 const QString kAddQuestion = QStringLiteral("Add New Record ?");
 const QString kAddTitle = QStringLiteral("Add New Record Yes/No");
@@ -39,32 +35,17 @@ class RecordCommandsTest : public QObject {
   void init();
   void ChoosingAnItemShowsItsTest_data();
   void ChoosingAnItemShowsItsTest();
-  void ChoosingTheShownTestAgainStoresTypedChanges();
-  void TypedChangesAreStoredWhenAnotherTestIsChosen();
   void EditedInstructionsKeepWhatWasNotTyped_data();
   void EditedInstructionsKeepWhatWasNotTyped();
-  void ChoosingItemWithoutIdDoesNothing();
   void ChoosingRemovedTestOffersToAddIt_data();
   void ChoosingRemovedTestOffersToAddIt();
   void DoubleClickOnRemovedTestAsksOnce();
 
-  void AddFindShowsExistingTestWithoutQuestion();
-  void AddFindStopsWithoutChange_data();
-  void AddFindStopsWithoutChange();
   void AddFindAddsNewIdExactlyAsTyped_data();
   void AddFindAddsNewIdExactlyAsTyped();
-  void AddFindRefusesToAddIdLongerThanField_data();
-  void AddFindRefusesToAddIdLongerThanField();
-  void AddFindStoresTypedChangesBeforeMoving_data();
-  void AddFindStoresTypedChangesBeforeMoving();
   void CheckViewSeesAddAndDeleteWithoutRefresh();
 
   void DeleteRemovesShownTestAndRebuildsList();
-  void DeleteCancelledChangesNothing();
-  void DeleteWithNoTestShownAsksNothing();
-  void DeleteOfOnlyTestEmptiesListAndFields();
-  void DeleteNeverRemovesAnotherRecord_data();
-  void DeleteNeverRemovesAnotherRecord();
 };
 
 void RecordCommandsTest::initTestCase_data() { test_backend::AddRows(); }
@@ -117,40 +98,6 @@ void RecordCommandsTest::ChoosingAnItemShowsItsTest() {
   QCOMPARE(dir.Records(), kRecords);
 }
 
-void RecordCommandsTest::ChoosingTheShownTestAgainStoresTypedChanges() {
-  StationDir dir;
-  auto station = StartStation(dir, kRecords);
-  QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "A"));
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral(";*OPC?"));
-  QCOMPARE(dir.Records(), kRecords);
-
-  ClickRow(w, RowOf(w, "A"));
-
-  const TestRecord edited{"A", "VOLT 5", "OUTP ON;*OPC?", kA.Instructions};
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, edited, kB}));
-  QCOMPARE(Shown(w), edited);
-}
-
-void RecordCommandsTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
-  StationDir dir;
-  auto station = StartStation(dir, kRecords);
-  QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(" HZ"));
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("VOLT 2"));
-  TypeAtEnd(Ui(w).txtTestInstructions, QStringLiteral("Warm up\n10 minutes"));
-
-  ClickRow(w, RowOf(w, "A"));
-  const TestRecord edited{"B", "FREQ 1k HZ", "VOLT 2", "Warm up\r\n10 minutes"};
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, edited}));
-  QCOMPARE(Shown(w), kA);
-
-  QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_Down);
-  QCOMPARE(Shown(w), edited);
-  QVERIFY(station->dialogs.messages.isEmpty());
-}
-
 void RecordCommandsTest::EditedInstructionsKeepWhatWasNotTyped_data() {
   QTest::addColumn<QString>("stored");
   QTest::addColumn<bool>("new_line");  // Shift+Enter before the typed text
@@ -184,34 +131,15 @@ void RecordCommandsTest::EditedInstructionsKeepWhatWasNotTyped() {
   QVERIFY(station->dialogs.messages.isEmpty());
 }
 
-void RecordCommandsTest::ChoosingItemWithoutIdDoesNothing() {
-  StationDir dir;
-  dir.WriteDatabase(kRecords);
-  dir.ExecuteSql(QStringLiteral("INSERT INTO Commands (CmdID, CommandDetail0) VALUES (NULL, 'x')"));
-  dir.WriteDefaultSettings(QString::fromLatin1(kProgrammer));
-  RunningStation station;
-  QVERIFY(station.Start());
-  QuarvilTest& w = station.window();
-  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(" typed"));
-
-  ClickRow(w, RowOf(w, ""));
-
-  QCOMPARE(Shown(w), (TestRecord{"C", "*RST typed", "CONF:VOLT", "Connect the probe"}));
-  QCOMPARE(dir.Records().front(), kC);
-  QVERIFY(station.dialogs.messages.isEmpty());
-}
-
 void RecordCommandsTest::ChoosingRemovedTestOffersToAddIt_data() {
   QTest::addColumn<int>("answer");
   QTest::addColumn<QString>("password");
   QTest::addColumn<QList<TestRecord>>("stored");
   QTest::addColumn<TestRecord>("shown");
 
-  QTest::newRow("Yes") << int(kResultYes) << kProgrammer << QList<TestRecord>{kC, kB, OnlyId("A")}
-                       << OnlyId("A");
+  // The answers themselves are the core's (test_test_commands); here the Operator layout's list.
   QTest::newRow("Yes, Operator") << int(kResultYes) << kOperator
                                  << QList<TestRecord>{kC, kB, OnlyId("A")} << OnlyId("A");
-  QTest::newRow("No") << int(kResultNo) << kProgrammer << QList<TestRecord>{kC, kB} << kC;
 }
 
 void RecordCommandsTest::ChoosingRemovedTestOffersToAddIt() {
@@ -253,67 +181,13 @@ void RecordCommandsTest::DoubleClickOnRemovedTestAsksOnce() {
   QCOMPARE(Shown(w), kC);
 }
 
-void RecordCommandsTest::AddFindShowsExistingTestWithoutQuestion() {
-  StationDir dir;
-  auto station = StartStation(dir, kRecords);
-  QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "C"));
-  QSignalSpy list_rebuilds(Ui(w).lstTestIDs->model(), &QAbstractItemModel::modelReset);
-  station->dialogs.TypeNext(QStringLiteral("A"));
-
-  ClickAsUser(Ui(w).cmdAddFind);
-
-  QCOMPARE(station->dialogs.inputs.size(), 1);
-  const auto& input = station->dialogs.inputs.front();
-  QCOMPARE(input.text, QStringLiteral("Please Enter Test Reference to Add or Find."));
-  QCOMPARE(input.title, QStringLiteral("Test Reference Add/Find"));
-  QVERIFY(station->dialogs.messages.isEmpty());
-  QCOMPARE(Shown(w), kA);
-  QCOMPARE(list_rebuilds.count(), 0);
-  QCOMPARE(SelectedTexts(w), QStringList{"C"});
-  QCOMPARE(dir.Records(), kRecords);
-}
-
-void RecordCommandsTest::AddFindStopsWithoutChange_data() {
-  QTest::addColumn<QString>("typed");  // empty: Cancel, or OK on an empty entry
-  QTest::addColumn<int>("questions");
-
-  QTest::newRow("cancelled or empty") << QString() << 0;
-  QTest::newRow("new ID answered No") << QStringLiteral("D") << 1;
-}
-
-void RecordCommandsTest::AddFindStopsWithoutChange() {
-  QFETCH(QString, typed);
-  QFETCH(int, questions);
-
-  StationDir dir;
-  auto station = StartStation(dir, kRecords);
-  QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("typed"));
-  QSignalSpy list_rebuilds(Ui(w).lstTestIDs->model(), &QAbstractItemModel::modelReset);
-  station->dialogs.TypeNext(typed);
-  station->dialogs.AnswerNext(kResultNo);
-
-  ClickAsUser(Ui(w).cmdAddFind);
-
-  QCOMPARE(station->dialogs.messages.size(), questions);
-  if (questions > 0) QVERIFY(AskedToAdd(station->dialogs.messages.front()));
-  QCOMPARE(dir.Records(), kRecords);
-  QCOMPARE(Shown(w), (TestRecord{"B", "FREQ 1k", "typed", ""}));
-  QCOMPARE(list_rebuilds.count(), 0);
-  QCOMPARE(SelectedTexts(w), QStringList{"B"});
-}
-
 void RecordCommandsTest::AddFindAddsNewIdExactlyAsTyped_data() {
   QTest::addColumn<QString>("id");
   QTest::addColumn<QStringList>("listed");
 
-  QTest::newRow("new ID") << QStringLiteral("D-7") << QStringList{"A", "B", "C", "D-7"};
+  // The list's order for IDs the core adds exactly as typed (test_test_commands).
   QTest::newRow("blanks around it") << QStringLiteral("  B ") << QStringList{"  B ", "A", "B", "C"};
   QTest::newRow("differs only in case") << QStringLiteral("a") << QStringList{"A", "a", "B", "C"};
-  QTest::newRow("longest ID") << QString(50, QLatin1Char('Z'))
-                              << QStringList{"A", "B", "C", QString(50, QLatin1Char('Z'))};
 }
 
 void RecordCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
@@ -342,68 +216,6 @@ void RecordCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
   QCOMPARE(station->dialogs.messages.size(), 1);
   QCOMPARE(dir.Records().size(), 4);
   QCOMPARE(Shown(w), OnlyId(id));
-}
-
-void RecordCommandsTest::AddFindRefusesToAddIdLongerThanField_data() {
-  QTest::addColumn<bool>("exists");
-
-  QTest::newRow("new ID") << false;
-  QTest::newRow("existing ID made by another program") << true;
-}
-
-void RecordCommandsTest::AddFindRefusesToAddIdLongerThanField() {
-  QFETCH(bool, exists);
-
-  const QString long_id(51, QLatin1Char('L'));
-  QList<TestRecord> records = kRecords;
-  if (exists) records.append({long_id, "long", "", ""});
-  StationDir dir;
-  auto station = StartStation(dir, records);
-  QuarvilTest& w = station->window();
-  station->dialogs.TypeNext(long_id);
-
-  ClickAsUser(Ui(w).cmdAddFind);
-
-  QCOMPARE(dir.Records(), records);
-  if (exists) {
-    QVERIFY(station->dialogs.messages.isEmpty());
-    QCOMPARE(Shown(w), records.back());
-    return;
-  }
-  QCOMPARE(station->dialogs.messages.size(), 1);
-  const auto& refusal = station->dialogs.messages.front();
-  QVERIFY2(refusal.text.contains(long_id) && refusal.text.contains("at most 50"),
-           qPrintable(refusal.text));
-  QCOMPARE(refusal.buttons, MessageButtons::Ok);
-  QCOMPARE(Shown(w), kC);
-  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
-}
-
-void RecordCommandsTest::AddFindStoresTypedChangesBeforeMoving_data() {
-  QTest::addColumn<QString>("id");
-  QTest::addColumn<QList<TestRecord>>("stored");
-
-  const TestRecord edited_b{"B", "FREQ 1k", "", "Use the BNC lead"};
-  QTest::newRow("finds a test") << QStringLiteral("A") << QList<TestRecord>{kC, kA, edited_b};
-  QTest::newRow("adds a test") << QStringLiteral("E")
-                               << QList<TestRecord>{kC, kA, edited_b, OnlyId("E")};
-}
-
-void RecordCommandsTest::AddFindStoresTypedChangesBeforeMoving() {
-  QFETCH(QString, id);
-  QFETCH(QList<TestRecord>, stored);
-
-  StationDir dir;
-  auto station = StartStation(dir, kRecords);
-  QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Ui(w).txtTestInstructions, QStringLiteral("Use the BNC lead"));
-  station->dialogs.TypeNext(id);
-
-  ClickAsUser(Ui(w).cmdAddFind);
-
-  QCOMPARE(dir.Records(), stored);
-  QCOMPARE(Ui(w).txtTestId->text(), id);
 }
 
 void RecordCommandsTest::CheckViewSeesAddAndDeleteWithoutRefresh() {
@@ -449,94 +261,6 @@ void RecordCommandsTest::DeleteRemovesShownTestAndRebuildsList() {
   QVERIFY(SelectedTexts(w).isEmpty());
   // The first record in natural order, not the first item of the list.
   QCOMPARE(Shown(w), kC);
-}
-
-void RecordCommandsTest::DeleteCancelledChangesNothing() {
-  StationDir dir;
-  auto station = StartStation(dir, kRecords);
-  QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(" edited"));
-  station->dialogs.AnswerNext(kResultCancel);
-
-  ClickAsUser(Ui(w).cmdDelete);
-
-  QCOMPARE(station->dialogs.messages.size(), 1);
-  QCOMPARE(dir.Records(), kRecords);
-  QCOMPARE(Shown(w), (TestRecord{"B", "FREQ 1k edited", "", ""}));
-  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
-}
-
-void RecordCommandsTest::DeleteWithNoTestShownAsksNothing() {
-  StationDir dir;
-  auto station = StartStation(dir, {});
-  QuarvilTest& w = station->window();
-
-  ClickAsUser(Ui(w).cmdDelete);
-
-  QVERIFY(station->dialogs.messages.isEmpty());
-  QVERIFY(dir.Records().isEmpty());
-}
-
-void RecordCommandsTest::DeleteOfOnlyTestEmptiesListAndFields() {
-  StationDir dir;
-  auto station = StartStation(dir, {kA});
-  QuarvilTest& w = station->window();
-
-  ClickAsUser(Ui(w).cmdDelete);
-
-  QVERIFY(dir.Records().isEmpty());
-  QVERIFY(ListTexts(w).isEmpty());
-  QCOMPARE(Shown(w), TestRecord{});
-  QVERIFY(!w.Session().datCommands.Current());
-  ClickAsUser(Ui(w).cmdDelete);
-  QCOMPARE(station->dialogs.messages.size(), 1);
-}
-
-void RecordCommandsTest::DeleteNeverRemovesAnotherRecord_data() {
-  QTest::addColumn<QList<TestRecord>>("records");
-  QTest::addColumn<QString>("shown_id");
-  QTest::addColumn<QString>("other_program");
-  QTest::addColumn<QList<TestRecord>>("remaining");
-
-  QTest::newRow("shown test removed")
-      << kRecords << "A"
-      << "DELETE FROM Commands WHERE CmdID = 'A'" << QList<TestRecord>{kC, kB};
-  QTest::newRow("shown test removed, a duplicate remains")
-      << QList<TestRecord>{kC, kA, kB, {"A", "other A", "", ""}} << "A"
-      << "DELETE FROM Commands WHERE rowid = 2"
-      << QList<TestRecord>{kC, kB, {"A", "other A", "", ""}};
-  QTest::newRow("shown test removed, its rowid given to a new test")
-      << kRecords << "B"
-      << "DELETE FROM Commands WHERE CmdID = 'B'; INSERT INTO Commands VALUES ('F', 'f', '', '')"
-      << QList<TestRecord>{kC, kA, {"F", "f", "", ""}};
-}
-
-void RecordCommandsTest::DeleteNeverRemovesAnotherRecord() {
-  QFETCH(QList<TestRecord>, records);
-  QFETCH(QString, shown_id);
-  QFETCH(QString, other_program);
-  QFETCH(QList<TestRecord>, remaining);
-
-  StationDir dir;
-  auto station = StartStation(dir, records);
-  QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, shown_id));
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral(" typed"));
-  dir.ExecuteSql(other_program);
-
-  ClickAsUser(Ui(w).cmdDelete);
-
-  QCOMPARE(dir.Records(), remaining);
-  QCOMPARE(station->dialogs.messages.size(), 2);
-  const QString told = station->dialogs.messages.back().text;
-  QVERIFY2(told.contains(QStringLiteral("\"%1\" no longer exists").arg(shown_id)),
-           qPrintable(told));
-  QStringList listed;
-  for (const TestRecord& record : remaining) listed.append(record.CmdID);
-  std::sort(listed.begin(), listed.end());
-  QCOMPARE(ListTexts(w), listed);
-  QCOMPARE(Shown(w), remaining.front());
 }
 
 QTEST_MAIN(RecordCommandsTest)

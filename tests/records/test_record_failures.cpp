@@ -1,23 +1,20 @@
-// The record commands when the test database fails them: locked by another program beyond the
-// busy timeout, or read-only; and typed changes whose record another program has removed.
+// The record commands of the core when the test database fails them: locked by another program
+// beyond the busy timeout, or read-only; and typed changes whose record another program has
+// removed.
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 #include <optional>
 
+#include "CoreStation.h"
 #include "RecordTestHelpers.h"
-#include "support/MainWindowControls.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
 
 namespace {
 
-const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
-const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
-const TestRecord kB{"B", "FREQ 1k", "", ""};
-const QList<TestRecord> kRecords{kC, kA, kB};
 const TestRecord kTypedB{"B", "FREQ 1k", "AMPL 2", ""};
 constexpr std::chrono::milliseconds kShortLockWait{20};
 
@@ -45,11 +42,11 @@ class RecordFailuresTest : public QObject {
 
 namespace {
 
-// The station over kRecords with B shown, its database made to fail as asked.
+// The station's record commands over kRecords with B shown, its database made to fail as asked.
 class FailingStation {
  public:
   bool Start(Failure failure) {
-    dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
+    dir.WriteDatabase(kRecords);
     if (failure == Failure::ReadOnly) {
       QFile::setPermissions(dir.Path("Commands.db"), QFile::ReadOwner | QFile::ReadGroup);
       rights.emplace();
@@ -57,44 +54,42 @@ class FailingStation {
       if (!rights->Active() || probe.open(QIODevice::ReadWrite)) return false;
     }
     station.emplace();
-    if (!station->Start()) qFatal("the station did not start");
-    ClickRow(window(), RowOf(window(), "B"));
+    station->Choose("B");
     if (failure != Failure::ReadOnly) {
       // The station gives up on the lock after a moment instead of the usual seconds: the
       // outcome is the same, and the case takes no time.
-      window().Session().datCommands.SetLockWait(kShortLockWait);
-      window().Session().datCommandsChk.SetLockWait(kShortLockWait);
+      Must(station->main.SetLockWait(kShortLockWait));
+      Must(station->check.SetLockWait(kShortLockWait));
       lock.emplace(dir.Library() != nullptr ? dir.Library()->Uri() : dir.Path("Commands.db"),
                    failure == Failure::Locked);
     }
     return true;
   }
 
-  QuarvilTest& window() { return station->window(); }
   ScriptedDialogs& dialogs() { return station->dialogs; }
 
   void Run(Command command) {
     switch (command) {
       case Command::SelectOther:
-        ClickRow(window(), RowOf(window(), "A"));
+        station->Choose("A");
         break;
       case Command::AddNew:
         dialogs().TypeNext(QStringLiteral("N"));
-        ClickAsUser(Ui(window()).cmdAddFind);
+        station->commands.AddOrFindTest();
         break;
       case Command::FindExisting:
         dialogs().TypeNext(QStringLiteral("A"));
-        ClickAsUser(Ui(window()).cmdAddFind);
+        station->commands.AddOrFindTest();
         break;
       case Command::Delete:
-        ClickAsUser(Ui(window()).cmdDelete);
+        station->commands.DeleteTest();
         break;
     }
   }
 
   StationDir dir;
   std::optional<WithoutFileAdminRights> rights;
-  std::optional<RunningStation> station;
+  std::optional<CoreStation> station;
   std::optional<HeldLock> lock;
 };
 
@@ -160,8 +155,8 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
   }
   FailingStation station;
   if (!station.Start(failure)) QSKIP("this process cannot be kept from writing a read-only file");
-  QuarvilTest& w = station.window();
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypedFields& fields = station.station->fields;
+  fields.texts.CommandDetail1 += QStringLiteral("AMPL 2");
 
   station.Run(command);
 
@@ -170,18 +165,18 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
   QVERIFY2(message.startsWith(FailureOpening(command)), qPrintable(message));
   QVERIFY2(message.contains(EngineMessage(failure)), qPrintable(message));
   QVERIFY2(message.contains(StoreName(station.dir)), qPrintable(message));
-  QCOMPARE(Shown(w), kTypedB);
-  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
+  QCOMPARE(fields.texts, kTypedB);
+  QCOMPARE(Sorted(station.station->list.items), (QStringList{"A", "B", "C"}));
   // The list marks the test the fields still show.
-  QCOMPARE(SelectedTexts(w), QStringList{"B"});
+  QCOMPARE(station.station->list.selected, std::optional<QString>("B"));
 
   station.lock.reset();
   QCOMPARE(station.dir.Records(), kRecords);
   if (failure == Failure::ReadOnly) return;
   // The typed changes are still pending: the next move stores them.
-  ClickRow(w, RowOf(w, "A"));
+  station.station->Choose("A");
   QCOMPARE(station.dir.Records(), (QList<TestRecord>{kC, kA, kTypedB}));
-  QCOMPARE(Shown(w), kA);
+  QCOMPARE(fields.texts, kA);
 }
 
 void RecordFailuresTest::FailedAddLeavesNothingHalfDone_data() {
@@ -200,27 +195,27 @@ void RecordFailuresTest::FailedAddLeavesNothingHalfDone() {
   }
   FailingStation station;
   if (!station.Start(failure)) QSKIP("this process cannot be kept from writing a read-only file");
-  QuarvilTest& w = station.window();
+  CoreStation& core = *station.station;
 
   station.Run(Command::AddNew);
 
   const QString message = station.dialogs().messages.back().text;
   QVERIFY2(message.startsWith(FailureOpening(Command::AddNew)), qPrintable(message));
   QVERIFY2(message.contains(EngineMessage(failure)), qPrintable(message));
-  QCOMPARE(Shown(w), kB);
-  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C"}));
+  QCOMPARE(core.fields.texts, kB);
+  QCOMPARE(Sorted(core.list.items), (QStringList{"A", "B", "C"}));
 
   // The failed add is given up, not left pending for the next move to store.
   station.lock.reset();
-  ClickRow(w, RowOf(w, "A"));
-  QCOMPARE(Shown(w), kA);
+  core.Choose("A");
+  QCOMPARE(core.fields.texts, kA);
   QCOMPARE(station.dir.Records(), kRecords);
   if (failure == Failure::ReadOnly) return;
   const qsizetype shown_before = station.dialogs().messages.size();
   station.Run(Command::AddNew);
   QCOMPARE(station.dialogs().messages.size(), shown_before + 1);  // the question only
   QCOMPARE(station.dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId("N")}));
-  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C", "N"}));
+  QCOMPARE(Sorted(core.list.items), (QStringList{"A", "B", "C", "N"}));
 }
 
 void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported_data() {
@@ -236,21 +231,21 @@ void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
   QFETCH(int, answer);
   QFETCH(QList<TestRecord>, remaining);
   StationDir dir;
-  auto station = StartStation(dir, kRecords);
-  QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
-  TypeAtEnd(Ui(w).txtTestInstructions, QStringLiteral("50 ohm"));
+  dir.WriteDatabase(kRecords);
+  CoreStation station;
+  station.Choose("B");
+  station.fields.texts.CommandDetail1 += QStringLiteral("AMPL 2");
+  station.fields.texts.Instructions += QStringLiteral("50 ohm");
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'B'"));
-  station->dialogs.AnswerNext(answer);
+  station.dialogs.AnswerNext(answer);
 
-  ClickRow(w, RowOf(w, "A"));
+  station.Choose("A");
 
-  QCOMPARE(Shown(w), kA);
+  QCOMPARE(station.fields.texts, kA);
   QCOMPARE(dir.Records(), remaining);
-  QCOMPARE(station->dialogs.messages.size(), 1);
-  const QString message = station->dialogs.messages.front().text;
-  QCOMPARE(station->dialogs.messages.front().buttons, MessageButtons::YesNo);
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  const QString message = station.dialogs.messages.front().text;
+  QCOMPARE(station.dialogs.messages.front().buttons, MessageButtons::YesNo);
   QVERIFY2(message.endsWith(QStringLiteral("Add test \"B\" again, as a new test holding the texts "
                                            "you typed?")),
            qPrintable(message));
@@ -262,20 +257,20 @@ void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
 
 void RecordFailuresTest::TextsTypedWithNoTestShownAreReported() {
   StationDir dir;
-  auto station = StartStation(dir, {});
-  QuarvilTest& w = station->window();
-  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral("*IDN?"));
-  station->dialogs.TypeNext(QStringLiteral("N"));
+  dir.WriteDatabase({});
+  CoreStation station;
+  station.fields.texts.CommandDetail0 += QStringLiteral("*IDN?");
+  station.dialogs.TypeNext(QStringLiteral("N"));
 
-  ClickAsUser(Ui(w).cmdAddFind);
+  station.commands.AddOrFindTest();
 
   QCOMPARE(dir.Records(), QList<TestRecord>{OnlyId("N")});
-  QCOMPARE(Shown(w), OnlyId("N"));
-  QCOMPARE(station->dialogs.messages.size(), 2);
-  const QString message = station->dialogs.messages.back().text;
+  QCOMPARE(station.fields.texts, OnlyId("N"));
+  QCOMPARE(station.dialogs.messages.size(), 2);
+  const QString message = station.dialogs.messages.back().text;
   QVERIFY2(message.contains(QStringLiteral("no test was shown")), qPrintable(message));
   QVERIFY2(message.contains(QStringLiteral("Command Line 1: *IDN?")), qPrintable(message));
 }
 
-QTEST_MAIN(RecordFailuresTest)
+QTEST_GUILESS_MAIN(RecordFailuresTest)
 #include "test_record_failures.moc"

@@ -1,6 +1,5 @@
 // The record store under the running station: the start-up over the location file and the test
-// database, the two record views over one table, and a database that another program changes
-// while the station runs.
+// database. The two record views over one table are tested on the core, in test_record_views.
 
 #include <QDir>
 #include <QSignalSpy>
@@ -9,6 +8,7 @@
 #include "RecordTestHelpers.h"
 #include "core/text/TextFile.h"
 #include "support/MainWindowControls.h"
+#include "support/Must.h"
 #include "support/TestLibrary.h"
 
 using namespace records_test;
@@ -24,10 +24,6 @@ class RecordStoreTest : public QObject {
   void StartupReadsOnlyTheFirstLineOfTheLocationFile();
   void StartupRefusesBadStoreWithOneMessage_data();
   void StartupRefusesBadStoreWithOneMessage();
-  void SeekFindsFirstOfDuplicatesInIndexOrder();
-  void SeekThatFindsNothingLeavesTheShownTest();
-  void ViewsSeeEachOthersChangesWithoutRefresh();
-  void ViewsSeeChangesMadeByAnotherProgram();
 };
 
 void RecordStoreTest::initTestCase_data() { test_backend::AddRows(); }
@@ -206,93 +202,6 @@ void RecordStoreTest::StartupRefusesBadStoreWithOneMessage() {
   QCOMPARE(station_dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), files_before);
   QCOMPARE(dir.Read(QStringLiteral("CommandsParams.ini")), settings_before);
   QCOMPARE(dir.Read(QStringLiteral("Commands.db")), database_before);
-}
-
-void RecordStoreTest::SeekFindsFirstOfDuplicatesInIndexOrder() {
-  StationDir dir;
-  auto station = StartStation(dir, {{"B", "b", "", ""},
-                                    {"D", "first D", "", ""},
-                                    {"A", "a", "", ""},
-                                    {"D", "second D", "", ""}});
-  QuarvilTest& w = station->window();
-
-  for (RecordView* view : {&w.Session().datCommands, &w.Session().datCommandsChk}) {
-    SeekTest(*view, QStringLiteral("D"));
-    QVERIFY(!view->NoMatch());
-    QCOMPARE(view->Current()->CommandDetail0, QStringLiteral("first D"));
-  }
-  QCOMPARE(Ui(w).txtCommand[0]->text(), QStringLiteral("first D"));
-}
-
-void RecordStoreTest::SeekThatFindsNothingLeavesTheShownTest() {
-  StationDir dir;
-  auto station = StartStation(dir, {{"PSU", "VOLT 5", "", ""}, {"psu", "VOLT 9", "", ""}});
-  QuarvilTest& w = station->window();
-  const TestRecord before = Shown(w);
-
-  // IDs compare exactly: letter case and blanks count.
-  for (const QString& id :
-       {QStringLiteral("Psu"), QStringLiteral("PSU "), QStringLiteral(" PSU")}) {
-    SeekTest(w.Session().datCommands, id);
-    QVERIFY2(w.Session().datCommands.NoMatch(), qPrintable(id));
-    QCOMPARE(Shown(w), before);
-    QCOMPARE(w.Session().datCommands.Current()->CmdID, QStringLiteral("PSU"));
-  }
-  SeekTest(w.Session().datCommands, QStringLiteral("psu"));
-  QCOMPARE(Ui(w).txtCommand[0]->text(), QStringLiteral("VOLT 9"));
-}
-
-void RecordStoreTest::ViewsSeeEachOthersChangesWithoutRefresh() {
-  StationDir dir;
-  auto station = StartStation(dir, {{"A", "a", "", ""}, {"B", "b", "", ""}});
-  QuarvilTest& w = station->window();
-
-  // A record begun in the main view is stored by its next seek and found by the check view.
-  w.Session().datCommands.AddNew();
-  Ui(w).txtTestId->setText(QStringLiteral("NEW"));
-  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
-  QVERIFY(w.Session().datCommandsChk.NoMatch());
-  SeekTest(w.Session().datCommands, QStringLiteral("NEW"));
-  QVERIFY(!w.Session().datCommands.NoMatch());
-  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
-  QVERIFY(!w.Session().datCommandsChk.NoMatch());
-
-  // Typed changes reach the table on the main view's next seek, where the check view reads them.
-  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral("*RST"));
-  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
-  QCOMPARE(w.Session().datCommandsChk.Current()->CommandDetail0, QString());
-  SeekTest(w.Session().datCommands, QStringLiteral("A"));
-  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
-  QCOMPARE(w.Session().datCommandsChk.Current()->CommandDetail0, QStringLiteral("*RST"));
-
-  // A record deleted through the main view is no longer found by the check view.
-  SeekTest(w.Session().datCommands, QStringLiteral("NEW"));
-  QVERIFY(w.Session().datCommands.Delete());
-  SeekTest(w.Session().datCommandsChk, QStringLiteral("NEW"));
-  QVERIFY(w.Session().datCommandsChk.NoMatch());
-  QCOMPARE(dir.Records(), (QList<TestRecord>{{"A", "a", "", ""}, {"B", "b", "", ""}}));
-}
-
-void RecordStoreTest::ViewsSeeChangesMadeByAnotherProgram() {
-  StationDir dir;
-  auto station = StartStation(dir, {{"A", "a", "", ""}, {"B", "b", "", ""}});
-  QuarvilTest& w = station->window();
-
-  dir.ExecuteSql(QStringLiteral(
-      "INSERT INTO Commands VALUES ('C', 'c', '', ''); DELETE FROM Commands WHERE CmdID = 'B';"
-      "UPDATE Commands SET CommandDetail0 = 'a2' WHERE CmdID = 'A';"));
-
-  for (RecordView* view : {&w.Session().datCommands, &w.Session().datCommandsChk}) {
-    SeekTest(*view, QStringLiteral("C"));
-    QVERIFY(!view->NoMatch());
-    SeekTest(*view, QStringLiteral("B"));
-    QVERIFY(view->NoMatch());
-  }
-  QCOMPARE(Shown(w), (TestRecord{"C", "c", "", ""}));
-  SeekTest(w.Session().datCommands, QStringLiteral("A"));
-  QCOMPARE(Shown(w), (TestRecord{"A", "a2", "", ""}));
-  // The list shows the table as it stood at the last walk.
-  QCOMPARE(ListTexts(w), (QStringList{"A", "B"}));
 }
 
 QTEST_MAIN(RecordStoreTest)

@@ -13,10 +13,9 @@ using namespace records_test;
 
 namespace {
 
-const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe"};
-const TestRecord kA{"A", "VOLT 5", "OUTP ON", ""};
-const TestRecord kB{"B", "FREQ 1k", "", "Use the\r\nshort cable"};
-const QList<TestRecord> kRecords{kC, kA, kB};
+// B with instructions of two lines, as a conflict question shows them.
+const TestRecord kTwoLineB{"B", "FREQ 1k", "", "Use the\r\nshort cable"};
+const QList<TestRecord> kTwoLineRecords{kC, kA, kTwoLineB};
 // Station one types a second command line into B; station two changes the first one and stores.
 const TestRecord kOnesB{"B", "FREQ 1k", "AMPL 2", "Use the\r\nshort cable"};
 const TestRecord kTwosB{"B", "FREQ 1k;*WAI", "", "Use the\r\nshort cable"};
@@ -68,7 +67,7 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
   QFETCH(TestRecord, shown);
 
   StationDir dir;
-  auto one = StartStation(dir, kRecords);
+  auto one = StartStation(dir, kTwoLineRecords);
   const auto other_station = StartOtherStation(dir);
   RunningStation& two = *other_station;
   Choose(*one, "B");
@@ -104,7 +103,7 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
 
 void TwoStationsTest::SameNewIdAddedAtBothStationsGivesOneRecord() {
   StationDir dir;
-  auto one = StartStation(dir, kRecords);
+  auto one = StartStation(dir, kTwoLineRecords);
   const auto other_station = StartOtherStation(dir);
   RunningStation& two = *other_station;
   // While station one asks whether to add N, station two adds N.
@@ -121,7 +120,7 @@ void TwoStationsTest::SameNewIdAddedAtBothStationsGivesOneRecord() {
   ClickAsUser(Ui(one->window()).cmdAddFind);
 
   QVERIFY(added_at_two);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId("N")}));
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kTwoLineB, OnlyId("N")}));
   QCOMPARE(Shown(one->window()), OnlyId("N"));
   QCOMPARE(one->window().Session().datCommands.Bookmark(),
            two.window().Session().datCommands.Bookmark());

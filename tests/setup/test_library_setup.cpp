@@ -11,6 +11,7 @@
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
+#include "support/TestRecords.h"
 
 Q_DECLARE_METATYPE(TestRecord)
 
@@ -40,9 +41,9 @@ QStringList Structure(const ScratchLibrary& library) {
       R"(WHERE tgrelid = to_regclass('"Commands"') AND NOT tgisinternal ORDER BY 1)"));
 }
 
-const TestRecord kC{"C", "*RST", "CONF:VOLT", "Connect the probe\r\nthen the load"};
-const TestRecord kA{"A", "VOLT 5", "", ""};
-const TestRecord kB{"B", "FREQ 1k", "OUTP ON", ""};
+using records_test::kA;
+using records_test::kB;
+using records_test::kC;
 
 }  // namespace
 

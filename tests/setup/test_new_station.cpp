@@ -92,9 +92,12 @@ void NewStationTest::MakesEveryFileAsTheStationReadsIt() {
 
   RecordView view(QStringLiteral("Tests"));
   view.SetDatabaseName(dir.filePath(QStringLiteral("Commands.db")));
-  view.Refresh();  // checks table Commands, its four fields and index CmdID; throws otherwise
+  // Checks table Commands, its four fields and index CmdID; fails otherwise.
+  const Result<void> opened = view.Refresh();
+  QVERIFY2(opened, qPrintable(opened.Error()));
   QVERIFY(view.AtEOF());
-  QVERIFY(view.AllIds().isEmpty());
+  const Result<QStringList> ids = view.AllIds();
+  QVERIFY(ids && ids->isEmpty());
 
   QCOMPARE(ReadFile(dir.filePath(QStringLiteral("GpibBoards.ini"))),
            Example(QStringLiteral("GpibBoards.ini")));

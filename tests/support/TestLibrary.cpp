@@ -10,6 +10,7 @@
 
 #include "core/records/LibrarySchema.h"
 #include "core/records/PgConnection.h"
+#include "support/Must.h"
 
 namespace {
 
@@ -118,23 +119,23 @@ void ScratchLibrary::Exec(const QString& sql) const { RunSql(uri_, sql); }
 QStringList ScratchLibrary::Column(const QString& sql) const { return RunSql(uri_, sql); }
 
 void ScratchLibrary::Fill(const QList<TestRecord>& records) const {
-  PgConnection connection(uri_);
-  library_schema::Create(connection);
-  PgTransaction transaction(connection);
+  const auto connection = Must(PgConnection::Open(uri_));
+  Must(library_schema::Create(*connection));
+  PgTransaction transaction = Must(PgTransaction::Begin(*connection));
   for (const TestRecord& record : records) {
-    connection.Exec(
+    Must(connection->Exec(
         R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
         R"("Instructions") VALUES ($1, $2, $3, $4))",
-        {record.CmdID, record.CommandDetail0, record.CommandDetail1, record.Instructions});
+        {record.CmdID, record.CommandDetail0, record.CommandDetail1, record.Instructions}));
   }
-  transaction.Commit();
+  Must(transaction.Commit());
 }
 
 QList<TestRecord> ScratchLibrary::Records() const {
-  PgConnection connection(uri_);
-  const PgResult rows = connection.Exec(
+  const auto connection = Must(PgConnection::Open(uri_));
+  const PgResult rows = Must(connection->Exec(
       R"(SELECT "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" FROM "Commands" )"
-      R"(ORDER BY "CmdKey")");
+      R"(ORDER BY "CmdKey")"));
   QList<TestRecord> records;
   for (int row = 0; row < rows.Rows(); ++row) {
     records.append({rows.Text(row, 0), rows.Text(row, 1), rows.Text(row, 2), rows.Text(row, 3)});

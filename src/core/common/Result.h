@@ -31,6 +31,8 @@ class [[nodiscard]] Result {
   // The failure's message; empty on success.
   const QString& Error() const { return error_; }
   int Kind() const { return kind_; }
+  // The failure, to hand on to the caller.
+  Fault Failure() const { return Fault{error_, kind_}; }
 
  private:
   std::optional<T> value_;
@@ -44,13 +46,37 @@ class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Fault failure)  // NOLINT(google-explicit-constructor)
-      : ok_(false), error_(std::move(failure.message)) {}
+      : ok_(false), error_(std::move(failure.message)), kind_(failure.kind) {}
 
   bool Ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
   const QString& Error() const { return error_; }
+  int Kind() const { return kind_; }
+  Fault Failure() const { return Fault{error_, kind_}; }
 
  private:
   bool ok_ = true;
   QString error_;
+  int kind_ = 0;
 };
+
+// Hands a failed step's failure on to the caller; a step that succeeded gives its value (if any)
+// to the declaration.
+#define RESULT_CONCAT_INNER(a, b) a##b
+#define RESULT_CONCAT(a, b) RESULT_CONCAT_INNER(a, b)
+#define RETURN_IF_FAILED(expression)                     \
+  do {                                                   \
+    if (auto step_result = (expression); !step_result) { \
+      return step_result.Failure();                      \
+    }                                                    \
+  } while (false)
+// The step's name and the declaration are a name and a declaration, which parentheses would
+// break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define ASSIGN_OR_RETURN_WITH(step_result, declaration, expression) \
+  auto step_result = (expression);                                  \
+  if (!step_result) return step_result.Failure();                   \
+  declaration = std::move(step_result).Value()
+// NOLINTEND(bugprone-macro-parentheses)
+#define ASSIGN_OR_RETURN(declaration, expression) \
+  ASSIGN_OR_RETURN_WITH(RESULT_CONCAT(step_result_, __LINE__), declaration, expression)

@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include "core/records/PgConnection.h"
-#include "core/records/StoreError.h"
 #include "core/records/TestRecord.h"
 #include "core/records/history/ChangeHistory.h"
 
@@ -25,17 +24,20 @@ constexpr const char* kCreateTrigger =
     R"(CREATE OR REPLACE TRIGGER "CommandsChanged" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE )"
     R"(ON "Commands" FOR EACH STATEMENT EXECUTE FUNCTION "CommandsChanged"())";
 
-bool HasTable(PgConnection& connection) {
-  return connection.Exec(R"(SELECT to_regclass('"Commands"') IS NOT NULL)").Text(0, 0) ==
-         QLatin1String("t");
+Result<bool> HasTable(PgConnection& connection) {
+  ASSIGN_OR_RETURN(const PgResult found,
+                   connection.Exec(R"(SELECT to_regclass('"Commands"') IS NOT NULL)"));
+  return found.Text(0, 0) == QLatin1String("t");
 }
 
 // How the columns differ from the table the station needs, one item per difference.
-QStringList ColumnDifferences(PgConnection& connection) {
-  const PgResult columns = connection.Exec(
-      R"(SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity <> '' )"
-      R"(FROM pg_attribute a WHERE a.attrelid = to_regclass('"Commands"') AND a.attnum > 0 )"
-      R"(AND NOT a.attisdropped ORDER BY a.attnum)");
+Result<QStringList> ColumnDifferences(PgConnection& connection) {
+  ASSIGN_OR_RETURN(
+      const PgResult columns,
+      connection.Exec(
+          R"(SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity <> '' )"
+          R"(FROM pg_attribute a WHERE a.attrelid = to_regclass('"Commands"') AND a.attnum > 0 )"
+          R"(AND NOT a.attisdropped ORDER BY a.attnum)"));
   QMap<QString, QString> types;
   QMap<QString, bool> identity;
   for (int row = 0; row < columns.Rows(); ++row) {
@@ -69,68 +71,77 @@ QStringList ColumnDifferences(PgConnection& connection) {
 }
 
 // Empty when index "CmdID" leads with field "CmdID"; otherwise what is wrong with it.
-QString IndexDifference(PgConnection& connection) {
-  const PgResult index = connection.Exec(
-      R"(SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid )"
-      R"(LEFT JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] )"
-      R"(WHERE i.indrelid = to_regclass('"Commands"') AND c.relname = 'CmdID')");
+Result<QString> IndexDifference(PgConnection& connection) {
+  ASSIGN_OR_RETURN(
+      const PgResult index,
+      connection.Exec(
+          R"(SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid )"
+          R"(LEFT JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] )"
+          R"(WHERE i.indrelid = to_regclass('"Commands"') AND c.relname = 'CmdID')"));
   if (index.Rows() == 0) return QStringLiteral("has no index \"CmdID\" on table \"Commands\".");
   if (index.Text(0, 0) != QLatin1String("CmdID")) {
     return QStringLiteral("has an index \"CmdID\" that is not on field \"CmdID\".");
   }
-  return {};
+  return QString();
 }
 
-bool HasTrigger(PgConnection& connection) {
-  return connection
-             .Exec(R"(SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass('"Commands"') )"
-                   R"(AND tgname = 'CommandsChanged' AND NOT tgisinternal)")
-             .Int64(0, 0) > 0;
+Result<bool> HasTrigger(PgConnection& connection) {
+  ASSIGN_OR_RETURN(
+      const PgResult count,
+      connection.Exec(
+          R"(SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass('"Commands"') )"
+          R"(AND tgname = 'CommandsChanged' AND NOT tgisinternal)"));
+  return count.Int64(0, 0) > 0;
 }
 
 }  // namespace
 
-QString Difference(PgConnection& connection, bool missing_parts_allowed) {
-  if (!HasTable(connection)) {
+Result<QString> Difference(PgConnection& connection, bool missing_parts_allowed) {
+  ASSIGN_OR_RETURN(const bool has_table, HasTable(connection));
+  if (!has_table) {
     return missing_parts_allowed ? QString() : QStringLiteral("has no table \"Commands\".");
   }
-  const QStringList columns = ColumnDifferences(connection);
+  ASSIGN_OR_RETURN(const QStringList columns, ColumnDifferences(connection));
   if (!columns.isEmpty()) {
     return QStringLiteral("has a table \"Commands\" of another shape: %1.")
         .arg(columns.join(QStringLiteral("; ")));
   }
   if (missing_parts_allowed) {
-    const QString index = IndexDifference(connection);
+    ASSIGN_OR_RETURN(const QString index, IndexDifference(connection));
     // A missing index is made by the setup; one on another field is not the station's.
     return index.contains(QLatin1String("not on field")) ? index : QString();
   }
-  if (QString index = IndexDifference(connection); !index.isEmpty()) return index;
-  if (!HasTrigger(connection)) {
+  ASSIGN_OR_RETURN(QString index, IndexDifference(connection));
+  if (!index.isEmpty()) return index;
+  ASSIGN_OR_RETURN(const bool has_trigger, HasTrigger(connection));
+  if (!has_trigger) {
     return QStringLiteral(
         "has no trigger \"CommandsChanged\" on table \"Commands\": other "
         "stations' changes would not be seen.");
   }
-  return {};
+  return QString();
 }
 
-void Create(PgConnection& connection) {
-  PgTransaction transaction(connection);
+Result<void> Create(PgConnection& connection) {
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(connection));
   // Two set-ups at once take turns rather than both creating the table.
-  connection.Exec("SELECT pg_advisory_xact_lock($1::integer, 0)", {QString::number(kAddLockClass)},
-                  "could not be changed");
-  const QString difference = Difference(connection, true);
+  RETURN_IF_FAILED(connection.Exec("SELECT pg_advisory_xact_lock($1::integer, 0)",
+                                   {QString::number(kAddLockClass)}, "could not be changed"));
+  ASSIGN_OR_RETURN(const QString difference, Difference(connection, true));
   if (!difference.isEmpty()) {
-    throw StoreError(
-        QStringLiteral("The test %1 %2 Nothing was changed.").arg(connection.Name(), difference));
+    return Fault{
+        QStringLiteral("The test %1 %2 Nothing was changed.").arg(connection.Name(), difference)};
   }
-  if (!HasTable(connection)) connection.Exec(kCreateTable, {}, "could not be changed");
-  connection.Exec(kCreateIndex, {}, "could not be changed");
-  if (!HasTrigger(connection)) {
-    connection.Exec(kCreateFunction, {}, "could not be changed");
-    connection.Exec(kCreateTrigger, {}, "could not be changed");
+  ASSIGN_OR_RETURN(const bool has_table, HasTable(connection));
+  if (!has_table) RETURN_IF_FAILED(connection.Exec(kCreateTable, {}, "could not be changed"));
+  RETURN_IF_FAILED(connection.Exec(kCreateIndex, {}, "could not be changed"));
+  ASSIGN_OR_RETURN(const bool has_trigger, HasTrigger(connection));
+  if (!has_trigger) {
+    RETURN_IF_FAILED(connection.Exec(kCreateFunction, {}, "could not be changed"));
+    RETURN_IF_FAILED(connection.Exec(kCreateTrigger, {}, "could not be changed"));
   }
-  change_history::CreateIfMissing(connection);
-  transaction.Commit();
+  RETURN_IF_FAILED(change_history::CreateIfMissing(connection));
+  return transaction.Commit();
 }
 
 }  // namespace library_schema

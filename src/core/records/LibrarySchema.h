@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/common/Result.h"
+
 class PgConnection;
 
 // The shape of a shared test library: table "Commands" with the generated key "CmdKey" that
@@ -18,12 +20,12 @@ inline constexpr int kAddLockClass = 0x51545354;
 // the library's name ("has no table "Commands"."), empty when nothing does. With
 // missing_parts_allowed, a library without table, index or trigger passes (the setup adds them);
 // a table of another shape never does.
-QString Difference(PgConnection& connection, bool missing_parts_allowed);
+Result<QString> Difference(PgConnection& connection, bool missing_parts_allowed);
 
 // Creates whatever of table, key, index, trigger and change history (table "CommandsHistory" and
 // the triggers that keep it unchanged) is missing, in one transaction, so that
 // running it again changes nothing. A "Commands" table of another shape is refused and left as
-// it was. Throws StoreError.
-void Create(PgConnection& connection);
+// it was.
+Result<void> Create(PgConnection& connection);
 
 }  // namespace library_schema

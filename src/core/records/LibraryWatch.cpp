@@ -7,34 +7,32 @@
 
 #include "core/records/LibrarySchema.h"
 #include "core/records/PgConnection.h"
-#include "core/records/StoreError.h"
 
-LibraryWatch::LibraryWatch(const QString& location, QObject* parent)
-    : QObject(parent), location_(location) {
-  connection_ = std::make_unique<PgConnection>(location_, true);
-  Listen();
+LibraryWatch::LibraryWatch(std::unique_ptr<PgConnection> connection)
+    : connection_(std::move(connection)) {}
+
+Result<std::unique_ptr<LibraryWatch>> LibraryWatch::Open(const QString& location) {
+  ASSIGN_OR_RETURN(auto connection, PgConnection::Open(location, true));
+  std::unique_ptr<LibraryWatch> watch(new LibraryWatch(std::move(connection)));
+  RETURN_IF_FAILED(watch->Listen());
+  return watch;
 }
 
 LibraryWatch::~LibraryWatch() = default;
 
 bool LibraryWatch::IsUp() const { return notifier_ != nullptr; }
 
-void LibraryWatch::Listen() {
-  connection_->Exec(R"(LISTEN "Commands")");
+Result<void> LibraryWatch::Listen() {
+  RETURN_IF_FAILED(connection_->Exec(R"(LISTEN "Commands")"));
   notifier_ =
       std::make_unique<QSocketNotifier>(PQsocket(connection_->Handle()), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &LibraryWatch::ReadNotifications);
+  return {};
 }
 
 bool LibraryWatch::Reconnect() {
   if (IsUp()) return true;
-  try {
-    connection_->EnsureUp();
-    Listen();
-  } catch (const StoreError&) {
-    return false;
-  }
-  return true;
+  return connection_->EnsureUp() && Listen();
 }
 
 void LibraryWatch::ReadNotifications() {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+#include "core/common/Result.h"
+
 class PgConnection;
 class QSocketNotifier;
 
@@ -13,8 +15,8 @@ class QSocketNotifier;
 class LibraryWatch : public QObject {
   Q_OBJECT
  public:
-  // Connects and listens; throws StoreError when the server cannot be reached.
-  explicit LibraryWatch(const QString& location, QObject* parent = nullptr);
+  // Connects and listens; fails when the server cannot be reached.
+  static Result<std::unique_ptr<LibraryWatch>> Open(const QString& location);
   ~LibraryWatch() override;
 
   bool IsUp() const;
@@ -30,10 +32,10 @@ class LibraryWatch : public QObject {
   void Lost(const QString& reason);
 
  private:
-  void Listen();
+  explicit LibraryWatch(std::unique_ptr<PgConnection> connection);
+  Result<void> Listen();
   void ReadNotifications();
 
-  QString location_;
   std::unique_ptr<PgConnection> connection_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };

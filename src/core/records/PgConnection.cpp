@@ -7,8 +7,6 @@
 #include <memory>
 #include <utility>
 
-#include "core/records/StoreError.h"
-
 namespace {
 
 struct ConninfoOptions {
@@ -28,26 +26,26 @@ bool IsLibraryLocation(const QString& location) {
          location.startsWith(QLatin1String("postgres://"));
 }
 
-void CheckLibraryLocation(const QString& location) {
+Result<void> CheckLibraryLocation(const QString& location) {
   char* error = nullptr;
   ConninfoOptions parsed;
   parsed.options = PQconninfoParse(location.toUtf8().constData(), &error);
   if (parsed.options == nullptr) {
     const QString reason = error != nullptr ? LibpqMessage(error) : QStringLiteral("out of memory");
     PQfreemem(error);
-    throw StoreError(
-        QStringLiteral("The test library address in CommandsPos.ini cannot be read: %1.")
-            .arg(reason));
+    return Fault{QStringLiteral("The test library address in CommandsPos.ini cannot be read: %1.")
+                     .arg(reason)};
   }
   for (const PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
     if (qstrcmp(option->keyword, "password") == 0 && option->val != nullptr) {
-      throw StoreError(QStringLiteral(
+      return Fault{QStringLiteral(
           "The test library address in CommandsPos.ini holds a password. A station keeps no "
           "password in its own files: remove it from the address, and put it in the password "
           "file ~/.pgpass of the user who runs the station (or the file that PGPASSFILE names), "
-          "or in a connection service file (~/.pg_service.conf or PGSERVICEFILE)."));
+          "or in a connection service file (~/.pg_service.conf or PGSERVICEFILE).")};
     }
   }
+  return {};
 }
 
 PgResult::~PgResult() { PQclear(result_); }
@@ -76,19 +74,25 @@ std::int64_t PgResult::Int64(int row, int column) const {
   return QByteArray(PQgetvalue(result_, row, column)).toLongLong();
 }
 
-PgConnection::PgConnection(const QString& location, bool listen)
-    : location_(location), listen_(listen) {
-  Connect();
+PgConnection::PgConnection(QString location, bool listen, QString role)
+    : location_(std::move(location)), listen_(listen), role_(std::move(role)) {}
+
+Result<std::unique_ptr<PgConnection>> PgConnection::Open(const QString& location, bool listen) {
+  std::unique_ptr<PgConnection> connection(new PgConnection(location, listen, QString()));
+  RETURN_IF_FAILED(connection->Connect());
+  return connection;
 }
 
-PgConnection::PgConnection(const QString& location, const QString& role)
-    : location_(location), listen_(false), role_(role) {
-  Connect();
+Result<std::unique_ptr<PgConnection>> PgConnection::Open(const QString& location,
+                                                         const QString& role) {
+  std::unique_ptr<PgConnection> connection(new PgConnection(location, false, role));
+  RETURN_IF_FAILED(connection->Connect());
+  return connection;
 }
 
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
-void PgConnection::Connect() {
+Result<void> PgConnection::Connect() {
   PQfinish(conn_);
   const QByteArray address = location_.toUtf8();
   const QByteArray connect_timeout = QByteArray::number(kConnectTimeoutSeconds);
@@ -115,29 +119,20 @@ void PgConnection::Connect() {
   keys.push_back(nullptr);
   values.push_back(nullptr);
   conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
-  if (conn_ == nullptr) throw StoreError(QStringLiteral("Out of memory."));
+  if (conn_ == nullptr) return Fault{QStringLiteral("Out of memory.")};
   // The server's notices ("already exists, skipping") are for people at a console, not for a
   // station's standard error.
   PQsetNoticeProcessor(
       conn_, [](void*, const char*) {}, nullptr);
-  if (PQstatus(conn_) != CONNECTION_OK) {
-    // The message needs the connection; a connection that failed in a constructor has no
-    // destructor to close it.
-    try {
-      Fail(QStringLiteral("cannot be reached"));
-    } catch (const StoreError&) {
-      PQfinish(conn_);
-      conn_ = nullptr;
-      throw;
-    }
-  }
-  ApplySessionSettings();
+  if (PQstatus(conn_) != CONNECTION_OK) return Failure(QStringLiteral("cannot be reached"));
+  return ApplySessionSettings();
 }
 
-void PgConnection::ApplySessionSettings() {
-  if (!lock_wait_) return;
+Result<void> PgConnection::ApplySessionSettings() {
+  if (!lock_wait_) return {};
   const QString sql = QStringLiteral("SET lock_timeout = %1").arg(lock_wait_->count());
-  Exec(sql.toLatin1().constData(), {}, "could not be set up");
+  RETURN_IF_FAILED(Exec(sql.toLatin1().constData(), {}, "could not be set up"));
+  return {};
 }
 
 QString PgConnection::Name() const {
@@ -154,21 +149,22 @@ int PgConnection::SessionId() const { return conn_ != nullptr ? PQbackendPID(con
 
 bool PgConnection::IsUp() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
 
-void PgConnection::Fail(const QString& what) const {
+Fault PgConnection::Failure(const QString& what) const {
   const QString reason =
       conn_ != nullptr ? LibpqMessage(PQerrorMessage(conn_)) : QStringLiteral("out of memory");
-  throw StoreError(QStringLiteral("The test %1 %2: %3").arg(Name(), what, reason));
+  return Fault{QStringLiteral("The test %1 %2: %3").arg(Name(), what, reason)};
 }
 
-void PgConnection::EnsureUp() {
-  if (IsUp()) return;
+Result<void> PgConnection::EnsureUp() {
+  if (IsUp()) return {};
   PQreset(conn_);
-  if (!IsUp()) Fail(QStringLiteral("cannot be reached"));
-  ApplySessionSettings();
+  if (!IsUp()) return Failure(QStringLiteral("cannot be reached"));
+  return ApplySessionSettings();
 }
 
-PgResult PgConnection::Exec(const char* sql, const std::vector<PgValue>& values, const char* what) {
-  EnsureUp();
+Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>& values,
+                                    const char* what) {
+  RETURN_IF_FAILED(EnsureUp());
   std::vector<QByteArray> texts;
   texts.reserve(values.size());
   std::vector<const char*> pointers;
@@ -196,22 +192,25 @@ PgResult PgConnection::Exec(const char* sql, const std::vector<PgValue>& values,
   if (!succeeded(result) && !IsUp() && may_run_again) {
     PQreset(conn_);
     if (IsUp()) {
-      ApplySessionSettings();
+      RETURN_IF_FAILED(ApplySessionSettings());
       result = run();
     }
   }
-  if (!succeeded(result)) Fail(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
+  if (!succeeded(result)) {
+    return Failure(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
+  }
   return result;
 }
 
-void PgConnection::SetLockWait(std::chrono::milliseconds wait) {
+Result<void> PgConnection::SetLockWait(std::chrono::milliseconds wait) {
   lock_wait_ = wait;
-  if (IsUp()) ApplySessionSettings();
+  if (IsUp()) return ApplySessionSettings();
+  return {};
 }
 
-void ExecRows(PgConnection& connection, const QByteArray& head,
-              const std::vector<const char*>& columns, const std::vector<PgValue>& values,
-              const QByteArray& tail, const char* what) {
+Result<void> ExecRows(PgConnection& connection, const QByteArray& head,
+                      const std::vector<const char*>& columns, const std::vector<PgValue>& values,
+                      const QByteArray& tail, const char* what) {
   // The protocol counts parameters in 16 bits.
   constexpr std::size_t kMostParameters = 60000;
   const std::size_t width = columns.size();
@@ -230,22 +229,29 @@ void ExecRows(PgConnection& connection, const QByteArray& head,
       sql += ')';
     }
     sql += tail;
-    connection.Exec(sql.constData(),
-                    std::vector<PgValue>(values.begin() + static_cast<std::ptrdiff_t>(first),
-                                         values.begin() + static_cast<std::ptrdiff_t>(end)),
-                    what);
+    RETURN_IF_FAILED(
+        connection.Exec(sql.constData(),
+                        std::vector<PgValue>(values.begin() + static_cast<std::ptrdiff_t>(first),
+                                             values.begin() + static_cast<std::ptrdiff_t>(end)),
+                        what));
   }
+  return {};
 }
 
-PgTransaction::PgTransaction(PgConnection& connection) : connection_(connection) {
-  connection_.Exec("BEGIN", {}, "could not be changed");
+Result<PgTransaction> PgTransaction::Begin(PgConnection& connection) {
+  RETURN_IF_FAILED(connection.Exec("BEGIN", {}, "could not be changed"));
+  return PgTransaction(connection);
 }
+
+PgTransaction::PgTransaction(PgTransaction&& other) noexcept
+    : connection_(other.connection_), open_(std::exchange(other.open_, false)) {}
 
 PgTransaction::~PgTransaction() {
-  if (open_ && connection_.IsUp()) PQclear(PQexec(connection_.Handle(), "ROLLBACK"));
+  if (open_ && connection_->IsUp()) PQclear(PQexec(connection_->Handle(), "ROLLBACK"));
 }
 
-void PgTransaction::Commit() {
-  connection_.Exec("COMMIT", {}, "could not be changed");
+Result<void> PgTransaction::Commit() {
+  RETURN_IF_FAILED(connection_->Exec("COMMIT", {}, "could not be changed"));
   open_ = false;
+  return {};
 }

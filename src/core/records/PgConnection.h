@@ -3,8 +3,11 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "core/common/Result.h"
 
 struct pg_conn;
 struct pg_result;
@@ -15,8 +18,7 @@ bool IsLibraryLocation(const QString& location);
 
 // Refuses a library location that cannot be used: one libpq cannot read, or one holding a
 // password, which belongs in libpq's own places (the station never keeps one in its files).
-// Throws StoreError.
-void CheckLibraryLocation(const QString& location);
+Result<void> CheckLibraryLocation(const QString& location);
 
 // The result of one statement; values as text, a missing value read as empty text.
 class PgResult {
@@ -44,8 +46,8 @@ using PgValue = std::optional<QString>;
 
 // One connection to a PostgreSQL server. It is made with a connect time-out and a statement
 // time-out, so that a dead server keeps the station waiting a few seconds at most. A connection
-// lost meanwhile is made anew before the next statement. Every failure throws StoreError naming
-// the library, its server and port, and libpq's reason.
+// lost meanwhile is made anew before the next statement. Every failure names the library, its
+// server and port, and libpq's reason.
 class PgConnection {
  public:
   static constexpr int kConnectTimeoutSeconds = 3;
@@ -53,10 +55,10 @@ class PgConnection {
 
   // Connects; the location must have passed CheckLibraryLocation. With listen, the connection
   // also looks after itself with TCP keepalives, for a connection that mostly waits.
-  explicit PgConnection(const QString& location, bool listen = false);
+  static Result<std::unique_ptr<PgConnection>> Open(const QString& location, bool listen = false);
   // Connects as another role than the location names (the setup, which may need more rights
   // than a station has).
-  PgConnection(const QString& location, const QString& role);
+  static Result<std::unique_ptr<PgConnection>> Open(const QString& location, const QString& role);
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
@@ -70,18 +72,20 @@ class PgConnection {
 
   // Runs one statement with its values bound as parameters ($1, $2 ...). what says what failed
   // ("could not be read", "could not be changed").
-  PgResult Exec(const char* sql, const std::vector<PgValue>& values = {},
-                const char* what = "could not be read");
+  Result<PgResult> Exec(const char* sql, const std::vector<PgValue>& values = {},
+                        const char* what = "could not be read");
   // How long a statement waits for a lock another connection holds.
-  void SetLockWait(std::chrono::milliseconds wait);
-  // Makes the connection anew if it was lost; throws when the server cannot be reached.
-  void EnsureUp();
+  Result<void> SetLockWait(std::chrono::milliseconds wait);
+  // Makes the connection anew if it was lost; fails when the server cannot be reached.
+  Result<void> EnsureUp();
 
-  [[noreturn]] void Fail(const QString& what) const;
+  // "The test <name> <what>: <libpq's reason>".
+  Fault Failure(const QString& what) const;
 
  private:
-  void Connect();
-  void ApplySessionSettings();
+  PgConnection(QString location, bool listen, QString role);
+  Result<void> Connect();
+  Result<void> ApplySessionSettings();
 
   QString location_;
   bool listen_;
@@ -94,20 +98,24 @@ class PgConnection {
 // holds them row after row), as few statements as the server's limit on parameters allows, so
 // that many rows cost few round trips. columns gives each column's cast ("::bigint", or "" for
 // text). Every value is still a bound parameter.
-void ExecRows(PgConnection& connection, const QByteArray& head,
-              const std::vector<const char*>& columns, const std::vector<PgValue>& values,
-              const QByteArray& tail = {}, const char* what = "could not be changed");
+Result<void> ExecRows(PgConnection& connection, const QByteArray& head,
+                      const std::vector<const char*>& columns, const std::vector<PgValue>& values,
+                      const QByteArray& tail = {}, const char* what = "could not be changed");
 
 // A transaction of one connection, rolled back unless committed.
 class PgTransaction {
  public:
-  explicit PgTransaction(PgConnection& connection);
+  static Result<PgTransaction> Begin(PgConnection& connection);
   ~PgTransaction();
+  PgTransaction(PgTransaction&& other) noexcept;
   PgTransaction(const PgTransaction&) = delete;
   PgTransaction& operator=(const PgTransaction&) = delete;
-  void Commit();
+  PgTransaction& operator=(PgTransaction&&) = delete;
+  Result<void> Commit();
 
  private:
-  PgConnection& connection_;
+  explicit PgTransaction(PgConnection& connection) : connection_(&connection) {}
+
+  PgConnection* connection_;
   bool open_ = true;
 };

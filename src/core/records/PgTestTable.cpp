@@ -1,7 +1,6 @@
 #include "core/records/PgTestTable.h"
 
 #include "core/records/LibrarySchema.h"
-#include "core/records/StoreError.h"
 #include "core/records/history/ChangeHistory.h"
 
 namespace {
@@ -16,37 +15,42 @@ QString Via() { return QLatin1String(change_history::kViaWindow); }
 
 }  // namespace
 
-PgTestTable::PgTestTable(const QString& location) : connection_(location) {}
-
-void PgTestTable::CheckSchema() {
-  const QString difference = library_schema::Difference(connection_, false);
-  if (!difference.isEmpty()) {
-    throw StoreError(QStringLiteral("The test %1 %2").arg(Name(), difference));
-  }
+Result<std::unique_ptr<PgTestTable>> PgTestTable::Open(const QString& location) {
+  ASSIGN_OR_RETURN(auto connection, PgConnection::Open(location));
+  return std::unique_ptr<PgTestTable>(new PgTestTable(std::move(connection)));
 }
 
-std::optional<std::int64_t> PgTestTable::FirstKey(const char* sql,
-                                                  const std::vector<PgValue>& values) {
-  const PgResult result = connection_.Exec(sql, values);
-  if (result.Rows() == 0) return std::nullopt;
-  return result.Int64(0, 0);
+Result<void> PgTestTable::CheckSchema() {
+  ASSIGN_OR_RETURN(const QString difference, library_schema::Difference(*connection_, false));
+  if (!difference.isEmpty()) return Fault{QStringLiteral("The test %1 %2").arg(Name(), difference)};
+  return {};
 }
 
-std::optional<StoredRow> PgTestTable::Read(std::int64_t key) {
-  const PgResult result = connection_.Exec(
-      R"(SELECT "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" FROM "Commands" )"
-      R"(WHERE "CmdKey" = $1)",
-      {Key(key)});
-  if (result.Rows() == 0) return std::nullopt;
+Result<std::optional<std::int64_t>> PgTestTable::FirstKey(const char* sql,
+                                                          const std::vector<PgValue>& values) {
+  ASSIGN_OR_RETURN(const PgResult result, connection_->Exec(sql, values));
+  if (result.Rows() == 0) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(result.Int64(0, 0));
+}
+
+Result<std::optional<StoredRow>> PgTestTable::Read(std::int64_t key) {
+  ASSIGN_OR_RETURN(
+      const PgResult result,
+      connection_->Exec(
+          R"(SELECT "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" FROM "Commands" )"
+          R"(WHERE "CmdKey" = $1)",
+          {Key(key)}));
+  if (result.Rows() == 0) return std::optional<StoredRow>();
   StoredRow row;
   row.position.key = key;
   if (!result.IsNull(0, 0)) row.position.cmd_id = result.Text(0, 0);
   row.record =
       TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)};
-  return row;
+  return std::optional<StoredRow>(std::move(row));
 }
 
-std::optional<std::int64_t> PgTestTable::NextInNaturalOrder(std::optional<std::int64_t> after) {
+Result<std::optional<std::int64_t>> PgTestTable::NextInNaturalOrder(
+    std::optional<std::int64_t> after) {
   if (!after) {
     return FirstKey(R"(SELECT "CmdKey" FROM "Commands" ORDER BY "CmdKey" LIMIT 1)", {});
   }
@@ -55,7 +59,8 @@ std::optional<std::int64_t> PgTestTable::NextInNaturalOrder(std::optional<std::i
       {Key(*after)});
 }
 
-std::optional<std::int64_t> PgTestTable::NextInIdOrder(const std::optional<RowPosition>& after) {
+Result<std::optional<std::int64_t>> PgTestTable::NextInIdOrder(
+    const std::optional<RowPosition>& after) {
   if (!after) {
     return FirstKey(
         R"(SELECT "CmdKey" FROM "Commands" ORDER BY "CmdID" COLLATE "C" NULLS FIRST, "CmdKey" )"
@@ -75,13 +80,14 @@ std::optional<std::int64_t> PgTestTable::NextInIdOrder(const std::optional<RowPo
       {*after->cmd_id, Key(after->key)});
 }
 
-std::optional<std::int64_t> PgTestTable::SeekId(const QString& id) {
+Result<std::optional<std::int64_t>> PgTestTable::SeekId(const QString& id) {
   return FirstKey(R"(SELECT "CmdKey" FROM "Commands" WHERE "CmdID" = $1 ORDER BY "CmdKey" LIMIT 1)",
                   {id});
 }
 
-QStringList PgTestTable::AllIds() {
-  const PgResult result = connection_.Exec(R"(SELECT "CmdID" FROM "Commands" ORDER BY "CmdKey")");
+Result<QStringList> PgTestTable::AllIds() {
+  ASSIGN_OR_RETURN(const PgResult result,
+                   connection_->Exec(R"(SELECT "CmdID" FROM "Commands" ORDER BY "CmdKey")"));
   QStringList ids;
   const int rows = result.Rows();
   ids.reserve(rows);
@@ -89,38 +95,43 @@ QStringList PgTestTable::AllIds() {
   return ids;
 }
 
-InsertOutcome PgTestTable::Insert(const TestRecord& record, bool check_id) {
-  PgTransaction transaction(connection_);
+Result<InsertOutcome> PgTestTable::Insert(const TestRecord& record, bool check_id) {
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection_));
   if (check_id) {
     // Stations adding the same ID take turns; the look-up after the lock sees a record the other
     // one committed.
-    connection_.Exec("SELECT pg_advisory_xact_lock($1::integer, hashtext($2))",
-                     {QString::number(library_schema::kAddLockClass), record.CmdID},
-                     "could not be changed");
-    if (const auto existing = SeekId(record.CmdID)) {
-      transaction.Commit();
+    RETURN_IF_FAILED(connection_->Exec(
+        "SELECT pg_advisory_xact_lock($1::integer, hashtext($2))",
+        {QString::number(library_schema::kAddLockClass), record.CmdID}, "could not be changed"));
+    ASSIGN_OR_RETURN(const auto existing, SeekId(record.CmdID));
+    if (existing) {
+      RETURN_IF_FAILED(transaction.Commit());
       return InsertOutcome{*existing, false};
     }
   }
-  const PgResult inserted = connection_.Exec(
-      R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", "Instructions") )"
-      R"(VALUES ($1, $2, $3, $4) RETURNING "CmdKey")",
-      {ValueOrNone(record.CmdID), ValueOrNone(record.CommandDetail0),
-       ValueOrNone(record.CommandDetail1), ValueOrNone(record.Instructions)},
-      "could not be changed");
+  ASSIGN_OR_RETURN(
+      const PgResult inserted,
+      connection_->Exec(
+          R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", "Instructions") )"
+          R"(VALUES ($1, $2, $3, $4) RETURNING "CmdKey")",
+          {ValueOrNone(record.CmdID), ValueOrNone(record.CommandDetail0),
+           ValueOrNone(record.CommandDetail1), ValueOrNone(record.Instructions)},
+          "could not be changed"));
   const std::int64_t key = inserted.Int64(0, 0);
   // The change and its history row are one transaction: they are stored together or not at all.
-  change_history::PgWriter(connection_, Via()).Added(record);
-  transaction.Commit();
+  ASSIGN_OR_RETURN(auto history, change_history::PgWriter::Open(*connection_, Via()));
+  RETURN_IF_FAILED(history->Added(record));
+  RETURN_IF_FAILED(transaction.Commit());
   return InsertOutcome{key, true};
 }
 
-bool PgTestTable::Update(const StoredRow& shown, const std::map<QString, QString>& changes) {
+Result<bool> PgTestTable::Update(const StoredRow& shown,
+                                 const std::map<QString, QString>& changes) {
   // Each field name comes from the fixed list of the table's fields, never from outside input.
   QByteArray sql = R"(UPDATE "Commands" SET )";
   std::vector<PgValue> values;
   for (const auto& [field, text] : changes) {
-    if (!IsTestRecordField(field)) throw StoreError(QStringLiteral("Unknown field %1.").arg(field));
+    if (!IsTestRecordField(field)) return Fault{QStringLiteral("Unknown field %1.").arg(field)};
     if (!values.empty()) sql += ", ";
     values.push_back(ValueOrNone(text));
     sql += '"' + field.toLatin1() + "\" = $" + QByteArray::number(values.size());
@@ -135,29 +146,33 @@ bool PgTestTable::Update(const StoredRow& shown, const std::map<QString, QString
   sql += R"( AND COALESCE("CommandDetail0", '') = )" + next(shown.record.CommandDetail0);
   sql += R"( AND COALESCE("CommandDetail1", '') = )" + next(shown.record.CommandDetail1);
   sql += R"( AND COALESCE("Instructions", '') = )" + next(shown.record.Instructions);
-  PgTransaction transaction(connection_);
-  const PgResult result = connection_.Exec(sql.constData(), values, "could not be changed");
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection_));
+  ASSIGN_OR_RETURN(const PgResult result,
+                   connection_->Exec(sql.constData(), values, "could not be changed"));
   const bool changed = result.Affected() > 0;
   if (changed) {
-    change_history::PgWriter(connection_, Via()).Changed(shown.record, Changed(shown, changes));
+    ASSIGN_OR_RETURN(auto history, change_history::PgWriter::Open(*connection_, Via()));
+    RETURN_IF_FAILED(history->Changed(shown.record, Changed(shown, changes)));
   }
-  transaction.Commit();
+  RETURN_IF_FAILED(transaction.Commit());
   return changed;
 }
 
-bool PgTestTable::Delete(const RowPosition& position) {
-  PgTransaction transaction(connection_);
-  const PgResult result = connection_.Exec(
-      R"(DELETE FROM "Commands" WHERE "CmdKey" = $1 AND "CmdID" IS NOT DISTINCT FROM $2 )"
-      R"(RETURNING "CmdID", "CommandDetail0", "CommandDetail1", "Instructions")",
-      {Key(position.key), position.cmd_id}, "could not be changed");
+Result<bool> PgTestTable::Delete(const RowPosition& position) {
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection_));
+  ASSIGN_OR_RETURN(
+      const PgResult result,
+      connection_->Exec(
+          R"(DELETE FROM "Commands" WHERE "CmdKey" = $1 AND "CmdID" IS NOT DISTINCT FROM $2 )"
+          R"(RETURNING "CmdID", "CommandDetail0", "CommandDetail1", "Instructions")",
+          {Key(position.key), position.cmd_id}, "could not be changed"));
   const bool deleted = result.Rows() > 0;
   if (deleted) {
     // What the deletion removed, as it removed it, goes into the history.
-    change_history::PgWriter(connection_, Via())
-        .Deleted(
-            TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)});
+    ASSIGN_OR_RETURN(auto history, change_history::PgWriter::Open(*connection_, Via()));
+    RETURN_IF_FAILED(history->Deleted(
+        TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)}));
   }
-  transaction.Commit();
+  RETURN_IF_FAILED(transaction.Commit());
   return deleted;
 }

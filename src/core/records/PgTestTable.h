@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/records/PgConnection.h"
 #include "core/records/TestTable.h"
 
@@ -8,26 +10,32 @@
 // character code (collation "C"), as SQLite does.
 class PgTestTable : public TestTable {
  public:
-  // Connects; throws StoreError naming the server when it cannot be reached.
-  explicit PgTestTable(const QString& location);
+  // Connects; fails naming the server when it cannot be reached.
+  static Result<std::unique_ptr<PgTestTable>> Open(const QString& location);
 
-  QString Name() const override { return connection_.Name(); }
-  void CheckSchema() override;
-  void SetLockWait(std::chrono::milliseconds wait) override { connection_.SetLockWait(wait); }
-  int SessionId() const override { return connection_.SessionId(); }
+  QString Name() const override { return connection_->Name(); }
+  Result<void> CheckSchema() override;
+  Result<void> SetLockWait(std::chrono::milliseconds wait) override {
+    return connection_->SetLockWait(wait);
+  }
+  int SessionId() const override { return connection_->SessionId(); }
 
-  std::optional<StoredRow> Read(std::int64_t key) override;
-  std::optional<std::int64_t> NextInNaturalOrder(std::optional<std::int64_t> after) override;
-  std::optional<std::int64_t> NextInIdOrder(const std::optional<RowPosition>& after) override;
-  std::optional<std::int64_t> SeekId(const QString& id) override;
-  QStringList AllIds() override;
+  Result<std::optional<StoredRow>> Read(std::int64_t key) override;
+  Result<std::optional<std::int64_t>> NextInNaturalOrder(
+      std::optional<std::int64_t> after) override;
+  Result<std::optional<std::int64_t>> NextInIdOrder(
+      const std::optional<RowPosition>& after) override;
+  Result<std::optional<std::int64_t>> SeekId(const QString& id) override;
+  Result<QStringList> AllIds() override;
 
-  InsertOutcome Insert(const TestRecord& record, bool check_id) override;
-  bool Update(const StoredRow& shown, const std::map<QString, QString>& changes) override;
-  bool Delete(const RowPosition& position) override;
+  Result<InsertOutcome> Insert(const TestRecord& record, bool check_id) override;
+  Result<bool> Update(const StoredRow& shown, const std::map<QString, QString>& changes) override;
+  Result<bool> Delete(const RowPosition& position) override;
 
  private:
-  std::optional<std::int64_t> FirstKey(const char* sql, const std::vector<PgValue>& values);
+  explicit PgTestTable(std::unique_ptr<PgConnection> connection)
+      : connection_(std::move(connection)) {}
+  Result<std::optional<std::int64_t>> FirstKey(const char* sql, const std::vector<PgValue>& values);
 
-  PgConnection connection_;
+  std::unique_ptr<PgConnection> connection_;
 };

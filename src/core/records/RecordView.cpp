@@ -6,7 +6,6 @@
 #include "core/records/OpenTestTable.h"
 #include "core/records/RecordBinding.h"
 #include "core/records/StoreConflict.h"
-#include "core/records/StoreError.h"
 
 namespace {
 
@@ -32,57 +31,67 @@ RecordView::RecordView(QString caption) : caption_(std::move(caption)) {}
 
 RecordView::~RecordView() = default;
 
-TestTable& RecordView::Table() const {
-  if (table_ == nullptr) {
-    throw StoreError(QStringLiteral("The test database %1 is not open.")
-                         .arg(QFileInfo(location_).absoluteFilePath()));
-  }
-  return *table_;
+Fault RecordView::NotOpen() const {
+  return Fault{QStringLiteral("The test database %1 is not open.")
+                   .arg(QFileInfo(location_).absoluteFilePath())};
 }
 
 QString RecordView::StoreName() const { return table_ != nullptr ? table_->Name() : location_; }
 
-void RecordView::SetLockWait(std::chrono::milliseconds wait) {
+Result<void> RecordView::SetLockWait(std::chrono::milliseconds wait) {
   lock_wait_ = wait;
-  if (table_ != nullptr) table_->SetLockWait(wait);
+  if (table_ != nullptr) return table_->SetLockWait(wait);
+  return {};
 }
 
-void RecordView::Refresh() {
-  if (table_ != nullptr) StorePending();
+Result<void> RecordView::Refresh() {
+  if (table_ != nullptr) RETURN_IF_FAILED(StorePending());
   if (table_ == nullptr || opened_location_ != location_) {
-    auto table = OpenTestTable(location_);
-    table->SetLockWait(lock_wait_);
-    table->CheckSchema();
+    ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, OpenTestTable(location_));
+    RETURN_IF_FAILED(table->SetLockWait(lock_wait_));
+    RETURN_IF_FAILED(table->CheckSchema());
     table_ = std::move(table);
     opened_location_ = location_;
     current_.reset();
     position_.reset();
   }
   index_chosen_ = false;
-  MoveAfter(std::nullopt);
+  return MoveAfter(std::nullopt);
 }
 
-void RecordView::MoveFirst() {
-  StorePending();
-  MoveAfter(std::nullopt);
+Result<void> RecordView::MoveFirst() {
+  RETURN_IF_FAILED(StorePending());
+  return MoveAfter(std::nullopt);
 }
 
-void RecordView::MoveNext() {
-  StorePending();
-  if (!eof_ || position_) MoveAfter(position_);
+Result<void> RecordView::MoveNext() {
+  RETURN_IF_FAILED(StorePending());
+  if (!eof_ || position_) return MoveAfter(position_);
+  return {};
 }
 
-void RecordView::MoveAfter(const std::optional<RowPosition>& after) {
-  const std::optional<std::int64_t> next =
-      index_chosen_ ? Table().NextInIdOrder(after)
-                    : Table().NextInNaturalOrder(after ? std::optional(after->key) : std::nullopt);
-  SetCurrent(next);
+Result<void> RecordView::MoveAfter(const std::optional<RowPosition>& after) {
+  if (table_ == nullptr) return NotOpen();
+  ASSIGN_OR_RETURN(
+      const std::optional<std::int64_t> next,
+      index_chosen_ ? table_->NextInIdOrder(after)
+                    : table_->NextInNaturalOrder(after ? std::optional(after->key) : std::nullopt));
+  RETURN_IF_FAILED(SetCurrent(next));
   ShowCurrent();
+  return {};
 }
 
-void RecordView::SetCurrent(std::optional<std::int64_t> key) {
-  current_.reset();
-  if (key) current_ = Table().Read(*key);
+Result<void> RecordView::SetCurrent(std::optional<std::int64_t> key) {
+  std::optional<StoredRow> row;
+  if (key) {
+    ASSIGN_OR_RETURN(row, table_->Read(*key));
+  }
+  SetCurrentRow(std::move(row));
+  return {};
+}
+
+void RecordView::SetCurrentRow(std::optional<StoredRow> row) {
+  current_ = std::move(row);
   if (current_) {
     position_ = current_->position;
   } else {
@@ -96,25 +105,38 @@ std::optional<TestRecord> RecordView::Current() const {
   return current_->record;
 }
 
+TestRecord RecordView::Shown() const {
+  if (binding_ != nullptr) return binding_->Texts();
+  return Current().value_or(TestRecord{});
+}
+
 void RecordView::ShowCurrent() {
   if (binding_ != nullptr) binding_->Show(Current());
 }
 
 void RecordView::SetIndex(const QString& name) { index_chosen_ = (name == QLatin1String(kIndex)); }
 
-void RecordView::Seek(const QString& key) {
-  StorePending();
-  const auto found = Table().SeekId(key);
+Result<void> RecordView::Seek(const QString& key) {
+  RETURN_IF_FAILED(StorePending());
+  if (table_ == nullptr) return NotOpen();
+  ASSIGN_OR_RETURN(const auto found, table_->SeekId(key));
   no_match_ = !found;
-  if (no_match_) return;
-  SetCurrent(found);
+  if (no_match_) return {};
+  RETURN_IF_FAILED(SetCurrent(found));
   ShowCurrent();
+  return {};
 }
 
-void RecordView::AddNew(const TestRecord& texts) {
-  StorePending();
+Result<void> RecordView::SeekId(const QString& id) {
+  SetIndex(QString::fromLatin1(kIndex));
+  return Seek(id);
+}
+
+Result<void> RecordView::AddNew(const TestRecord& texts) {
+  RETURN_IF_FAILED(StorePending());
   adding_ = true;
   if (binding_ != nullptr) binding_->Show(texts);
+  return {};
 }
 
 void RecordView::CancelAddNew() {
@@ -123,9 +145,10 @@ void RecordView::CancelAddNew() {
   ShowCurrent();
 }
 
-bool RecordView::Delete() {
+Result<bool> RecordView::Delete() {
   if (!current_ || !position_) return false;
-  const bool deleted = Table().Delete(*position_);
+  if (table_ == nullptr) return NotOpen();
+  ASSIGN_OR_RETURN(const bool deleted, table_->Delete(*position_));
   current_.reset();
   eof_ = false;
   return deleted;
@@ -136,10 +159,12 @@ std::optional<std::int64_t> RecordView::Bookmark() const {
   return position_->key;
 }
 
-bool RecordView::MoveToBookmark(std::int64_t bookmark) {
-  StorePending();
-  if (!Table().Read(bookmark)) return false;
-  SetCurrent(bookmark);
+Result<bool> RecordView::MoveToBookmark(std::int64_t bookmark) {
+  RETURN_IF_FAILED(StorePending());
+  if (table_ == nullptr) return NotOpen();
+  ASSIGN_OR_RETURN(std::optional<StoredRow> row, table_->Read(bookmark));
+  if (!row) return false;
+  SetCurrentRow(std::move(row));
   ShowCurrent();
   return true;
 }
@@ -148,11 +173,11 @@ bool RecordView::HasPendingChanges() const {
   return binding_ != nullptr && (adding_ || !binding_->ChangedFields().empty());
 }
 
-bool RecordView::Reread() {
+Result<bool> RecordView::Reread() {
   if (table_ == nullptr) return true;
   if (HasPendingChanges()) return false;
   if (current_) {
-    const auto now = Table().Read(current_->position.key);
+    ASSIGN_OR_RETURN(const auto now, table_->Read(current_->position.key));
     // The key alone could have been given to a new record after this one was removed.
     if (now && now->position.cmd_id == current_->position.cmd_id) {
       current_ = now;
@@ -165,54 +190,53 @@ bool RecordView::Reread() {
   return true;
 }
 
-void RecordView::StorePending() {
-  if (binding_ == nullptr || table_ == nullptr) return;
-  if (adding_) {
-    StoreNew();
-    return;
-  }
+Result<void> RecordView::StorePending() {
+  if (binding_ == nullptr || table_ == nullptr) return {};
+  if (adding_) return StoreNew();
   auto changed = binding_->ChangedFields();
-  if (changed.empty()) return;
+  if (changed.empty()) return {};
   if (!current_ || !position_) {
     DropEdits(std::move(changed));
-    return;
+    return {};
   }
-  StoreChanges(std::move(changed));
+  return StoreChanges(std::move(changed));
 }
 
-void RecordView::StoreNew() {
+Result<void> RecordView::StoreNew() {
   // The ID is looked for and the record inserted in one write transaction: when another station
   // added the same ID since this one looked, its record is shown instead of making a second one.
-  const InsertOutcome outcome = Table().Insert(binding_->Texts(), true);
+  ASSIGN_OR_RETURN(const InsertOutcome outcome, table_->Insert(binding_->Texts(), true));
   adding_ = false;
-  SetCurrent(outcome.key);
+  RETURN_IF_FAILED(SetCurrent(outcome.key));
   if (outcome.inserted) {
     binding_->MarkStored();
   } else {
     ShowCurrent();
   }
+  return {};
 }
 
-void RecordView::StoreChanges(std::map<QString, QString> changes) {
+Result<void> RecordView::StoreChanges(std::map<QString, QString> changes) {
   StoredRow shown = *current_;
   for (;;) {
-    if (Table().Update(shown, changes)) {
-      SetCurrent(shown.position.key);
+    ASSIGN_OR_RETURN(const bool updated, table_->Update(shown, changes));
+    if (updated) {
+      RETURN_IF_FAILED(SetCurrent(shown.position.key));
       binding_->MarkStored();
-      return;
+      return {};
     }
-    const auto now = Table().Read(shown.position.key);
+    ASSIGN_OR_RETURN(const auto now, table_->Read(shown.position.key));
     if (!now || now->position.cmd_id != shown.position.cmd_id) {
       // Another program removed the record; its key may since belong to another one.
       current_.reset();
       DropEdits(binding_->ChangedFields());
-      return;
+      return {};
     }
     const TestRecord yours = binding_->Texts();
     if (now->record == yours) {
       current_ = now;
       binding_->MarkStored();
-      return;
+      return {};
     }
     const ConflictAnswer answer = resolver_ != nullptr
                                       ? resolver_->Resolve(StoreConflict{yours, now->record})
@@ -228,10 +252,10 @@ void RecordView::StoreChanges(std::map<QString, QString> changes) {
         current_ = now;
         position_ = now->position;
         ShowCurrent();
-        return;
+        return {};
       case ConflictAnswer::StoreNothing:
         // The record stays as it was shown, so the next store asks again.
-        throw StoreCancelled(
+        return StoreCancelled(
             QStringLiteral("The changes to test \"%1\" were not stored.").arg(now->record.CmdID));
     }
   }
@@ -253,7 +277,10 @@ std::optional<RecordView::DroppedEdits> RecordView::TakeDroppedEdits() {
   return std::exchange(dropped_, std::nullopt);
 }
 
-QStringList RecordView::AllIds() const { return Table().AllIds(); }
+Result<QStringList> RecordView::AllIds() const {
+  if (table_ == nullptr) return NotOpen();
+  return table_->AllIds();
+}
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/common/Result.h"
+#include "core/records/StoreFailure.h"
 #include "core/records/TestRecord.h"
 #include "core/records/TestTable.h"
 
@@ -20,15 +22,16 @@ class RecordBinding;
 //
 // Store rule: changes typed into the bound fields belong to the current record, and a record begun
 // by AddNew is pending; both reach the table when the view next seeks, moves, refreshes or begins
-// a new record, before that operation takes effect. A failure throws StoreError and leaves the
-// fields, the pending record and the current record as they were.
+// a new record, before that operation takes effect. A failure (a Fault naming the database, of
+// kind StoreFailure::kFailed) leaves the fields, the pending record and the current record as
+// they were.
 //
 // Changes are stored only into the record as it was shown: when another station or program has
 // changed it meanwhile, the conflict resolver chooses between the two versions (keep the typed
-// texts, take the stored record, or store nothing and throw StoreCancelled); without a resolver
-// nothing is stored. A new record is added only if its ID is not in the table by then; otherwise
-// the record found is shown instead, as a seek would show it. The check is the same whatever the
-// engine behind the view.
+// texts, take the stored record, or store nothing: the operation then fails with kind
+// StoreFailure::kCancelled, which needs no report); without a resolver nothing is stored. A new
+// record is added only if its ID is not in the table by then; otherwise the record found is shown
+// instead, as a seek would show it. The check is the same whatever the engine behind the view.
 //
 // Typed changes that have no record to go to (no record was current, or another program removed
 // it meanwhile) cannot be stored: the view drops them, goes on with the operation and keeps them
@@ -57,56 +60,61 @@ class RecordView {
   const QString& DatabaseName() const { return location_; }
   void SetConflictResolver(ConflictResolver* resolver) { resolver_ = resolver; }
   // How long an operation waits for another program that holds the database locked.
-  void SetLockWait(std::chrono::milliseconds wait);
+  Result<void> SetLockWait(std::chrono::milliseconds wait);
   static constexpr std::chrono::milliseconds kDefaultLockWait{3000};
 
   // (Re)opens the table at DatabaseName: no index is chosen and the first record in natural
   // order is current. Checks that the database holds table Commands with its four fields and
   // index CmdID.
-  void Refresh();
+  Result<void> Refresh();
 
-  void MoveFirst();
-  void MoveNext();
+  Result<void> MoveFirst();
+  Result<void> MoveNext();
   // EOF: no current record because the view moved past the last one or the table is empty.
   bool AtEOF() const { return eof_; }
 
   // Chooses the index that later seeks and moves follow ("CmdID"), or none (empty); no move.
   void SetIndex(const QString& name);
   // Seek "=": the first record in index order whose CmdID equals key exactly.
-  void Seek(const QString& key);
+  Result<void> Seek(const QString& key);
+  // Chooses index CmdID and seeks the first record whose ID equals id exactly.
+  Result<void> SeekId(const QString& id);
   bool NoMatch() const { return no_match_; }
 
   // Begins a new record; the bound fields show these texts (empty texts without them), and the
   // store rule stores them.
-  void AddNew(const TestRecord& texts = {});
+  Result<void> AddNew(const TestRecord& texts = {});
   // Gives up the record begun by AddNew that could not be stored: the fields show the current
   // record again.
   void CancelAddNew();
   // Removes the current record; afterwards there is none until the view moves. Returns false when
   // there was no current record, or when it was no longer in the table (another program removed
   // it).
-  bool Delete();
+  Result<bool> Delete();
 
   // Where the current record is (its key in natural order), none without a current record.
   std::optional<std::int64_t> Bookmark() const;
   // Makes the record at the bookmark current, after storing pending changes. Returns false and
   // leaves the view as it was when that record is no longer in the table.
-  bool MoveToBookmark(std::int64_t bookmark);
+  Result<bool> MoveToBookmark(std::int64_t bookmark);
 
   std::optional<TestRecord> Current() const;
+  // The four texts the bound fields show now (a new record's, typed changes included); without
+  // bound fields, the current record.
+  TestRecord Shown() const;
   bool IsOpen() const { return table_ != nullptr; }
   // Whether the bound fields hold typed changes or a new record not yet stored.
   bool HasPendingChanges() const;
   // Shows the current record as the table holds it now, unless changes are pending; a record
   // removed meanwhile leaves the view without a current record. Returns false when it showed
   // nothing new because changes are pending.
-  bool Reread();
+  Result<bool> Reread();
 
   // Stores changes typed into the bound fields and a pending new record, if any.
-  void StorePending();
+  Result<void> StorePending();
 
   // The IDs of all records, in no particular order, read without moving the view.
-  QStringList AllIds() const;
+  Result<QStringList> AllIds() const;
   // The database as messages name it.
   QString StoreName() const;
   // The server session through which this view stores (see TestTable::SessionId).
@@ -116,12 +124,13 @@ class RecordView {
   std::optional<DroppedEdits> TakeDroppedEdits();
 
  private:
-  TestTable& Table() const;
-  void MoveAfter(const std::optional<RowPosition>& after);
-  void SetCurrent(std::optional<std::int64_t> key);
+  Fault NotOpen() const;
+  Result<void> MoveAfter(const std::optional<RowPosition>& after);
+  Result<void> SetCurrent(std::optional<std::int64_t> key);
+  void SetCurrentRow(std::optional<StoredRow> row);
   void ShowCurrent();
-  void StoreNew();
-  void StoreChanges(std::map<QString, QString> changes);
+  Result<void> StoreNew();
+  Result<void> StoreChanges(std::map<QString, QString> changes);
   void DropEdits(std::map<QString, QString> texts);
 
   QString caption_;

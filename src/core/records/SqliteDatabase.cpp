@@ -3,25 +3,28 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <utility>
 
-#include "core/records/StoreError.h"
 #include "core/text/TextFile.h"
 
-SqliteDatabase::SqliteDatabase(const QString& path, int busy_timeout_ms)
-    : path_(QFileInfo(path).absoluteFilePath()) {
+Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const QString& path,
+                                                             int busy_timeout_ms) {
+  std::unique_ptr<SqliteDatabase> db(new SqliteDatabase(QFileInfo(path).absoluteFilePath()));
   if (!QFileInfo(path).isFile()) {
     const QString kind = NonRegularKind(path);
-    throw StoreError(kind.isEmpty()
-                         ? QStringLiteral("The test database %1 was not found.").arg(path_)
-                         : QStringLiteral("The test database %1 is not a regular file: it is %2.")
-                               .arg(path_, kind));
+    return Fault{kind.isEmpty()
+                     ? QStringLiteral("The test database %1 was not found.").arg(db->path_)
+                     : QStringLiteral("The test database %1 is not a regular file: it is %2.")
+                           .arg(db->path_, kind)};
   }
   // The full path, never the location as written: SQLite reads a name that starts with "file:" as
   // a URI, which would open some other file than the one the location names.
-  const int rc = sqlite3_open_v2(path_.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK) Fail(QStringLiteral("could not be opened"));
-  sqlite3_busy_timeout(db_, busy_timeout_ms);
-  sqlite3_extended_result_codes(db_, 1);
+  const int rc =
+      sqlite3_open_v2(db->path_.toUtf8().constData(), &db->db_, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) return db->Failure(QStringLiteral("could not be opened"));
+  sqlite3_busy_timeout(db->db_, busy_timeout_ms);
+  sqlite3_extended_result_codes(db->db_, 1);
+  return db;
 }
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
@@ -32,34 +35,46 @@ int SqliteDatabase::Changes() const { return sqlite3_changes(db_); }
 
 void SqliteDatabase::SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
 
-void SqliteDatabase::Execute(const char* sql, const QString& what) const {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(what);
+Result<void> SqliteDatabase::Execute(const char* sql, const QString& what) const {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) return Failure(what);
+  return {};
 }
 
-SqliteWriteTransaction::SqliteWriteTransaction(const SqliteDatabase& db) : db_(db) {
-  db_.Execute("BEGIN IMMEDIATE", QStringLiteral("could not be changed"));
+Result<SqliteWriteTransaction> SqliteWriteTransaction::Begin(const SqliteDatabase& db) {
+  RETURN_IF_FAILED(db.Execute("BEGIN IMMEDIATE", QStringLiteral("could not be changed")));
+  return SqliteWriteTransaction(db);
 }
+
+SqliteWriteTransaction::SqliteWriteTransaction(SqliteWriteTransaction&& other) noexcept
+    : db_(other.db_), open_(std::exchange(other.open_, false)) {}
 
 SqliteWriteTransaction::~SqliteWriteTransaction() {
-  if (open_) sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (open_) sqlite3_exec(db_->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-void SqliteWriteTransaction::Commit() {
-  db_.Execute("COMMIT", QStringLiteral("could not be changed"));
+Result<void> SqliteWriteTransaction::Commit() {
+  RETURN_IF_FAILED(db_->Execute("COMMIT", QStringLiteral("could not be changed")));
   open_ = false;
+  return {};
 }
 
-void SqliteDatabase::Fail(const QString& what) const {
+Fault SqliteDatabase::Failure(const QString& what) const {
   const QString detail =
       db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
-  throw StoreError(QStringLiteral("The test database %1 %2: %3.").arg(path_, what, detail));
+  return Fault{QStringLiteral("The test database %1 %2: %3.").arg(path_, what, detail)};
 }
 
-SqliteStatement::SqliteStatement(const SqliteDatabase& db, const char* sql) : db_(db) {
-  if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-    db.Fail(QStringLiteral("could not be read"));
+Result<SqliteStatement> SqliteStatement::Prepare(const SqliteDatabase& db, const char* sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return db.Failure(QStringLiteral("could not be read"));
   }
+  return SqliteStatement(db, stmt);
 }
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : db_(other.db_), stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
 
@@ -79,16 +94,19 @@ SqliteStatement& SqliteStatement::Bind(int index, std::int64_t value) {
   return *this;
 }
 
-bool SqliteStatement::Step() {
+Result<bool> SqliteStatement::Step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   const bool reading = sqlite3_stmt_readonly(stmt_) != 0;
-  db_.Fail(reading ? QStringLiteral("could not be read") : QStringLiteral("could not be changed"));
+  return db_->Failure(reading ? QStringLiteral("could not be read")
+                              : QStringLiteral("could not be changed"));
 }
 
-void SqliteStatement::Run() {
-  while (Step()) {
+Result<void> SqliteStatement::Run() {
+  for (;;) {
+    ASSIGN_OR_RETURN(const bool row, Step());
+    if (!row) return {};
   }
 }
 

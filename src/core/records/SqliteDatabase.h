@@ -2,19 +2,23 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+
+#include "core/common/Result.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 // One open connection to an existing SQLite file, opened read-write and shared: other programs
 // may use the file at the same time, and a locked file is waited for up to a busy timeout.
-// Every failure throws StoreError naming the file.
+// Every failure names the file.
 class SqliteDatabase {
  public:
   static constexpr int kBusyTimeoutMs = 3000;
 
   // Opens the file; never creates it.
-  explicit SqliteDatabase(const QString& path, int busy_timeout_ms = kBusyTimeoutMs);
+  static Result<std::unique_ptr<SqliteDatabase>> Open(const QString& path,
+                                                      int busy_timeout_ms = kBusyTimeoutMs);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -25,12 +29,14 @@ class SqliteDatabase {
   int Changes() const;
   void SetBusyTimeout(int milliseconds);
   // Runs SQL that takes no parameters and returns no rows.
-  void Execute(const char* sql, const QString& what) const;
+  Result<void> Execute(const char* sql, const QString& what) const;
 
-  // Throws StoreError: "The test database <path> <what>: <engine message>".
-  [[noreturn]] void Fail(const QString& what) const;
+  // "The test database <path> <what>: <engine message>".
+  Fault Failure(const QString& what) const;
 
  private:
+  explicit SqliteDatabase(QString path) : path_(std::move(path)) {}
+
   sqlite3* db_ = nullptr;
   QString path_;
 };
@@ -39,33 +45,39 @@ class SqliteDatabase {
 // what is read in it stays true until Commit; rolled back unless committed.
 class SqliteWriteTransaction {
  public:
-  explicit SqliteWriteTransaction(const SqliteDatabase& db);
+  static Result<SqliteWriteTransaction> Begin(const SqliteDatabase& db);
   ~SqliteWriteTransaction();
+  SqliteWriteTransaction(SqliteWriteTransaction&& other) noexcept;
   SqliteWriteTransaction(const SqliteWriteTransaction&) = delete;
   SqliteWriteTransaction& operator=(const SqliteWriteTransaction&) = delete;
-  void Commit();
+  SqliteWriteTransaction& operator=(SqliteWriteTransaction&&) = delete;
+  Result<void> Commit();
 
  private:
-  const SqliteDatabase& db_;
+  explicit SqliteWriteTransaction(const SqliteDatabase& db) : db_(&db) {}
+
+  const SqliteDatabase* db_;
   bool open_ = true;
 };
 
 // A prepared statement of one connection; values are bound, never pasted into the SQL.
 class SqliteStatement {
  public:
-  SqliteStatement(const SqliteDatabase& db, const char* sql);
+  static Result<SqliteStatement> Prepare(const SqliteDatabase& db, const char* sql);
   ~SqliteStatement();
+  SqliteStatement(SqliteStatement&& other) noexcept;
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(SqliteStatement&&) = delete;
 
   // Binds from index 1; an empty text binds NULL when empty_is_null is set.
   SqliteStatement& Bind(int index, const QString& text, bool empty_is_null = false);
   SqliteStatement& Bind(int index, std::int64_t value);
 
   // Runs to the next row: true while there is one.
-  bool Step();
+  Result<bool> Step();
   // Runs a statement that returns no rows.
-  void Run();
+  Result<void> Run();
   // Makes the statement ready to run again; the bound values stay until bound anew.
   void Reset();
 
@@ -74,6 +86,8 @@ class SqliteStatement {
   bool IsNull(int column) const;
 
  private:
-  const SqliteDatabase& db_;
+  SqliteStatement(const SqliteDatabase& db, sqlite3_stmt* stmt) : db_(&db), stmt_(stmt) {}
+
+  const SqliteDatabase* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "core/records/SqliteDatabase.h"
 #include "core/records/TestTable.h"
 
@@ -8,24 +10,28 @@
 class SqliteTestTable : public TestTable {
  public:
   // Opens an existing file read-write; never creates it.
-  explicit SqliteTestTable(const QString& path);
+  static Result<std::unique_ptr<SqliteTestTable>> Open(const QString& path);
 
-  QString Name() const override { return db_.Path(); }
-  void CheckSchema() override;
-  void SetLockWait(std::chrono::milliseconds wait) override;
+  QString Name() const override { return db_->Path(); }
+  Result<void> CheckSchema() override;
+  Result<void> SetLockWait(std::chrono::milliseconds wait) override;
 
-  std::optional<StoredRow> Read(std::int64_t key) override;
-  std::optional<std::int64_t> NextInNaturalOrder(std::optional<std::int64_t> after) override;
-  std::optional<std::int64_t> NextInIdOrder(const std::optional<RowPosition>& after) override;
-  std::optional<std::int64_t> SeekId(const QString& id) override;
-  QStringList AllIds() override;
+  Result<std::optional<StoredRow>> Read(std::int64_t key) override;
+  Result<std::optional<std::int64_t>> NextInNaturalOrder(
+      std::optional<std::int64_t> after) override;
+  Result<std::optional<std::int64_t>> NextInIdOrder(
+      const std::optional<RowPosition>& after) override;
+  Result<std::optional<std::int64_t>> SeekId(const QString& id) override;
+  Result<QStringList> AllIds() override;
 
-  InsertOutcome Insert(const TestRecord& record, bool check_id) override;
-  bool Update(const StoredRow& shown, const std::map<QString, QString>& changes) override;
-  bool Delete(const RowPosition& position) override;
+  Result<InsertOutcome> Insert(const TestRecord& record, bool check_id) override;
+  Result<bool> Update(const StoredRow& shown, const std::map<QString, QString>& changes) override;
+  Result<bool> Delete(const RowPosition& position) override;
 
  private:
-  std::optional<std::int64_t> FirstKey(SqliteStatement& query);
+  explicit SqliteTestTable(std::unique_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
+  // The key of the first row the query gives, none without a row.
+  static Result<std::optional<std::int64_t>> FirstKey(Result<SqliteStatement> query);
 
-  SqliteDatabase db_;
+  std::unique_ptr<SqliteDatabase> db_;
 };

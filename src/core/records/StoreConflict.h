@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include "core/common/StationError.h"
 #include "core/records/TestRecord.h"
 
 // A record changed by another station (or another program) after this station showed it, while
@@ -23,11 +22,4 @@ class ConflictResolver {
  public:
   virtual ~ConflictResolver() = default;
   virtual ConflictAnswer Resolve(const StoreConflict& conflict) = 0;
-};
-
-// The technician chose to store nothing: the operation that needed the store did not take place,
-// and the typed texts are still in the fields. Nothing to report.
-class StoreCancelled : public StationError {
- public:
-  using StationError::StationError;
 };

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 
+#include "core/common/Result.h"
 #include "core/records/TestRecord.h"
 
 // Where a row stands in table Commands: the key that gives the table's natural order (SQLite's
@@ -46,7 +47,7 @@ struct InsertOutcome {
 // implements it with the same meaning, so the store rule and the conflict check above it hold
 // for every engine alike.
 //
-// Every failure throws StoreError naming the database and what went wrong. Values reach SQL only
+// Every failure is a Fault naming the database and what went wrong. Values reach SQL only
 // as bound parameters. Each write is one transaction of its own: the three write functions are the
 // only places that change rows, and each records its change in the database's change history in
 // that same transaction, so that a change and its history row never part.
@@ -59,33 +60,36 @@ class TestTable {
   virtual QString Name() const = 0;
 
   // Checks that the database holds table Commands with its four fields and index CmdID.
-  virtual void CheckSchema() = 0;
+  virtual Result<void> CheckSchema() = 0;
 
   // The server session of this connection as change notifications name it, 0 where there is
   // none (a SQLite file).
   virtual int SessionId() const { return 0; }
 
   // How long a statement waits for another connection that holds the table locked.
-  virtual void SetLockWait(std::chrono::milliseconds wait) = 0;
+  virtual Result<void> SetLockWait(std::chrono::milliseconds wait) = 0;
 
-  virtual std::optional<StoredRow> Read(std::int64_t key) = 0;
+  virtual Result<std::optional<StoredRow>> Read(std::int64_t key) = 0;
   // The row after this one in natural order (the first without one).
-  virtual std::optional<std::int64_t> NextInNaturalOrder(std::optional<std::int64_t> after) = 0;
+  virtual Result<std::optional<std::int64_t>> NextInNaturalOrder(
+      std::optional<std::int64_t> after) = 0;
   // The row after this one in the order of index CmdID: rows without an ID first, then by ID
   // compared character code by character code, equal IDs in natural order.
-  virtual std::optional<std::int64_t> NextInIdOrder(const std::optional<RowPosition>& after) = 0;
+  virtual Result<std::optional<std::int64_t>> NextInIdOrder(
+      const std::optional<RowPosition>& after) = 0;
   // The first row in index order whose ID equals id exactly.
-  virtual std::optional<std::int64_t> SeekId(const QString& id) = 0;
+  virtual Result<std::optional<std::int64_t>> SeekId(const QString& id) = 0;
   // The IDs of all rows in natural order.
-  virtual QStringList AllIds() = 0;
+  virtual Result<QStringList> AllIds() = 0;
 
   // Inserts a record, an empty text stored as no value. With check_id, in the same write
   // transaction, first looks for a row with the record's ID and inserts nothing if there is one.
-  virtual InsertOutcome Insert(const TestRecord& record, bool check_id) = 0;
+  virtual Result<InsertOutcome> Insert(const TestRecord& record, bool check_id) = 0;
   // Writes the changed fields (by field name, an empty text stored as no value) into the row at
   // shown.position, but only while that row still holds exactly the values in shown.record.
   // Returns false, changing nothing, when it does not (another connection changed or removed it).
-  virtual bool Update(const StoredRow& shown, const std::map<QString, QString>& changes) = 0;
+  virtual Result<bool> Update(const StoredRow& shown,
+                              const std::map<QString, QString>& changes) = 0;
   // Removes the row at this key if it still holds this ID. Returns false when it does not.
-  virtual bool Delete(const RowPosition& position) = 0;
+  virtual Result<bool> Delete(const RowPosition& position) = 0;
 };

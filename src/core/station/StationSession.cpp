@@ -7,7 +7,6 @@
 #include "core/common/Dialogs.h"
 #include "core/common/FolderLock.h"
 #include "core/records/DatabaseLocation.h"
-#include "core/records/StoreError.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/text/TextFile.h"
 
@@ -20,10 +19,11 @@ QString SettingsFile() { return QString::fromLatin1(settings_file::kFileName); }
 QString NoStationHere(const QString& location_error) {
   const QString folder = QDir::toNativeSeparators(QDir::currentPath());
   return location_error +
-         QStringLiteral("\n\nThere is no station in the folder %1. To make one there, run "
-                        "\"quarvel-test-setup %1\" and start the station again; or start it "
-                        "from the menu entry \"Quarvel Test\", which makes and uses the folder "
-                        "~/QuarvelStation.")
+         QStringLiteral(
+             "\n\nThere is no station in the folder %1. To make one there, run "
+             "\"quarvel-test-setup %1\" and start the station again; or start it "
+             "from the menu entry \"Quarvel Test\", which makes and uses the folder "
+             "~/QuarvelStation.")
              .arg(folder);
 }
 
@@ -65,16 +65,11 @@ Result<void> StationSession::OpenRecordStore() {
   }
   if (!location) return Fault{location.Error()};
   const QString& database = *location;
-  QStringList ids;
-  try {
-    datCommandsChk.SetDatabaseName(database);
-    datCommandsChk.Refresh();
-    datCommands.SetDatabaseName(database);
-    datCommands.Refresh();
-    ids = datCommands.AllIds();
-  } catch (const StoreError& error) {
-    return Fault{error.Message()};
-  }
+  datCommandsChk.SetDatabaseName(database);
+  RETURN_IF_FAILED(datCommandsChk.Refresh());
+  datCommands.SetDatabaseName(database);
+  RETURN_IF_FAILED(datCommands.Refresh());
+  ASSIGN_OR_RETURN(const QStringList ids, datCommands.AllIds());
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
   const QString notice = change_history::PrepareForStation(database);

@@ -47,6 +47,9 @@ class StationSession : public QObject {
   // applied.
   Result<void> Start();
   bool Started() const { return started_; }
+  // The start-up's first step: opens the record store that the location file names, and lists
+  // its tests through RecordStoreOpened.
+  Result<void> OpenRecordStore();
 
   // The slot texts and "Card Installed" as shown; the window forwards every edit.
   const StationSettings& Shown() const { return shown_; }
@@ -65,7 +68,6 @@ class StationSession : public QObject {
   void RecordStoreOpened(const QStringList& test_ids);
 
  private:
-  Result<void> OpenRecordStore();
   Result<void> LoadSettings();
   Result<void> HoldStationFolder();
   Result<void> WriteSettings(const StoredPassword& password);

@@ -6,11 +6,12 @@
 #include <QScreen>
 
 #include "core/common/Dialogs.h"
-#include "core/records/StoreConflict.h"
-#include "core/records/StoreError.h"
+#include "core/records/StoreFailure.h"
+#include "core/records/TestCommands.h"
 #include "core/settings/StationSettings.h"
 #include "ui/station/BoardTooltips.h"
 #include "ui/station/PasswordFlows.h"
+#include "ui/station/TestListClicks.h"
 #include "ui/toolkit/FocusValidation.h"
 #include "ui/toolkit/Twips.h"
 #include "ui/toolkit/WindowKeys.h"
@@ -88,6 +89,7 @@ QuarvilTest::QuarvilTest(StationSession& session, QWidget* parent)
 
   CreateControls();
   SetTabOrder();
+  test_list_ = std::make_unique<TestListAdapter>(lstTestIDs);
   bound_fields_ =
       std::make_unique<BoundFields>(txtTestId, txtCommand[0], txtCommand[1], txtTestInstructions);
   session_.datCommands.Bind(bound_fields_.get());
@@ -155,7 +157,7 @@ void QuarvilTest::CreateControls() {
                                    QStringLiteral("Existing Tests Id's to select"));
   Label7 = MakeLabel(this, "Label7", QStringLiteral("Test ID's"), 6240, 0, 975, 255, Qt::AlignLeft);
   txtTestId = Make<TextBox>(this, "txtTestId", 1560, 3000, 4455, 285, QStringLiteral("Test ID"));
-  txtTestId->SetMaxLength(50);
+  txtTestId->SetMaxLength(TestCommands::kTestIdLimit);
   txtTestId->setEnabled(false);
   Label8 =
       MakeLabel(this, "Label8", QStringLiteral("Test ID"), 240, 3000, 1335, 255, Qt::AlignHCenter);
@@ -263,6 +265,9 @@ void QuarvilTest::WireSlots() {
 
 void QuarvilTest::WireCommands() {
   connect(cmdLoadTest, &QPushButton::clicked, this, &QuarvilTest::LoadTestClicked);
+  connect(new TestListClicks(lstTestIDs), &TestListClicks::Clicked, this, &QuarvilTest::TestChosen);
+  connect(cmdAddFind, &QPushButton::clicked, this, &QuarvilTest::AddFindClicked);
+  connect(cmdDelete, &QPushButton::clicked, this, &QuarvilTest::DeleteClicked);
   connect(Help, &ClickableLabel::clicked, this, &QuarvilTest::HelpClicked);
   connect(About, &ClickableLabel::clicked, this, &QuarvilTest::AboutClicked);
   connect(&session_, &StationSession::RecordStoreOpened, this,
@@ -379,11 +384,13 @@ void QuarvilTest::ShowBoardKinds(const BoardTable& table) {
 
 void QuarvilTest::closeEvent(QCloseEvent* event) {
   // Edits typed into the shown test are stored rather than lost with the window.
-  try {
-    session_.datCommands.StorePending();
-  } catch (const StoreError& error) {
+  if (const Result<void> stored = session_.datCommands.StorePending(); IsCancelled(stored)) {
+    // Another station changed the shown test, and the technician chose to store nothing yet.
+    event->ignore();
+    return;
+  } else if (!stored) {
     const int answer = dialogs().MessageBox(
-        error.Message() +
+        stored.Error() +
             QStringLiteral("\n\nThe changes typed into the shown test could not be stored. Keep "
                            "the station open to try again?\n\nNo closes the station and loses "
                            "them."),
@@ -392,10 +399,6 @@ void QuarvilTest::closeEvent(QCloseEvent* event) {
       event->ignore();
       return;
     }
-  } catch (const StoreCancelled&) {
-    // Another station changed the shown test, and the technician chose to store nothing yet.
-    event->ignore();
-    return;
   }
   // Texts with no record to go to are shown once more, so that nothing goes unnoticed.
   if (const auto dropped = session_.datCommands.TakeDroppedEdits()) {

@@ -11,6 +11,7 @@
 #include "core/station/StationSession.h"
 #include "ui/station/BoundFields.h"
 #include "ui/station/InterfaceSlot.h"
+#include "ui/station/TestListAdapter.h"
 #include "ui/toolkit/Clickable.h"
 #include "ui/toolkit/MultiLineTextBox.h"
 #include "ui/toolkit/SortedListBox.h"
@@ -47,11 +48,17 @@ class QuarvilTest : public QWidget {
   void AddActionLine(const QString& line);
   // Names each slot's board kind in its board-index box's tooltip.
   void ShowBoardKinds(const BoardTable& table);
+  // The test list as the record commands work it.
+  TestListView& TestList() { return *test_list_; }
 
  signals:
   // The start-up could not open the station's files; the message has been shown.
   void StartupFailed(const QString& message);
   void LoadTestClicked();
+  // The user chose a test in the list (see TestListClicks), or clicked Add/Find or Delete.
+  void TestChosen();
+  void AddFindClicked();
+  void DeleteClicked();
   void HelpClicked();
   void AboutClicked();
 
@@ -60,9 +67,6 @@ class QuarvilTest : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Until the record commands run on the session alone, they work the test list and the buttons.
-  friend class RecordCommands;
-
   void CreateControls();
   void SetTabOrder();
   void WireSlots();
@@ -116,5 +120,6 @@ class QuarvilTest : public QWidget {
   QCheckBox* ChkProgStarted;
 
   std::unique_ptr<BoundFields> bound_fields_;
+  std::unique_ptr<TestListAdapter> test_list_;
   PasswordFlows* password_flows_ = nullptr;
 };

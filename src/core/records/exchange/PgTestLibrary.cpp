@@ -2,8 +2,6 @@
 
 #include <QSet>
 
-#include "core/records/StoreError.h"
-
 namespace {
 
 // An empty field is stored without a value, as the station stores an emptied box.
@@ -13,10 +11,17 @@ PgValue Key(std::int64_t key) { return QString::number(key); }
 
 }  // namespace
 
-QList<StoredTest> PgTestLibrary::ReadAll() const {
-  const PgResult result = connection_.Exec(
-      R"(SELECT "CmdKey", "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" )"
-      R"(FROM "Commands" ORDER BY "CmdKey")");
+Result<std::unique_ptr<PgTestLibrary>> PgTestLibrary::Open(const QString& location) {
+  ASSIGN_OR_RETURN(auto connection, PgConnection::Open(location));
+  return std::unique_ptr<PgTestLibrary>(new PgTestLibrary(std::move(connection)));
+}
+
+Result<QList<StoredTest>> PgTestLibrary::ReadAll() const {
+  ASSIGN_OR_RETURN(
+      const PgResult result,
+      connection_->Exec(
+          R"(SELECT "CmdKey", "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" )"
+          R"(FROM "Commands" ORDER BY "CmdKey")"));
   QList<StoredTest> tests;
   const int rows = result.Rows();
   tests.reserve(rows);
@@ -28,25 +33,26 @@ QList<StoredTest> PgTestLibrary::ReadAll() const {
   return tests;
 }
 
-ImportPlan PgTestLibrary::Import(const QList<TestRecord>& incoming, bool replace,
-                                 const QString& via,
-                                 const std::optional<QList<StoredTest>>& confirmed_deletions) {
-  PgTransaction transaction(connection_);
+Result<ImportPlan> PgTestLibrary::Import(
+    const QList<TestRecord>& incoming, bool replace, const QString& via,
+    const std::optional<QList<StoredTest>>& confirmed_deletions) {
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection_));
   // Stations may read meanwhile but change nothing until the import is in: the plan made from
   // this reading is the one applied.
-  connection_.Exec(R"(LOCK TABLE "Commands" IN SHARE ROW EXCLUSIVE MODE)", {},
-                   "could not be changed");
-  ImportPlan plan = PlanImport(ReadAll(), incoming, replace);
-  CheckConfirmedDeletions(plan, confirmed_deletions, connection_.Name());
+  RETURN_IF_FAILED(connection_->Exec(R"(LOCK TABLE "Commands" IN SHARE ROW EXCLUSIVE MODE)", {},
+                                     "could not be changed"));
+  ASSIGN_OR_RETURN(const QList<StoredTest> stored, ReadAll());
+  ImportPlan plan = PlanImport(stored, incoming, replace);
+  RETURN_IF_FAILED(CheckConfirmedDeletions(plan, confirmed_deletions, connection_->Name()));
   if (plan.ChangesNothing()) return plan;
-  Apply(plan, via);
-  transaction.Commit();
+  RETURN_IF_FAILED(Apply(plan, via));
+  RETURN_IF_FAILED(transaction.Commit());
   return plan;
 }
 
-void PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
+Result<void> PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
   // Many rows at a time: an import of thousands of tests costs a few round trips to the server.
-  change_history::PgWriter history(connection_, via, true);
+  ASSIGN_OR_RETURN(const auto history, change_history::PgWriter::Open(*connection_, via, true));
   const auto flag = [](bool changed) {
     return PgValue(changed ? QStringLiteral("t") : QStringLiteral("f"));
   };
@@ -61,43 +67,47 @@ void PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
          ValueOrNone(after.CommandDetail0), flag(before.CommandDetail1 != after.CommandDetail1),
          ValueOrNone(after.CommandDetail1), flag(before.Instructions != after.Instructions),
          ValueOrNone(after.Instructions)});
-    history.Changed(before, after);
+    RETURN_IF_FAILED(history->Changed(before, after));
   }
   // A field keeps its stored value (and whether it has one) unless the file changes it.
-  ExecRows(connection_,
-           R"(UPDATE "Commands" SET )"
-           R"("CommandDetail0" = CASE WHEN v.c0 THEN v.t0 ELSE "CommandDetail0" END, )"
-           R"("CommandDetail1" = CASE WHEN v.c1 THEN v.t1 ELSE "CommandDetail1" END, )"
-           R"("Instructions" = CASE WHEN v.c2 THEN v.t2 ELSE "Instructions" END )"
-           R"(FROM ()",
-           {"::bigint", "::boolean", "::text", "::boolean", "::text", "::boolean", "::text"},
-           changes, R"() AS v(k, c0, t0, c1, t1, c2, t2) WHERE "CmdKey" = v.k)");
+  RETURN_IF_FAILED(
+      ExecRows(*connection_,
+               R"(UPDATE "Commands" SET )"
+               R"("CommandDetail0" = CASE WHEN v.c0 THEN v.t0 ELSE "CommandDetail0" END, )"
+               R"("CommandDetail1" = CASE WHEN v.c1 THEN v.t1 ELSE "CommandDetail1" END, )"
+               R"("Instructions" = CASE WHEN v.c2 THEN v.t2 ELSE "Instructions" END )"
+               R"(FROM ()",
+               {"::bigint", "::boolean", "::text", "::boolean", "::text", "::boolean", "::text"},
+               changes, R"() AS v(k, c0, t0, c1, t1, c2, t2) WHERE "CmdKey" = v.k)"));
 
   std::vector<PgValue> added;
   added.reserve(static_cast<std::size_t>(plan.added.size()) * 4);
   for (const TestRecord& test : plan.added) {
     added.insert(added.end(), {ValueOrNone(test.CmdID), ValueOrNone(test.CommandDetail0),
                                ValueOrNone(test.CommandDetail1), ValueOrNone(test.Instructions)});
-    history.Added(test);
+    RETURN_IF_FAILED(history->Added(test));
   }
   // The rows of one statement get their keys in the order they are listed: file order.
-  ExecRows(connection_,
-           R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
-           R"("Instructions"))",
-           {"", "", "", ""}, added);
+  RETURN_IF_FAILED(
+      ExecRows(*connection_,
+               R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
+               R"("Instructions"))",
+               {"", "", "", ""}, added));
 
   std::vector<PgValue> deleted;
   deleted.reserve(static_cast<std::size_t>(plan.deleted.size()));
   for (const StoredTest& test : plan.deleted) {
     deleted.push_back(Key(test.key));
-    history.Deleted(test.record);
+    RETURN_IF_FAILED(history->Deleted(test.record));
   }
-  ExecRows(connection_, R"(DELETE FROM "Commands" WHERE "CmdKey" IN (SELECT k FROM ()",
-           {"::bigint"}, deleted, R"() AS v(k)))");
-  history.Imported(plan.Summary());
-  history.Flush();
+  RETURN_IF_FAILED(ExecRows(*connection_,
+                            R"(DELETE FROM "Commands" WHERE "CmdKey" IN (SELECT k FROM ()",
+                            {"::bigint"}, deleted, R"() AS v(k)))"));
+  RETURN_IF_FAILED(history->Imported(plan.Summary()));
+  return history->Flush();
 }
 
-QList<change_history::Entry> PgTestLibrary::History(const std::optional<QString>& cmd_id) const {
-  return change_history::Read(connection_, cmd_id);
+Result<QList<change_history::Entry>> PgTestLibrary::History(
+    const std::optional<QString>& cmd_id) const {
+  return change_history::Read(*connection_, cmd_id);
 }

@@ -4,7 +4,6 @@
 #include <QSet>
 
 #include "core/records/PgConnection.h"
-#include "core/records/StoreError.h"
 #include "core/records/exchange/PgTestLibrary.h"
 #include "core/records/exchange/SqliteTestLibrary.h"
 
@@ -17,19 +16,20 @@ QString ImportPlan::Summary() const {
   return summary;
 }
 
-void CheckConfirmedDeletions(const ImportPlan& plan,
-                             const std::optional<QList<StoredTest>>& confirmed_deletions,
-                             const QString& store_name) {
-  if (!confirmed_deletions) return;
+Result<void> CheckConfirmedDeletions(const ImportPlan& plan,
+                                     const std::optional<QList<StoredTest>>& confirmed_deletions,
+                                     const QString& store_name) {
+  if (!confirmed_deletions) return {};
   QSet<std::int64_t> confirmed;
   for (const StoredTest& test : *confirmed_deletions) confirmed.insert(test.key);
   for (const StoredTest& test : plan.deleted) {
     if (confirmed.contains(test.key)) continue;
-    throw StoreError(QStringLiteral("The test %1 changed while the import waited: test \"%2\" "
-                                    "would now be deleted too. Nothing was imported; run the "
-                                    "import again.")
-                         .arg(store_name, test.record.CmdID));
+    return Fault{QStringLiteral("The test %1 changed while the import waited: test \"%2\" "
+                                "would now be deleted too. Nothing was imported; run the "
+                                "import again.")
+                     .arg(store_name, test.record.CmdID)};
   }
+  return {};
 }
 
 ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& incoming,
@@ -65,10 +65,12 @@ ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& 
   return plan;
 }
 
-std::unique_ptr<TestLibrary> OpenTestLibrary(const QString& location) {
+Result<std::unique_ptr<TestLibrary>> OpenTestLibrary(const QString& location) {
   if (IsLibraryLocation(location)) {
-    CheckLibraryLocation(location);
-    return std::make_unique<PgTestLibrary>(location);
+    RETURN_IF_FAILED(CheckLibraryLocation(location));
+    ASSIGN_OR_RETURN(std::unique_ptr<TestLibrary> library, PgTestLibrary::Open(location));
+    return library;
   }
-  return std::make_unique<SqliteTestLibrary>(location);
+  ASSIGN_OR_RETURN(std::unique_ptr<TestLibrary> library, SqliteTestLibrary::Open(location));
+  return library;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/common/Result.h"
 #include "core/records/TestRecord.h"
 #include "core/records/history/ChangeHistory.h"
 
@@ -40,32 +41,34 @@ ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& 
                       bool replace);
 
 // An import confirmed against a count of deletions stops when the store changed meanwhile so that
-// it would delete a test the user was not asked about: throws StoreError naming the store ("the
-// test database /path", "the test library ...") and the test.
-void CheckConfirmedDeletions(const ImportPlan& plan,
-                             const std::optional<QList<StoredTest>>& confirmed_deletions,
-                             const QString& store_name);
+// it would delete a test the user was not asked about: fails naming the store ("the test
+// database /path", "the test library ...") and the test.
+Result<void> CheckConfirmedDeletions(const ImportPlan& plan,
+                                     const std::optional<QList<StoredTest>>& confirmed_deletions,
+                                     const QString& store_name);
 
 // The tests of a station and their change history, whatever store holds them. Every failure
-// throws StoreError naming the store.
+// names the store.
 class TestLibrary {
  public:
   virtual ~TestLibrary() = default;
 
   // Every test in stored order.
-  virtual QList<StoredTest> ReadAll() const = 0;
+  virtual Result<QList<StoredTest>> ReadAll() const = 0;
 
   // Plans the import inside one write transaction and applies it there together with its
   // history (recorded as made via `via`). When deletions were confirmed on an earlier plan, a
   // plan that would delete any other test is refused with nothing written; without a list,
   // every deletion the plan makes is taken as confirmed.
-  virtual ImportPlan Import(const QList<TestRecord>& incoming, bool replace, const QString& via,
-                            const std::optional<QList<StoredTest>>& confirmed_deletions) = 0;
+  virtual Result<ImportPlan> Import(
+      const QList<TestRecord>& incoming, bool replace, const QString& via,
+      const std::optional<QList<StoredTest>>& confirmed_deletions) = 0;
 
   // The recorded changes, newest first, optionally of one test.
-  virtual QList<change_history::Entry> History(const std::optional<QString>& cmd_id) const = 0;
+  virtual Result<QList<change_history::Entry>> History(
+      const std::optional<QString>& cmd_id) const = 0;
 };
 
 // Opens the store a station's location names: a shared test library for a postgresql:// address
 // (as OpenTestTable tells them apart), else the SQLite file at that path.
-std::unique_ptr<TestLibrary> OpenTestLibrary(const QString& location);
+Result<std::unique_ptr<TestLibrary>> OpenTestLibrary(const QString& location);

@@ -9,28 +9,27 @@
 
 #include "core/records/PgConnection.h"
 #include "core/records/SqliteDatabase.h"
-#include "core/records/StoreError.h"
 
 namespace change_history {
 namespace {
 
-QString PrepareSqlite(const QString& path) {
-  SqliteDatabase db(path);
-  if (IsPresent(db)) return {};
-  SqliteWriteTransaction transaction(db);
-  CreateIfMissing(db);
-  transaction.Commit();
-  return {};
+Result<void> PrepareSqlite(const QString& path) {
+  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::Open(path));
+  ASSIGN_OR_RETURN(const bool present, IsPresent(*db));
+  if (present) return {};
+  ASSIGN_OR_RETURN(SqliteWriteTransaction transaction, SqliteWriteTransaction::Begin(*db));
+  RETURN_IF_FAILED(CreateIfMissing(*db));
+  return transaction.Commit();
 }
 
-QString PrepareLibrary(const QString& location) {
-  CheckLibraryLocation(location);
-  PgConnection connection(location);
-  if (IsPresent(connection)) return {};
-  PgTransaction transaction(connection);
-  CreateIfMissing(connection);
-  transaction.Commit();
-  return {};
+Result<void> PrepareLibrary(const QString& location) {
+  RETURN_IF_FAILED(CheckLibraryLocation(location));
+  ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location));
+  ASSIGN_OR_RETURN(const bool present, IsPresent(*connection));
+  if (present) return {};
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection));
+  RETURN_IF_FAILED(CreateIfMissing(*connection));
+  return transaction.Commit();
 }
 
 }  // namespace
@@ -53,14 +52,13 @@ QString& Field(TestRecord& record, int index) {
 }
 
 QString PrepareForStation(const QString& location) {
-  try {
-    return IsLibraryLocation(location) ? PrepareLibrary(location) : PrepareSqlite(location);
-  } catch (const StoreError& error) {
-    return error.Message() +
-           QStringLiteral(
-               "\n\nThe test database has no change history, and the station may not "
-               "add one there: changes made at this station are not recorded.");
-  }
+  const Result<void> prepared =
+      IsLibraryLocation(location) ? PrepareLibrary(location) : PrepareSqlite(location);
+  if (prepared) return {};
+  return prepared.Error() +
+         QStringLiteral(
+             "\n\nThe test database has no change history, and the station may not "
+             "add one there: changes made at this station are not recorded.");
 }
 
 QString ThisHost() { return QSysInfo::machineHostName(); }
@@ -90,42 +88,42 @@ Writer::Writer(QString via)
 
 Writer::~Writer() = default;
 
-void Writer::Added(const TestRecord& added) {
+Result<void> Writer::Added(const TestRecord& added) {
   Entry entry;
   entry.action = QLatin1String(kAdd);
   entry.cmd_id = added.CmdID;
   entry.new_values = added;
-  Write(entry);
+  return Write(entry);
 }
 
-void Writer::Changed(const TestRecord& before, const TestRecord& after) {
+Result<void> Writer::Changed(const TestRecord& before, const TestRecord& after) {
   Entry entry;
   entry.changed_fields = DifferentFields(before, after);
-  if (entry.changed_fields.isEmpty()) return;
+  if (entry.changed_fields.isEmpty()) return {};
   entry.action = QLatin1String(kChange);
   entry.cmd_id = after.CmdID;
   entry.old_values = before;
   entry.new_values = after;
-  Write(entry);
+  return Write(entry);
 }
 
-void Writer::Deleted(const TestRecord& removed) {
+Result<void> Writer::Deleted(const TestRecord& removed) {
   Entry entry;
   entry.action = QLatin1String(kDelete);
   entry.cmd_id = removed.CmdID;
   entry.old_values = removed;
-  Write(entry);
+  return Write(entry);
 }
 
-void Writer::Imported(const QString& note) {
+Result<void> Writer::Imported(const QString& note) {
   Entry entry;
   entry.action = QLatin1String(kImport);
   entry.note = note;
-  Write(entry);
+  return Write(entry);
 }
 
-void Writer::Write(const Entry& entry) {
-  if (!Enabled()) return;
+Result<void> Writer::Write(const Entry& entry) {
+  if (!Enabled()) return {};
   const auto text_or_none = [](const QString& text) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
   };
@@ -145,7 +143,7 @@ void Writer::Write(const Entry& entry) {
     if (entry.new_values && kept) values[11 + i] = Field(*entry.new_values, i);
   }
   values[15] = text_or_none(entry.note);
-  Store(values);
+  return Store(values);
 }
 
 }  // namespace change_history

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/common/Result.h"
 #include "core/records/TestRecord.h"
 
 class PgConnection;
@@ -84,13 +85,13 @@ struct Entry {
 };
 
 // Whether the database holds the history table.
-bool IsPresent(const SqliteDatabase& db);
-bool IsPresent(PgConnection& connection);
+Result<bool> IsPresent(const SqliteDatabase& db);
+Result<bool> IsPresent(PgConnection& connection);
 
 // Creates the history table and its guards inside the caller's write transaction when they are
 // missing.
-void CreateIfMissing(const SqliteDatabase& db);
-void CreateIfMissing(PgConnection& connection);
+Result<void> CreateIfMissing(const SqliteDatabase& db);
+Result<void> CreateIfMissing(PgConnection& connection);
 
 // At the station's start: gives a database made before the history existed (a SQLite file or a
 // shared test library, as the location names it) its history table. Returns empty when the
@@ -114,20 +115,20 @@ class Writer {
 
   virtual bool Enabled() const = 0;
 
-  void Added(const TestRecord& added);
+  Result<void> Added(const TestRecord& added);
   // Records the fields that differ; nothing when none does.
-  void Changed(const TestRecord& before, const TestRecord& after);
-  void Deleted(const TestRecord& removed);
-  void Imported(const QString& note);
+  Result<void> Changed(const TestRecord& before, const TestRecord& after);
+  Result<void> Deleted(const TestRecord& removed);
+  Result<void> Imported(const QString& note);
 
  protected:
   // The sixteen values of a history row after its key, in the order of the table's fields; no
   // value where the row holds none.
   using RowValues = std::array<std::optional<QString>, 16>;
-  virtual void Store(const RowValues& values) = 0;
+  virtual Result<void> Store(const RowValues& values) = 0;
 
  private:
-  void Write(const Entry& entry);
+  Result<void> Write(const Entry& entry);
 
   QString via_;
   QString changed_at_;
@@ -138,12 +139,13 @@ class Writer {
 // The history of a SQLite file, written with one prepared statement.
 class SqliteWriter : public Writer {
  public:
-  SqliteWriter(const SqliteDatabase& db, QString via);
+  static Result<std::unique_ptr<SqliteWriter>> Open(const SqliteDatabase& db, QString via);
   ~SqliteWriter() override;
   bool Enabled() const override { return insert_ != nullptr; }
 
  private:
-  void Store(const RowValues& values) override;
+  explicit SqliteWriter(QString via);
+  Result<void> Store(const RowValues& values) override;
 
   std::unique_ptr<SqliteStatement> insert_;
 };
@@ -153,12 +155,14 @@ class SqliteWriter : public Writer {
 // statements.
 class PgWriter : public Writer {
  public:
-  PgWriter(PgConnection& connection, QString via, bool batched = false);
+  static Result<std::unique_ptr<PgWriter>> Open(PgConnection& connection, QString via,
+                                                bool batched = false);
   bool Enabled() const override { return enabled_; }
-  void Flush();
+  Result<void> Flush();
 
  private:
-  void Store(const RowValues& values) override;
+  PgWriter(PgConnection& connection, QString via, bool enabled, bool batched);
+  Result<void> Store(const RowValues& values) override;
 
   PgConnection& connection_;
   bool enabled_ = false;
@@ -175,8 +179,10 @@ QString& Field(TestRecord& record, int index);
 QStringList DifferentFields(const TestRecord& before, const TestRecord& after);
 
 // The recorded changes, newest first; with an ID only those of that test (under its old or its
-// new ID). Throws StoreError when the database has no history table.
-QList<Entry> Read(const SqliteDatabase& db, const std::optional<QString>& cmd_id = std::nullopt);
-QList<Entry> Read(PgConnection& connection, const std::optional<QString>& cmd_id = std::nullopt);
+// new ID). Fails when the database has no history table.
+Result<QList<Entry>> Read(const SqliteDatabase& db,
+                          const std::optional<QString>& cmd_id = std::nullopt);
+Result<QList<Entry>> Read(PgConnection& connection,
+                          const std::optional<QString>& cmd_id = std::nullopt);
 
 }  // namespace change_history

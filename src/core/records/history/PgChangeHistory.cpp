@@ -1,5 +1,4 @@
 #include "core/records/PgConnection.h"
-#include "core/records/StoreError.h"
 #include "core/records/history/ChangeHistory.h"
 
 // The change history of a shared test library.
@@ -33,37 +32,45 @@ std::optional<TestRecord> ReadValues(const PgResult& result, int row, int first)
 
 }  // namespace
 
-bool IsPresent(PgConnection& connection) {
-  return connection.Exec(R"(SELECT to_regclass('"CommandsHistory"') IS NOT NULL)").Text(0, 0) ==
-         QLatin1String("t");
+Result<bool> IsPresent(PgConnection& connection) {
+  ASSIGN_OR_RETURN(const PgResult found,
+                   connection.Exec(R"(SELECT to_regclass('"CommandsHistory"') IS NOT NULL)"));
+  return found.Text(0, 0) == QLatin1String("t");
 }
 
-void CreateIfMissing(PgConnection& connection) {
+Result<void> CreateIfMissing(PgConnection& connection) {
   for (const char* sql : kLibrarySchemaSql) {
-    connection.Exec(sql, {}, "could not be given its change history");
+    RETURN_IF_FAILED(connection.Exec(sql, {}, "could not be given its change history"));
   }
+  return {};
 }
 
-PgWriter::PgWriter(PgConnection& connection, QString via, bool batched)
-    : Writer(std::move(via)),
-      connection_(connection),
-      enabled_(IsPresent(connection)),
-      batched_(batched) {}
+PgWriter::PgWriter(PgConnection& connection, QString via, bool enabled, bool batched)
+    : Writer(std::move(via)), connection_(connection), enabled_(enabled), batched_(batched) {}
 
-void PgWriter::Store(const RowValues& values) {
+Result<std::unique_ptr<PgWriter>> PgWriter::Open(PgConnection& connection, QString via,
+                                                 bool batched) {
+  ASSIGN_OR_RETURN(const bool enabled, IsPresent(connection));
+  return std::unique_ptr<PgWriter>(new PgWriter(connection, std::move(via), enabled, batched));
+}
+
+Result<void> PgWriter::Store(const RowValues& values) {
   pending_.insert(pending_.end(), values.begin(), values.end());
-  if (!batched_) Flush();
+  if (!batched_) return Flush();
+  return {};
 }
 
-void PgWriter::Flush() {
-  if (pending_.empty()) return;
-  ExecRows(connection_, kInsertHead, kColumns, pending_);
+Result<void> PgWriter::Flush() {
+  if (pending_.empty()) return {};
+  RETURN_IF_FAILED(ExecRows(connection_, kInsertHead, kColumns, pending_));
   pending_.clear();
+  return {};
 }
 
-QList<Entry> Read(PgConnection& connection, const std::optional<QString>& cmd_id) {
-  if (!IsPresent(connection)) {
-    throw StoreError(QStringLiteral("The test %1 has no change history.").arg(connection.Name()));
+Result<QList<Entry>> Read(PgConnection& connection, const std::optional<QString>& cmd_id) {
+  ASSIGN_OR_RETURN(const bool present, IsPresent(connection));
+  if (!present) {
+    return Fault{QStringLiteral("The test %1 has no change history.").arg(connection.Name())};
   }
   QByteArray sql = kSelectSql;
   std::vector<PgValue> values;
@@ -72,7 +79,7 @@ QList<Entry> Read(PgConnection& connection, const std::optional<QString>& cmd_id
     values.push_back(*cmd_id);
   }
   sql += R"(ORDER BY "ChangeID" DESC)";
-  const PgResult result = connection.Exec(sql.constData(), values);
+  ASSIGN_OR_RETURN(const PgResult result, connection.Exec(sql.constData(), values));
   QList<Entry> entries;
   const int rows = result.Rows();
   entries.reserve(rows);

@@ -1,7 +1,6 @@
 #include <sqlite3.h>
 
 #include "core/records/SqliteDatabase.h"
-#include "core/records/StoreError.h"
 #include "core/records/history/ChangeHistory.h"
 
 // The change history of a SQLite file.
@@ -31,28 +30,40 @@ std::optional<TestRecord> ReadValues(const SqliteStatement& row, int first) {
 
 }  // namespace
 
-bool IsPresent(const SqliteDatabase& db) {
-  SqliteStatement query(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+Result<bool> IsPresent(const SqliteDatabase& db) {
+  ASSIGN_OR_RETURN(SqliteStatement query,
+                   SqliteStatement::Prepare(
+                       db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1"));
   query.Bind(1, QString::fromLatin1(kTable));
   return query.Step();
 }
 
-void CreateIfMissing(const SqliteDatabase& db) {
-  if (IsPresent(db)) return;
+Result<void> CreateIfMissing(const SqliteDatabase& db) {
+  ASSIGN_OR_RETURN(const bool present, IsPresent(db));
+  if (present) return {};
   char* message = nullptr;
   if (sqlite3_exec(db.Handle(), kSchemaSql, nullptr, nullptr, &message) != SQLITE_OK) {
     sqlite3_free(message);
-    db.Fail(QStringLiteral("could not be given its change history"));
+    return db.Failure(QStringLiteral("could not be given its change history"));
   }
+  return {};
 }
 
-SqliteWriter::SqliteWriter(const SqliteDatabase& db, QString via) : Writer(std::move(via)) {
-  if (IsPresent(db)) insert_ = std::make_unique<SqliteStatement>(db, kInsertSql);
+SqliteWriter::SqliteWriter(QString via) : Writer(std::move(via)) {}
+
+Result<std::unique_ptr<SqliteWriter>> SqliteWriter::Open(const SqliteDatabase& db, QString via) {
+  std::unique_ptr<SqliteWriter> writer(new SqliteWriter(std::move(via)));
+  ASSIGN_OR_RETURN(const bool present, IsPresent(db));
+  if (present) {
+    ASSIGN_OR_RETURN(SqliteStatement insert, SqliteStatement::Prepare(db, kInsertSql));
+    writer->insert_ = std::make_unique<SqliteStatement>(std::move(insert));
+  }
+  return writer;
 }
 
 SqliteWriter::~SqliteWriter() = default;
 
-void SqliteWriter::Store(const RowValues& values) {
+Result<void> SqliteWriter::Store(const RowValues& values) {
   SqliteStatement& insert = *insert_;
   insert.Reset();
   for (int i = 0; i < static_cast<int>(values.size()); ++i) {
@@ -62,20 +73,23 @@ void SqliteWriter::Store(const RowValues& values) {
       insert.Bind(i + 1, QString(), true);
     }
   }
-  insert.Run();
+  return insert.Run();
 }
 
-QList<Entry> Read(const SqliteDatabase& db, const std::optional<QString>& cmd_id) {
-  if (!IsPresent(db)) {
-    throw StoreError(QStringLiteral("The test database %1 has no change history.").arg(db.Path()));
+Result<QList<Entry>> Read(const SqliteDatabase& db, const std::optional<QString>& cmd_id) {
+  ASSIGN_OR_RETURN(const bool present, IsPresent(db));
+  if (!present) {
+    return Fault{QStringLiteral("The test database %1 has no change history.").arg(db.Path())};
   }
   QByteArray sql = kSelectSql;
   if (cmd_id) sql += "WHERE CmdID = ?1 OR OldCmdID = ?1 ";
   sql += "ORDER BY ChangeID DESC";
-  SqliteStatement query(db, sql.constData());
+  ASSIGN_OR_RETURN(SqliteStatement query, SqliteStatement::Prepare(db, sql.constData()));
   if (cmd_id) query.Bind(1, *cmd_id);
   QList<Entry> entries;
-  while (query.Step()) {
+  for (;;) {
+    ASSIGN_OR_RETURN(const bool found, query.Step());
+    if (!found) break;
     Entry entry;
     entry.change_id = query.Int64(0);
     entry.changed_at = query.Text(1);

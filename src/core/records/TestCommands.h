@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+#include "core/common/Result.h"
+#include "core/records/ConflictQuestion.h"
+#include "core/records/RecordView.h"
+
+class Dialogs;
+class LibraryWatch;
+class TestListView;
+
+// The test list, Add/Find and Delete of the station: choosing a test in the list shows it
+// (SelectTest), Add/Find finds or adds a test by ID (AddOrFindTest), Delete deletes the shown
+// test (DeleteTest). Test IDs are compared exactly: letter case and blanks count. The main view
+// shows the tests in the bound fields; the check view looks IDs up without moving it.
+//
+// A failure of the test database ends the command with a message that names the command and the
+// failure; texts typed into the shown test stay in its fields, and a test is either added whole
+// or not at all.
+//
+// On a shared test library, changes stored by other stations are shown as they arrive: the list
+// is rebuilt keeping its selection, and the shown test is read anew unless typed changes are
+// pending in it. While the library cannot be heard from, the list is marked stale; the next
+// command connects again and rebuilds it.
+class TestCommands : public QObject {
+  Q_OBJECT
+ public:
+  // The longest test ID the station adds: as long as the test ID box holds.
+  static constexpr int kTestIdLimit = 50;
+
+  TestCommands(RecordView& main, RecordView& check, Dialogs& dialogs, TestListView& list,
+               QObject* parent = nullptr);
+  ~TestCommands() override;
+
+  // The commands as the user starts them; each reports its own failures.
+  void SelectTest();
+  void AddOrFindTest();
+  void DeleteTest();
+
+  // Listens for other stations' changes when the main view's database is a shared test library;
+  // for when the record store has been opened.
+  void WatchLibrary();
+
+  // Steps of the commands.
+  // Rebuilds the list from the table (no item selected) and leaves the main view on the first
+  // record in natural order. On a failure the list stays as it was.
+  Result<void> RefreshTestList();
+  // Adds a record holding only this ID and shows it. On a failure nothing is added and the fields
+  // show the test shown before.
+  Result<void> AddTestRecord(const QString& id);
+
+ private:
+  // Marks the time a command runs: changes of other stations wait for its end, and then the
+  // station catches up with the library.
+  class CommandScope {
+   public:
+    explicit CommandScope(TestCommands& commands);
+    ~CommandScope();
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+   private:
+    TestCommands& commands_;
+  };
+
+  void ShowLiveChanges();
+  // After a command: listens again if the library was lost, and catches up with what was missed.
+  void CatchUpWithLibrary();
+
+  // Runs one command's steps: reports a database failure, then any typed changes the main view
+  // could not store. False when the steps failed (or the technician chose to store nothing).
+  template <typename Steps>
+  bool Run(const QString& command, Steps steps);
+  void ReportFailure(const QString& command, const QString& failure);
+  // Reports typed changes the main view could not store; those typed into a test another station
+  // removed are offered back as a new test.
+  void ReportDroppedEdits();
+  void AddBack(const RecordView::DroppedEdits& dropped);
+  Result<void> AddBackSteps(const RecordView::DroppedEdits& dropped);
+
+  // A test ID the station may add: at most kTestIdLimit characters. Tells the user when it is
+  // not.
+  bool MayAdd(const QString& id);
+  bool UserWantsNewRecord();
+
+  RecordView& main_;
+  RecordView& check_;
+  Dialogs& dialogs_;
+  TestListView& list_;
+  ConflictQuestion conflict_question_;
+  std::unique_ptr<LibraryWatch> watch_;
+  bool watching_library_ = false;
+  QTimer live_changes_;      // gathers a burst of changes into one rebuild
+  bool in_command_ = false;  // changes that arrive meanwhile wait for the command's end
+  bool changes_waiting_ = false;
+  bool store_failed_ = false;  // the command running (or last run) failed on the store
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/records/TestListView.h"
+
+class SortedListBox;
+
+// The main window's test list box as the record commands see it. A stale list says so in its
+// tooltip.
+class TestListAdapter : public TestListView {
+ public:
+  explicit TestListAdapter(SortedListBox* list) : list_(list) {}
+
+  void SetItemsSorted(const QStringList& ids) override;
+  std::optional<QString> SelectedId() const override;
+  void ShowSelected(const QString& id) override;
+  void SetStale(bool stale) override;
+
+  // The tooltip of the list while changes of other stations cannot be heard.
+  static QString StaleListTip();
+
+ private:
+  SortedListBox* list_;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+// The record commands of the core over a station's database, without the window: the bound
+// fields and the test list stand in for the window's boxes and list box.
+
+#include <QStringList>
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "core/records/DatabaseLocation.h"
+#include "core/records/RecordBinding.h"
+#include "core/records/RecordView.h"
+#include "core/records/TestCommands.h"
+#include "core/records/TestListView.h"
+#include "support/Must.h"
+#include "support/ScriptedDialogs.h"
+
+namespace records_test {
+
+// The IDs in code order, to compare what a list holds whatever order the window would give it.
+inline QStringList Sorted(QStringList ids) {
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The four boxes of the main window as the record view sees them: what was shown last, and what
+// the technician typed since.
+class TypedFields : public RecordBinding {
+ public:
+  void Show(const std::optional<TestRecord>& record) override {
+    shown_ = record.value_or(TestRecord{});
+    texts = shown_;
+  }
+  std::map<QString, QString> ChangedFields() const override {
+    std::map<QString, QString> changed;
+    if (texts.CmdID != shown_.CmdID) changed[QStringLiteral("CmdID")] = texts.CmdID;
+    if (texts.CommandDetail0 != shown_.CommandDetail0) {
+      changed[QStringLiteral("CommandDetail0")] = texts.CommandDetail0;
+    }
+    if (texts.CommandDetail1 != shown_.CommandDetail1) {
+      changed[QStringLiteral("CommandDetail1")] = texts.CommandDetail1;
+    }
+    if (texts.Instructions != shown_.Instructions) {
+      changed[QStringLiteral("Instructions")] = texts.Instructions;
+    }
+    return changed;
+  }
+  TestRecord Texts() const override { return texts; }
+  void MarkStored() override { shown_ = texts; }
+
+  TestRecord texts;  // as the boxes show them, typed changes included
+
+ private:
+  TestRecord shown_;
+};
+
+// The test list as the commands use it: its items (in the order given; the window sorts them),
+// the selected one, and how often it was rebuilt.
+class ListedTests : public TestListView {
+ public:
+  void SetItemsSorted(const QStringList& ids) override {
+    items = ids;
+    selected.reset();
+    ++rebuilds;
+  }
+  std::optional<QString> SelectedId() const override { return selected; }
+  void ShowSelected(const QString& id) override {
+    selected = items.contains(id) ? std::optional(id) : std::nullopt;
+  }
+  void SetStale(bool is_stale) override { stale = is_stale; }
+
+  QStringList items;
+  std::optional<QString> selected;
+  int rebuilds = 0;
+  bool stale = false;
+};
+
+// The station's record views over the database its location file names (in the working
+// directory), opened as the station opens them, with the commands over them.
+struct CoreStation {
+  CoreStation() {
+    const QString location = Must(ReadDatabaseLocation());
+    main.Bind(&fields);
+    check.SetDatabaseName(location);
+    Must(check.Refresh());
+    main.SetDatabaseName(location);
+    Must(main.Refresh());
+    list.SetItemsSorted(Must(main.AllIds()));
+    list.rebuilds = 0;
+  }
+  ~CoreStation() { main.Bind(nullptr); }
+
+  // The technician picks this item of the list.
+  void Choose(const QString& id) {
+    list.selected = id;
+    commands.SelectTest();
+  }
+
+  ScriptedDialogs dialogs;
+  TypedFields fields;
+  ListedTests list;
+  RecordView main{QStringLiteral("Tests")};
+  RecordView check{QStringLiteral("TestsChk")};
+  TestCommands commands{main, check, dialogs, list};
+};
+
+}  // namespace records_test

@@ -272,7 +272,7 @@ void QuarvilTest::WireCommands() {
   connect(About, &ClickableLabel::clicked, this, &QuarvilTest::AboutClicked);
   connect(&session_, &StationSession::RecordStoreOpened, this,
           [this](const QStringList& ids) { lstTestIDs->SetItemsSorted(ids); });
-  password_flows_ = new PasswordFlows(
+  new PasswordFlows(
       PasswordControls{cmdOperatorProgrammer, cmdEnterPassword, cmdChangePassword, txtPassword,
                        txtPasswordEntry, Label9},
       session_.Access(), session_.dialogs(), [this] { RenderMode(); }, this);

@@ -18,7 +18,6 @@
 
 class BoardTable;
 class Dialogs;
-class PasswordFlows;
 
 // The station's main window. It renders the station session (the slots, "Card Installed", the
 // access mode and the password prompt, the shown test and the test list) and forwards what the
@@ -121,5 +120,4 @@ class QuarvilTest : public QWidget {
 
   std::unique_ptr<BoundFields> bound_fields_;
   std::unique_ptr<TestListAdapter> test_list_;
-  PasswordFlows* password_flows_ = nullptr;
 };

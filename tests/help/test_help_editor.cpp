@@ -227,18 +227,28 @@ void HelpEditorTest::ActivationKeepsUnsavedEditsAndReloadsOtherwise() {
 }
 
 void HelpEditorTest::ClosingWithUnsavedEditsAsks_data() {
+  QTest::addColumn<QString>("typed");
   QTest::addColumn<int>("answer");
   QTest::addColumn<QByteArray>("guide_after");
   QTest::addColumn<bool>("stays_open");
-  QTest::newRow("Yes saves") << int(kResultYes) << QByteArray("New guide\r\n") << false;
-  QTest::newRow("No discards") << int(kResultNo) << QByteArray("Guide\r\n") << false;
-  QTest::newRow("Cancel keeps editing") << int(kResultCancel) << QByteArray("Guide\r\n") << true;
+  QTest::addColumn<int>("boxes");
+  const QString typed = QStringLiteral("New guide");
+  QTest::newRow("Yes saves") << typed << int(kResultYes) << QByteArray("New guide\r\n") << false
+                             << 1;
+  QTest::newRow("No discards") << typed << int(kResultNo) << QByteArray("Guide\r\n") << false << 1;
+  QTest::newRow("Cancel keeps editing")
+      << typed << int(kResultCancel) << QByteArray("Guide\r\n") << true << 1;
+  // The question, then the refusal of the save.
+  QTest::newRow("Yes, but the save is refused: keeps editing")
+      << QStringLiteral("New \u03a9") << int(kResultYes) << QByteArray("Guide\r\n") << true << 2;
 }
 
 void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
+  QFETCH(QString, typed);
   QFETCH(int, answer);
   QFETCH(QByteArray, guide_after);
   QFETCH(bool, stays_open);
+  QFETCH(int, boxes);
   HelpStation help;
   help.WriteGuide("Guide\r\n");
   QVERIFY(help.Start());
@@ -253,15 +263,15 @@ void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
   QPointer<QuarvelTestHelpEdit> reopened = HelpStation::Shown<QuarvelTestHelpEdit>();
   QVERIFY(reopened && QTest::qWaitForWindowActive(reopened));
   Ui(reopened).TextDisplay->selectAll();
-  QTest::keyClicks(Ui(reopened).TextDisplay, QStringLiteral("New guide"));
+  Ui(reopened).TextDisplay->insertPlainText(typed);
   help.dialogs().AnswerNext(answer);
   QCOMPARE(reopened->close(), !stays_open);
 
-  QCOMPARE(help.dialogs().messages.size(), 1);  // the question
+  QCOMPARE(help.dialogs().messages.size(), boxes);
   QCOMPARE(help.Guide(), guide_after);
   if (stays_open) {
     QVERIFY(reopened->isVisible());
-    QCOMPARE(HelpStation::EditorText(reopened), QStringLiteral("New guide"));
+    QCOMPARE(HelpStation::EditorText(reopened), typed);
     QVERIFY(reopened->HasUnsavedEdits());
     return;
   }

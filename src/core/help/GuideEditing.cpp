@@ -1,5 +1,7 @@
 #include "core/help/GuideEditing.h"
 
+#include <utility>
+
 #include "core/common/Dialogs.h"
 #include "core/help/HelpFiles.h"
 #include "core/text/TextFile.h"

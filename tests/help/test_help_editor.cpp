@@ -1,47 +1,29 @@
-#include <QDir>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
 
-#include "FileSizeLimit.h"
+#include "GuideBytes.h"
 #include "HelpStation.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/toolkit/QtDialogs.h"
 
 namespace {
 
-// A guide of exactly the given size: lines of 100 bytes, then the rest without a line end.
-QByteArray GuideOfSize(int bytes) {
-  QByteArray guide;
-  while (guide.size() + 100 <= bytes) guide += QByteArray(98, 'g') + "\r\n";
-  guide += QByteArray(bytes - guide.size(), 'r');
-  return guide;
-}
-
-// Every byte of the code page except the line ends.
-QByteArray EveryTextByte() {
-  QByteArray bytes;
-  for (int b = 0; b < 256; ++b) {
-    if (b != '\r' && b != '\n') bytes += static_cast<char>(b);
-  }
-  return bytes;
-}
-
 const QString kTooLarge = QStringLiteral("The file is too large to open.");
 
 }  // namespace
 
+// What only the help editor's window shows: the guide's text in the text box and its lock, the
+// refused character selected, the title, activation, Esc, and closing the window. What the editor
+// decides is tested on its core (test_guide_editing).
 class HelpEditorTest : public QObject {
   Q_OBJECT
  private slots:
-  void LoadsUpTo65000Bytes_data();
-  void LoadsUpTo65000Bytes();
-  void RefusedGuideIsNeverSavedOver_data();
-  void RefusedGuideIsNeverSavedOver();
+  void RefusedGuideLocksTheText_data();
+  void RefusedGuideLocksTheText();
   void RefusalIsShownOnceWhenTheBoxHandsActivationBack();
   void SaveRoundTrip_data();
   void SaveRoundTrip();
-  void CaptionsBeforeAndAfterSave_data();
   void CaptionsBeforeAndAfterSave();
   void EscSavesFromAnyControl_data();
   void EscSavesFromAnyControl();
@@ -50,55 +32,15 @@ class HelpEditorTest : public QObject {
   void ClosingWithUnsavedEditsAsks();
   void CharacterOutsideCodePage_data();
   void CharacterOutsideCodePage();
-  void FailedSaveIsReportedAndOldGuideStays();
 };
 
-void HelpEditorTest::LoadsUpTo65000Bytes_data() {
-  QTest::addColumn<int>("size");
-  QTest::addColumn<bool>("loads");
-  QTest::newRow("65000 bytes") << 65000 << true;
-  QTest::newRow("65001 bytes") << 65001 << false;
-}
-
-void HelpEditorTest::LoadsUpTo65000Bytes() {
-  QFETCH(int, size);
-  QFETCH(bool, loads);
-  HelpStation help;
-  const QByteArray guide = GuideOfSize(size);
-  QCOMPARE(guide.size(), size);
-  help.WriteGuide(guide);
-  QVERIFY(help.Start());
-  QuarvelTestHelpEdit* editor = help.OpenEditor();
-  QVERIFY(editor);
-
-  // The viewer lists any guide.
-  QString text = QString::fromLatin1(guide);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-  QCOMPARE(HelpStation::ListItems(Ui(HelpStation::Shown<QuarvelHelp>()).lstHelp),
-           text.split(QLatin1Char('\n')));
-  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
-  if (loads) {
-    QVERIFY(help.dialogs().messages.isEmpty());
-    QCOMPARE(HelpStation::EditorText(editor), text);
-    return;
-  }
-  QCOMPARE(help.dialogs().messages.size(), 1);
-  const ScriptedDialogs::Shown& refusal = help.dialogs().messages[0];
-  QCOMPARE(refusal.text, kTooLarge);
-  QCOMPARE(refusal.title, QString());  // the box bears the program's title
-  QCOMPARE(refusal.buttons, MessageButtons::Ok);
-  QCOMPARE(refusal.icon, MessageIcon::None);
-  QCOMPARE(HelpStation::EditorText(editor), QString());
-}
-
-void HelpEditorTest::RefusedGuideIsNeverSavedOver_data() {
+void HelpEditorTest::RefusedGuideLocksTheText_data() {
   QTest::addColumn<bool>("loaded_before");
   QTest::newRow("refused at the first activation") << false;
   QTest::newRow("grown too large after a load") << true;
 }
 
-void HelpEditorTest::RefusedGuideIsNeverSavedOver() {
+void HelpEditorTest::RefusedGuideLocksTheText() {
   QFETCH(bool, loaded_before);
   HelpStation help;
   const QByteArray large = GuideOfSize(65001);
@@ -109,25 +51,31 @@ void HelpEditorTest::RefusedGuideIsNeverSavedOver() {
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   const QString held = loaded_before ? QStringLiteral("Small guide") : QString();
   if (loaded_before) {
+    QVERIFY(!Ui(editor).TextDisplay->IsLocked());
     help.WriteGuide(large);
     QVERIFY(HelpStation::TurnAwayAndBack(editor, viewer));
   }
+  // The viewer lists a guide the editor refuses.
+  QString text = QString::fromLatin1(large);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), text.split(QLatin1Char('\n')));
   QCOMPARE(help.dialogs().messages.size(), 1);
   QCOMPARE(help.dialogs().messages[0].text, kTooLarge);
   QCOMPARE(HelpStation::EditorText(editor), held);  // the text keeps what it held
   QVERIFY(Ui(editor).TextDisplay->IsLocked());
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
+  QCOMPARE(Ui(editor).lblCurrentFile->text(), QStringLiteral("QuarvelHelp.txt"));
 
+  // Save and Esc both reach the refusal.
   QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
   QTest::keyClick(Ui(editor).TextDisplay, Qt::Key_Escape);
   QCOMPARE(help.Guide(), large);
   QCOMPARE(help.dialogs().messages.size(), 3);
-  QVERIFY(
-      help.dialogs().messages[1].text.contains(help.dir.Path(QStringLiteral("QuarvelHelp.txt"))));
   QVERIFY(help.dialogs().messages[1].text.contains(QStringLiteral("Nothing was saved")));
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
   QVERIFY(editor->close());  // nothing unsaved to ask about
 
-  // Once the guide fits again, it loads and saves as usual.
+  // Once the guide fits again, it loads unlocked and saves as usual.
   help.WriteGuide("Trimmed\r\n");
   QVERIFY(HelpStation::Activate(viewer));
   QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
@@ -179,16 +127,13 @@ void HelpEditorTest::RefusalIsShownOnceWhenTheBoxHandsActivationBack() {
   QCOMPARE(boxes, 2);
 }
 
+// The text box carries the guide's text unchanged, from the file to the file.
 void HelpEditorTest::SaveRoundTrip_data() {
   QTest::addColumn<QByteArray>("file");
   QTest::addColumn<QByteArray>("saved");
   const QByteArray all = EveryTextByte();
   QTest::newRow("every byte of the code page, lines ending in CR LF") << all + "\r\n\r\nsecond\r\n"
                                                                       << all + "\r\n\r\nsecond\r\n";
-  QTest::newRow("last line gains its CR LF")
-      << QByteArray("one\r\ntwo") << QByteArray("one\r\ntwo\r\n");
-  QTest::newRow("CR line ends become CR LF")
-      << QByteArray("one\rtwo\r") << QByteArray("one\r\ntwo\r\n");
   QTest::newRow("empty lines kept")
       << QByteArray("\r\n\r\nx\r\n\r\n") << QByteArray("\r\n\r\nx\r\n\r\n");
   QTest::newRow("empty guide becomes one empty line") << QByteArray() << QByteArray("\r\n");
@@ -207,18 +152,7 @@ void HelpEditorTest::SaveRoundTrip() {
   QVERIFY(help.dialogs().messages.isEmpty());
 }
 
-void HelpEditorTest::CaptionsBeforeAndAfterSave_data() {
-  QTest::addColumn<QTime>("now");
-  QTest::addColumn<QString>("clock");
-  QTest::newRow("afternoon") << QTime(15, 7, 42) << "03:07 PM";
-  QTest::newRow("just after midnight") << QTime(0, 5) << "12:05 AM";
-  QTest::newRow("noon") << QTime(12, 0) << "12:00 PM";
-  QTest::newRow("morning") << QTime(9, 59, 59) << "09:59 AM";
-}
-
 void HelpEditorTest::CaptionsBeforeAndAfterSave() {
-  QFETCH(QTime, now);
-  QFETCH(QString, clock);
   ScriptedDialogs unshown_dialogs;
   QCOMPARE(QuarvelTestHelpEdit(unshown_dialogs).windowTitle(), QStringLiteral("Help Edit"));
 
@@ -228,9 +162,12 @@ void HelpEditorTest::CaptionsBeforeAndAfterSave() {
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
-  help.dialogs().now = now;
+  help.dialogs().now = QTime(15, 7, 42);
   QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
-  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit QuarvelHelp.txt - Saved ") + clock);
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit QuarvelHelp.txt - Saved 03:07 PM"));
+  // The next activation names the file again.
+  QVERIFY(HelpStation::TurnAwayAndBack(editor, HelpStation::Shown<QuarvelHelp>()));
+  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
 }
 
 void HelpEditorTest::EscSavesFromAnyControl_data() {
@@ -290,18 +227,28 @@ void HelpEditorTest::ActivationKeepsUnsavedEditsAndReloadsOtherwise() {
 }
 
 void HelpEditorTest::ClosingWithUnsavedEditsAsks_data() {
+  QTest::addColumn<QString>("typed");
   QTest::addColumn<int>("answer");
   QTest::addColumn<QByteArray>("guide_after");
   QTest::addColumn<bool>("stays_open");
-  QTest::newRow("Yes saves") << int(kResultYes) << QByteArray("New guide\r\n") << false;
-  QTest::newRow("No discards") << int(kResultNo) << QByteArray("Guide\r\n") << false;
-  QTest::newRow("Cancel keeps editing") << int(kResultCancel) << QByteArray("Guide\r\n") << true;
+  QTest::addColumn<int>("boxes");
+  const QString typed = QStringLiteral("New guide");
+  QTest::newRow("Yes saves") << typed << int(kResultYes) << QByteArray("New guide\r\n") << false
+                             << 1;
+  QTest::newRow("No discards") << typed << int(kResultNo) << QByteArray("Guide\r\n") << false << 1;
+  QTest::newRow("Cancel keeps editing")
+      << typed << int(kResultCancel) << QByteArray("Guide\r\n") << true << 1;
+  // The question, then the refusal of the save.
+  QTest::newRow("Yes, but the save is refused: keeps editing")
+      << QStringLiteral("New \u03a9") << int(kResultYes) << QByteArray("Guide\r\n") << true << 2;
 }
 
 void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
+  QFETCH(QString, typed);
   QFETCH(int, answer);
   QFETCH(QByteArray, guide_after);
   QFETCH(bool, stays_open);
+  QFETCH(int, boxes);
   HelpStation help;
   help.WriteGuide("Guide\r\n");
   QVERIFY(help.Start());
@@ -316,18 +263,15 @@ void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
   QPointer<QuarvelTestHelpEdit> reopened = HelpStation::Shown<QuarvelTestHelpEdit>();
   QVERIFY(reopened && QTest::qWaitForWindowActive(reopened));
   Ui(reopened).TextDisplay->selectAll();
-  QTest::keyClicks(Ui(reopened).TextDisplay, QStringLiteral("New guide"));
+  Ui(reopened).TextDisplay->insertPlainText(typed);
   help.dialogs().AnswerNext(answer);
   QCOMPARE(reopened->close(), !stays_open);
 
-  QCOMPARE(help.dialogs().messages.size(), 1);
-  const ScriptedDialogs::Shown& question = help.dialogs().messages[0];
-  QCOMPARE(question.buttons, MessageButtons::YesNoCancel);
-  QVERIFY(question.text.contains(QStringLiteral("QuarvelHelp.txt")));
+  QCOMPARE(help.dialogs().messages.size(), boxes);
   QCOMPARE(help.Guide(), guide_after);
   if (stays_open) {
     QVERIFY(reopened->isVisible());
-    QCOMPARE(HelpStation::EditorText(reopened), QStringLiteral("New guide"));
+    QCOMPARE(HelpStation::EditorText(reopened), typed);
     QVERIFY(reopened->HasUnsavedEdits());
     return;
   }
@@ -341,29 +285,25 @@ void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
            QString::fromLatin1(guide_after));
 }
 
+// A character typed into the text box reaches the guide as typed; one the code page cannot hold
+// is selected, and the edits are kept.
 void HelpEditorTest::CharacterOutsideCodePage_data() {
   QTest::addColumn<QString>("typed");
-  QTest::addColumn<QString>("refused");  // the character named, or empty: the code page holds it
-  QTest::addColumn<QString>("code");
+  QTest::addColumn<QString>("refused");  // the character selected, or empty: the code page holds it
   QTest::addColumn<QByteArray>("saved");
-  QTest::newRow("euro sign is byte 0x80")
-      << QStringLiteral("\u20ac 5") << QString() << QString() << QByteArray("\x80 5Guide\r\n");
-  QTest::newRow("no-break space is byte 0xA0")
-      << QStringLiteral("a\u00a0b") << QString() << QString()
-      << QByteArray(
-             "a\xa0"
-             "bGuide\r\n");
+  QTest::newRow("no-break space is byte 0xA0") << QStringLiteral("a\u00a0b") << QString()
+                                               << QByteArray(
+                                                      "a\xa0"
+                                                      "bGuide\r\n");
   QTest::newRow("Greek omega") << QStringLiteral("ok \u03a9 ") << QStringLiteral("\u03a9")
-                               << QStringLiteral("U+03A9") << QByteArray("Guide\r\n");
+                               << QByteArray("Guide\r\n");
   QTest::newRow("beyond the basic plane")
-      << QStringLiteral("x\U0001F600") << QStringLiteral("\U0001F600") << QStringLiteral("U+1F600")
-      << QByteArray("Guide\r\n");
+      << QStringLiteral("x\U0001F600") << QStringLiteral("\U0001F600") << QByteArray("Guide\r\n");
 }
 
 void HelpEditorTest::CharacterOutsideCodePage() {
   QFETCH(QString, typed);
   QFETCH(QString, refused);
-  QFETCH(QString, code);
   QFETCH(QByteArray, saved);
   HelpStation help;
   help.WriteGuide("Guide\r\n");
@@ -378,39 +318,10 @@ void HelpEditorTest::CharacterOutsideCodePage() {
     return;
   }
   QCOMPARE(help.dialogs().messages.size(), 1);
-  const QString& text = help.dialogs().messages[0].text;
-  QVERIFY2(text.contains(refused) && text.contains(code) &&
-               text.contains(QStringLiteral("Nothing was saved")),
-           qPrintable(text));
-  // The character is pointed out, and the edits are kept.
+  QVERIFY(help.dialogs().messages[0].text.contains(refused));
   QCOMPARE(Ui(editor).TextDisplay->textCursor().selectedText(), refused);
   QVERIFY(editor->HasUnsavedEdits());
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
-}
-
-void HelpEditorTest::FailedSaveIsReportedAndOldGuideStays() {
-  HelpStation help;
-  const QByteArray guide = "The old guide, kept whole\r\n";
-  help.WriteGuide(guide);
-  QVERIFY(help.Start());
-  QuarvelTestHelpEdit* editor = help.OpenEditor();
-  QVERIFY(editor);
-  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("More text "));
-  {
-    FileSizeLimit full_disk(8);
-    QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
-  }
-  QCOMPARE(help.Guide(), guide);
-  QCOMPARE(help.dialogs().messages.size(), 1);
-  QVERIFY(
-      help.dialogs().messages[0].text.contains(help.dir.Path(QStringLiteral("QuarvelHelp.txt"))));
-  QVERIFY(editor->HasUnsavedEdits());
-  QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
-  QCOMPARE(QDir(help.dir.Path({})).entryList(QDir::Files).filter(QStringLiteral("QuarvelHelp")),
-           QStringList{"QuarvelHelp.txt"});
-
-  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);  // room again
-  QCOMPARE(help.Guide(), QByteArray("More text The old guide, kept whole\r\n"));
 }
 
 QTEST_MAIN(HelpEditorTest)

@@ -5,17 +5,16 @@
 #include <QWidget>
 
 #include "core/common/Dialogs.h"
+#include "core/help/GuideEditing.h"
 #include "ui/help/HelpActivation.h"
 #include "ui/toolkit/MultiLineTextBox.h"
 
 class Dialogs;
 
-// The help editor: loads the guide at activation and saves it with Save or Esc.
-//
-// Unsaved edits are never thrown away behind the user's back: an activation reloads the guide
-// only while the text holds no unsaved edits, and closing with unsaved edits asks first. After a
-// guide was refused (too large, or unreadable) the text does not hold the file, so it is locked
-// and Save refuses to write it over the file until a load succeeds.
+// The help editor: loads the guide at activation and saves it with Save or Esc. What is read,
+// what may be written and what closing asks are GuideEditing's; the editor forwards activation,
+// Save, Esc and closing to it and renders what it says: the text, its lock, the refused
+// character, the title.
 class QuarvelTestHelpEdit : public QWidget {
   Q_OBJECT
  public:
@@ -32,17 +31,14 @@ class QuarvelTestHelpEdit : public QWidget {
 
  private:
   void LoadGuide();
-  void RefuseLoad(const QString& message, const QString& title, MessageIcon icon);
   void ShowText(const QStringList& lines);
-  bool CharactersFitCodePage();
-  QString CurrentFile() const { return lblCurrentFile->text(); }
+  void Select(const OutsideCodePage& character);
 
   // Controls, in tab order; lblCurrentFile is invisible and names the file Save writes.
   MultiLineTextBox* TextDisplay;
   QPushButton* cmdSave;
   QLabel* lblCurrentFile;
 
-  Dialogs& dialogs_;
+  GuideEditing guide_;
   HelpActivation activation_{this};
-  bool load_refused_ = false;
 };

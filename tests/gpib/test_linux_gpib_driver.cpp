@@ -54,6 +54,17 @@ void WriteStation(const StationDir& dir) {
   dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
 }
 
+// A whole station whose board 0 is the real linux-gpib driver on the stand-in library, with a
+// configured system (gpib.conf and /dev/gpib0 present).
+struct StationOnStandIn {
+  StationOnStandIn() { WriteStation(dir); }
+  StationDir dir;
+  StandIn stand_in;
+  Configured configured;
+  LinuxGpibDriver driver{LinuxGpibDriver::kLibraryName, configured.Devices()};
+  RunningStation station{driver};
+};
+
 }  // namespace
 
 // The linux-gpib driver loading the stand-in libgpib.so.0 by its real name, as the station does.
@@ -363,15 +374,12 @@ void LinuxGpibDriverTest::MissingSetupIsNotedOncePerLoadBeforeReports() {
 // leaves the window working: it processes events, names the call in its tool tip, and ignores a
 // second Load Test. The call is let go by the test, not by a time-out.
 void LinuxGpibDriverTest::BlockedCallLeavesWindowFreeAndIgnoresSecondClick() {
-  StationDir dir;
-  WriteStation(dir);
-  StandIn stand_in;
-  Configured configured;
-  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
-  RunningStation station(driver);
-  QVERIFY(station.Start());
+  StationOnStandIn on;
+  QVERIFY(on.station.Start());
   QVERIFY(StandIn::Load());
   StandIn::BlockCalls(60000);
+  StandIn& stand_in = on.stand_in;
+  RunningStation& station = on.station;
   QuarvilTest& w = station.window();
 
   Ui(w).cmdLoadTest->click();
@@ -397,15 +405,12 @@ void LinuxGpibDriverTest::BlockedCallLeavesWindowFreeAndIgnoresSecondClick() {
 }
 
 void LinuxGpibDriverTest::ClosingDuringLoadWaitsForCallThenCloses() {
-  StationDir dir;
-  WriteStation(dir);
-  StandIn stand_in;
-  Configured configured;
-  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
-  RunningStation station(driver);
-  QVERIFY(station.Start());
+  StationOnStandIn on;
+  QVERIFY(on.station.Start());
   QVERIFY(StandIn::Load());
   StandIn::BlockCalls(60000);
+  StandIn& stand_in = on.stand_in;
+  RunningStation& station = on.station;
   QuarvilTest& w = station.window();
 
   Ui(w).cmdLoadTest->click();

@@ -32,6 +32,22 @@ void AddOrFind(RunningStation& station, const QString& id) {
   ClickAsUser(Ui(station.window()).cmdAddFind);
 }
 
+// Makes a login role for this test run, gives it the rights in grants (%1 names the role), and
+// points the station folder's location file at the library as that role, as a site gives each
+// station a role of its own. Returns the role's name.
+QString UseOwnRole(const StationDir& dir, ScratchLibrary& library, const QString& grants) {
+  const QString role = QStringLiteral("station_%1").arg(QCoreApplication::applicationPid());
+  library.Exec(
+      QStringLiteral(R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"
+                     R"(CREATE ROLE %1 LOGIN; END IF; END$$;)")
+          .arg(role) +
+      grants.arg(role));
+  QString address = library.Uri();
+  address.replace(QStringLiteral("//postgres@"), QStringLiteral("//%1@").arg(role));
+  dir.Write(QStringLiteral("CommandsPos.ini"), address.toUtf8() + "\r\n");
+  return role;
+}
+
 }  // namespace
 
 class LibraryTest : public QObject {
@@ -108,16 +124,10 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
   StationDir dir;
   dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
   ScratchLibrary& library = *dir.Library();
-  const QString role = QStringLiteral("station_%1").arg(QCoreApplication::applicationPid());
-  library.Exec(
-      QStringLiteral(R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"
-                     R"(CREATE ROLE %1 LOGIN; END IF; END$$;)"
-                     R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"
-                     R"(GRANT SELECT, INSERT ON "CommandsHistory" TO %1;)")
-          .arg(role));
-  QString address = library.Uri();
-  address.replace(QStringLiteral("//postgres@"), QStringLiteral("//%1@").arg(role));
-  dir.Write(QStringLiteral("CommandsPos.ini"), address.toUtf8() + "\r\n");
+  const QString role =
+      UseOwnRole(dir, library,
+                 QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"
+                                R"(GRANT SELECT, INSERT ON "CommandsHistory" TO %1;)"));
   RunningStation station;
   QVERIFY(station.Start());
   const auto other_station = StartOtherStation(dir);
@@ -147,16 +157,10 @@ void LibraryTest::LibraryWithoutHistoryIsUsedWithOneNotice() {
   dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
   ScratchLibrary& library = *dir.Library();
   library.Exec(QStringLiteral(R"(DROP TABLE "CommandsHistory")"));
-  const QString role = QStringLiteral("station_%1").arg(QCoreApplication::applicationPid());
-  library.Exec(
-      QStringLiteral(R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"
-                     R"(CREATE ROLE %1 LOGIN; END IF; END$$;)"
-                     R"(REVOKE CREATE ON SCHEMA public FROM PUBLIC;)"
-                     R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)")
-          .arg(role));
-  QString address = library.Uri();
-  address.replace(QStringLiteral("//postgres@"), QStringLiteral("//%1@").arg(role));
-  dir.Write(QStringLiteral("CommandsPos.ini"), address.toUtf8() + "\r\n");
+  const QString role =
+      UseOwnRole(dir, library,
+                 QStringLiteral(R"(REVOKE CREATE ON SCHEMA public FROM PUBLIC;)"
+                                R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"));
   RunningStation station;
   QVERIFY(station.Start());
   QCOMPARE(station.dialogs.messages.size(), 1);

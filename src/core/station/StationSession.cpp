@@ -40,7 +40,6 @@ StationSession::StationSession(Dialogs& dialogs)
 StationSession::~StationSession() = default;
 
 Result<void> StationSession::Start() {
-  started_ = true;
   for (const auto& step : {&StationSession::OpenRecordStore, &StationSession::LoadSettings}) {
     Result<void> done = (this->*step)();
     if (!done) return done;

@@ -46,7 +46,6 @@ class StationSession : public QObject {
   // settings file held in the clear is then written back as its hash, and the start mode is
   // applied.
   Result<void> Start();
-  bool Started() const { return started_; }
   // The start-up's first step: opens the record store that the location file names, and lists
   // its tests through RecordStoreOpened.
   Result<void> OpenRecordStore();
@@ -79,5 +78,4 @@ class StationSession : public QObject {
   std::vector<StartStep> start_steps_;
   std::unique_ptr<FolderLock> folder_lock_;  // held for the session's whole life
   bool password_in_clear_on_disk_ = false;   // line 7 as read held a clear password
-  bool started_ = false;
 };

@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "core/bus/GpibStatus.h"
 
 // The station's thin interface to an NI-488.2 style GPIB driver, one object per board kind (or
-// per board) of the board table. The station only writes to the bus. Every call blocks until the
-// driver returns and leaves Status() as that call's status.
+// per board) of the board table. A Load Test only writes to the bus; the bus tools also find
+// listeners, read, clear and poll. Every call blocks until the driver returns and leaves Status()
+// as that call's status, with linux-gpib's meaning of ibsta, iberr and ibcnt.
 //
 // Threads: a driver is made on the station's main thread at start-up and then used only by the
 // bus worker thread, which makes every call, reads Status() and SetupFailure() after it, and
@@ -24,6 +26,11 @@ class GpibDriver {
   static constexpr int kNLend = 1;
   // Driver error codes the station itself produces.
   static constexpr std::int16_t kEdvr = 0;
+  static constexpr std::int16_t kEcap = 11;
+  // Termination of Receive: stop at the byte sent with END (linux-gpib's STOPend).
+  static constexpr int kStopEnd = 0x100;
+  // Ends an address list of FindLstn (linux-gpib's NOADDR).
+  static constexpr std::uint16_t kNoAddr = 0xFFFF;
 
   virtual ~GpibDriver() = default;
 
@@ -36,6 +43,25 @@ class GpibDriver {
   // The count is bytes.size(); the driver adds the newline of kNLend, bytes carry none.
   virtual void Send(std::int16_t board, std::int16_t address, const QByteArray& bytes,
                     int end_mode) = 0;
+
+  // Finds which of the primary addresses have a listener (NI-488.2 FindLstn; the list passed
+  // without its NOADDR end). `found` receives at most `limit` of them, in the order asked;
+  // ibcnt is how many were found.
+  virtual void FindLstn(std::int16_t board, const std::vector<std::int16_t>& addresses,
+                        std::vector<std::int16_t>& found, int limit);
+
+  // Receives from the instrument at a primary address until END (termination kStopEnd) or
+  // max_bytes; `bytes` holds what was read, ibcnt its count. A read that gets nothing in time
+  // fails with ERR|TIMO and EABO.
+  virtual void Receive(std::int16_t board, std::int16_t address, QByteArray& bytes,
+                       int max_bytes, int termination);
+
+  // Selected device clear of one instrument (NI-488.2 DevClear).
+  virtual void DevClear(std::int16_t board, std::int16_t address);
+
+  // Serial poll of one instrument (NI-488.2 ReadStatusByte); the status byte in `status_byte`.
+  virtual void ReadStatusByte(std::int16_t board, std::int16_t address,
+                              std::int16_t& status_byte);
 
   // Takes a unit online (value 1) or offline (value 0), with NI's meaning: a board taken offline
   // is back online, at its configured settings, for the next call made on it. Its status is not

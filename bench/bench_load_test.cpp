@@ -9,6 +9,7 @@
 // the calls handed to the worker).
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
@@ -117,7 +118,7 @@ int main(int argc, char* argv[]) {
   dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
   dir.Write(QStringLiteral("GpibBoards.ini"), "0=simulated\r\n1=simulated\r\n2=simulated\r\n");
   ScriptedDialogs dialogs;
-  Station station(dialogs, StandardBoardKinds());
+  Station station(dialogs, StandardBoardKinds(), StationFolder(QDir::currentPath()));
   station.Show();
   QuarvilTest& w = station.Window();
   if (!QTest::qWaitForWindowActive(&w) ||
@@ -125,7 +126,7 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "The station did not start.\n");
     return 1;
   }
-  const LoadTest& load_test = *w.findChild<LoadTest*>();
+  const LoadTest& load_test = station.Load();
 
   std::printf("Load Test on a simulated board, traced, calls on the bus worker (%d loads each)\n",
               kMeasuredLoads);

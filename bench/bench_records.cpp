@@ -24,6 +24,7 @@
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "ui/station/RecordCommands.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void BenchListing(int count) {
   LetListSettle();
   const double startup_ms = Milliseconds(startup);
   QuarvilTest& window = station.window();
-  auto* commands = window.findChild<TestCommands*>();
+  TestCommands* commands = &station.station().Records().Commands();
 
   std::vector<double> open_ms;
   std::vector<double> refresh_ms;
@@ -98,7 +99,7 @@ void BenchListing(int count) {
   for (int run = 0; run < 5; ++run) {
     QElapsedTimer timer;
     timer.start();
-    if (!window.Session().OpenRecordStore()) qFatal("the record store did not open");
+    if (!station.station().Session().OpenRecordStore()) qFatal("the record store did not open");
     LetListSettle();
     open_ms.push_back(Milliseconds(timer));
     timer.restart();

@@ -1,6 +1,5 @@
 #include "app/Station.h"
 
-#include <QDir>
 #include <utility>
 
 #include "core/bus/BoardTable.h"
@@ -13,15 +12,15 @@
 #include "ui/station/QuarvilTest.h"
 #include "ui/station/RecordCommands.h"
 
-Station::Station(Dialogs& dialogs, BoardKinds kinds)
+Station::Station(Dialogs& dialogs, BoardKinds kinds, StationFolder folder)
     : kinds_(std::move(kinds)),
+      folder_(std::move(folder)),
       bus_(std::make_unique<BusWorker>()),
-      session_(std::make_unique<StationSession>(dialogs)),
-      window_(std::make_unique<QuarvilTest>(*session_)) {
-  // The commands are children of the window and live as long as it does.
-  new LoadTest(*window_, *bus_);
-  new RecordCommands(*window_);
-  new HelpCommands(*window_);
+      session_(std::make_unique<StationSession>(dialogs, folder_)),
+      window_(std::make_unique<QuarvilTest>(*session_, dialogs)),
+      load_(std::make_unique<LoadTest>(*window_, *bus_, dialogs)),
+      records_(std::make_unique<RecordCommands>(*window_, *session_, dialogs)),
+      help_(std::make_unique<HelpCommands>(*window_, dialogs, folder_)) {
   session_->AddStartStep([this] { return SetUpBus(); });
 }
 
@@ -34,10 +33,10 @@ void Station::Show() {
 }
 
 Result<void> Station::SetUpBus() {
-  const BoardTableRead read = ReadBoardTable(QString::fromLatin1(BoardTable::kFileName), kinds_);
+  const BoardTableRead read = ReadBoardTable(folder_.File(BoardTable::kFileName), kinds_);
   if (!read.ok) return Fault{read.error};
   bus_->Install(std::make_unique<StationBus>(read.table, kinds_,
-                                             std::make_unique<GpibTrace>(QDir::currentPath())));
+                                             std::make_unique<GpibTrace>(folder_.Path())));
   window_->ShowBoardKinds(read.table);
   return {};
 }

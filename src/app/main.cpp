@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 
 #include "app/Station.h"
 #include "core/bus/StandardBoardKinds.h"
@@ -10,7 +11,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("QuarvelTest"));
 
   QtDialogs dialogs;
-  Station station(dialogs, StandardBoardKinds());
+  // The station's files are those of the folder it is started in.
+  Station station(dialogs, StandardBoardKinds(), StationFolder(QDir::currentPath()));
   QObject::connect(
       &station.Window(), &QuarvilTest::StartupFailed, &app, [] { QCoreApplication::exit(1); },
       Qt::QueuedConnection);

@@ -1,5 +1,6 @@
 #include "library/LibraryCommand.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
 #include <optional>
@@ -130,7 +131,11 @@ QString Parse(const QStringList& arguments, Invocation& call) {
 }
 
 Result<std::unique_ptr<TestLibrary>> OpenLibrary(const Invocation& call) {
-  ASSIGN_OR_RETURN(const QString location, ReadDatabaseLocation(call.station_dir));
+  // The station is the folder given, or the one the tool runs in.
+  const StationFolder station(
+      QFileInfo(call.station_dir.isEmpty() ? QDir::currentPath() : call.station_dir)
+          .absoluteFilePath());
+  ASSIGN_OR_RETURN(const QString location, ReadDatabaseLocation(station));
   return OpenTestLibrary(location);
 }
 

@@ -104,7 +104,7 @@ CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const
 QString StationLocation(const QString& path, QString* error) {
   const QFileInfo info(path);
   if (!info.isDir()) return path;
-  const Result<QString> location = ReadDatabaseLocation(path);
+  const Result<QString> location = ReadDatabaseLocation(StationFolder(info.absoluteFilePath()));
   if (!location) {
     *error = location.Error();
     return {};

@@ -65,7 +65,7 @@ class PasswordFlowsTest : public QObject {
   // A station started on a settings file whose line 7 holds the stored password ("916" hashed,
   // so that it starts in Programmer mode, or empty).
   std::unique_ptr<RunningStation> Start(const StationDir& dir, const QString& stored);
-  void Reach(QuarvilTest& w, Situation situation);
+  void Reach(RunningStation& station, Situation situation);
 
   QString hash_916_;
 };
@@ -83,44 +83,45 @@ std::unique_ptr<RunningStation> PasswordFlowsTest::Start(const StationDir& dir,
   return station;
 }
 
-void PasswordFlowsTest::Reach(QuarvilTest& w, Situation situation) {
-  const bool stored = !w.Session().Access().Effective().IsEmpty();
+void PasswordFlowsTest::Reach(RunningStation& station, Situation situation) {
+  QuarvilTest& w = station.window();
+  const bool stored = !station.station().Session().Access().Effective().IsEmpty();
   const bool programmer = Ui(w).cmdOperatorProgrammer->text() == QStringLiteral("Programmer");
   switch (situation) {
     case Situation::Operator:
       if (programmer) Click(Ui(w).cmdOperatorProgrammer);
       return;
     case Situation::LoginPrompt:
-      Reach(w, Situation::Operator);
+      Reach(station, Situation::Operator);
       Click(Ui(w).cmdOperatorProgrammer);
       return;
     case Situation::LoginPromptLabelHidden:
-      Reach(w, Situation::LoginPrompt);
+      Reach(station, Situation::LoginPrompt);
       PressEnter(w);
       return;
     case Situation::Programmer:
       if (programmer) return;
       // With no password stored, the empty entry logs in by a click; Enter then disarms.
-      Reach(w, Situation::LoginPrompt);
+      Reach(station, Situation::LoginPrompt);
       Click(Ui(w).txtPasswordEntry);
       PressEnter(w);
       return;
     case Situation::ProgrammerEnterArmed:
-      Reach(w, Situation::LoginPrompt);
+      Reach(station, Situation::LoginPrompt);
       Type(Ui(w).txtPasswordEntry, stored ? QStringLiteral("916") : QString());
       Click(Ui(w).txtPasswordEntry);
       return;
     case Situation::OperatorEnterArmed:
-      Reach(w, Situation::LoginPrompt);
+      Reach(station, Situation::LoginPrompt);
       Type(Ui(w).txtPasswordEntry, QStringLiteral("917"));
       Click(Ui(w).txtPasswordEntry);
       return;
     case Situation::PasswordChange:
-      Reach(w, Situation::Programmer);
+      Reach(station, Situation::Programmer);
       Click(Ui(w).cmdChangePassword);
       return;
     case Situation::ChangeLeftOpen:
-      Reach(w, Situation::PasswordChange);
+      Reach(station, Situation::PasswordChange);
       Click(Ui(w).cmdOperatorProgrammer);
       return;
   }
@@ -242,7 +243,7 @@ void PasswordFlowsTest::Transition() {
   auto station = Start(dir, stored);
   QVERIFY(station);
   QuarvilTest& w = station->window();
-  Reach(w, from);
+  Reach(*station, from);
   if (!typed.isEmpty()) {
     Type(Ui(w).txtPasswordEntry->isVisible() ? static_cast<QWidget*>(Ui(w).txtPasswordEntry)
                                              : Ui(w).txtPassword,
@@ -352,10 +353,10 @@ void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl() {
   QuarvilTest& w = station->window();
   const bool login = control == QStringLiteral("txtPasswordEntry");
   if (login) {
-    Reach(w, Situation::LoginPrompt);
+    Reach(*station, Situation::LoginPrompt);
     Type(Ui(w).txtPasswordEntry, QStringLiteral("916"));
   } else {
-    Reach(w, Situation::PasswordChange);
+    Reach(*station, Situation::PasswordChange);
   }
   auto* target = w.findChild<QWidget*>(control);
   QVERIFY(target != nullptr);

@@ -93,7 +93,7 @@ void HelpEditorTest::RefusalIsShownOnceWhenTheBoxHandsActivationBack() {
   StationDir dir;
   dir.Write(QStringLiteral("QuarvelHelp.txt"), GuideOfSize(65001));
   QtDialogs dialogs;
-  QuarvelTestHelpEdit editor(dialogs);
+  QuarvelTestHelpEdit editor(dialogs, dir.Folder());
   int boxes = 0;
   QTimer answer;
   connect(&answer, &QTimer::timeout, this, [&] {
@@ -154,7 +154,8 @@ void HelpEditorTest::SaveRoundTrip() {
 
 void HelpEditorTest::CaptionsBeforeAndAfterSave() {
   ScriptedDialogs unshown_dialogs;
-  QCOMPARE(QuarvelTestHelpEdit(unshown_dialogs).windowTitle(), QStringLiteral("Help Edit"));
+  QCOMPARE(QuarvelTestHelpEdit(unshown_dialogs, WorkingFolder()).windowTitle(),
+           QStringLiteral("Help Edit"));
 
   HelpStation help;
   help.WriteGuide("Guide\r\n");

@@ -11,6 +11,7 @@
 #include "core/records/SqliteDatabase.h"
 #include "core/records/exchange/TestLibrary.h"
 #include "support/Must.h"
+#include "support/StationDir.h"
 #include "support/TestLibrary.h"
 
 using namespace library_test;
@@ -23,7 +24,7 @@ const QList<TestRecord> kTricky = {
     {QString(50, QLatin1Char('I')), "", "", ""},
 };
 
-QString Location() { return ReadDatabaseLocation().Value(); }
+QString Location() { return ReadDatabaseLocation(WorkingFolder()).Value(); }
 
 QStringList Actions(const QList<change_history::Entry>& entries) {
   QStringList actions;

@@ -15,6 +15,7 @@
 #include "core/records/TestListView.h"
 #include "support/Must.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StationDir.h"
 
 namespace records_test {
 
@@ -80,7 +81,7 @@ class ListedTests : public TestListView {
 // directory), opened as the station opens them, with the commands over them.
 struct CoreStation {
   CoreStation() {
-    const QString location = Must(ReadDatabaseLocation());
+    const QString location = Must(ReadDatabaseLocation(WorkingFolder()));
     main.Bind(&fields);
     check.SetDatabaseName(location);
     Must(check.Refresh());

@@ -79,7 +79,7 @@ void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder() {
   QCOMPARE(ListTexts(w), listed);
   QVERIFY(SelectedTexts(w).isEmpty());
   QCOMPARE(Shown(w), shown);
-  QCOMPARE(w.Session().datCommands.Current().has_value(),
+  QCOMPARE(station.station().Session().datCommands().Current().has_value(),
            !records.isEmpty() || !null_id_rows.isEmpty());
   QVERIFY(station.dialogs.messages.isEmpty());
 }
@@ -117,7 +117,7 @@ void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile() {
   QVERIFY(station.dialogs.messages.isEmpty());
   QCOMPARE(ListTexts(station.window()), QStringList{"From-" + database});
   // The location is held as a full path in the station folder.
-  QCOMPARE(station.window().Session().datCommands.DatabaseName(), dir.Path(database));
+  QCOMPARE(station.station().Session().datCommands().DatabaseName(), dir.Path(database));
 }
 
 void RecordStoreTest::StartupRefusesBadStoreWithOneMessage_data() {

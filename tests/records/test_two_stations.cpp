@@ -122,8 +122,8 @@ void TwoStationsTest::SameNewIdAddedAtBothStationsGivesOneRecord() {
   QVERIFY(added_at_two);
   QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kTwoLineB, OnlyId("N")}));
   QCOMPARE(Shown(one->window()), OnlyId("N"));
-  QCOMPARE(one->window().Session().datCommands.Bookmark(),
-           two.window().Session().datCommands.Bookmark());
+  QCOMPARE(one->station().Session().datCommands().Bookmark(),
+           two.station().Session().datCommands().Bookmark());
   QCOMPARE(ListTexts(one->window()), (QStringList{"A", "B", "C", "N"}));
   QCOMPARE(one->dialogs.messages.size(), 1);  // the question, and no failure
   QCOMPARE(two.dialogs.messages.size(), 1);

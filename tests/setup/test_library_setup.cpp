@@ -90,7 +90,7 @@ void LibrarySetupTest::MakesLibraryAndStationAndAgainChangesNothing() {
     QVERIFY(station.Start());
     QVERIFY2(station.dialogs.messages.isEmpty(),
              qPrintable(station.dialogs.messages.value(0).text));
-    QCOMPARE(station.window().Session().datCommands.DatabaseName(), library.Uri());
+    QCOMPARE(station.station().Session().datCommands().DatabaseName(), library.Uri());
   }
   QDir::setCurrent(previous);
 }

@@ -229,7 +229,7 @@ void NewStationTest::StationStartsInTheNewDirectory() {
        {Ui(w).txtBI1, Ui(w).txtBI2, Ui(w).txtBI3, Ui(w).txtPA1, Ui(w).txtPA2, Ui(w).txtPA3}) {
     QCOMPARE(box->text(), QStringLiteral("0"));
   }
-  QVERIFY(w.Session().Access().Effective().Matches(QStringLiteral("mandolin")));
+  QVERIFY(station.station().Session().Access().Effective().Matches(QStringLiteral("mandolin")));
   QCOMPARE(Ui(w).txtBI1->toolTip(), QStringLiteral("Board Index (board 0: simulated)"));
 
   // A first Load Test goes over the simulated bus, and is traced.

@@ -101,7 +101,7 @@ void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
   LogIn(w, QStringLiteral("mandolin"));
   QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
   // A later save writes the password in force.
-  QVERIFY(w.Session().SaveSettings());
+  QVERIFY(fixture_.station().station().Session().SaveSettings());
   QCOMPARE(fixture_.dir().Read(kSettingsFile), before);
 }
 

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "StationFiles.h"
@@ -25,6 +26,7 @@ class StationSessionTest : public QObject {
   void SettingsFileUpToItsLimitIsRead();
   void FolderWithoutStationSaysHowToMakeOne();
   void StartReadsTheStationsFiles();
+  void TwoStationFoldersInOneProcess();
   void FailingStartStepHoldsNoFolder();
   void ClearPasswordIsWrittenAsItsHash();
   void ClearPasswordThatCannotBeRewrittenIsReported();
@@ -51,12 +53,12 @@ QByteArray SettingsWithLine(int line_number, const QByteArray& line) {
 
 // A session as the station makes one, with the IDs its start-up listed.
 struct Session {
-  Session() {
+  explicit Session(const StationFolder& folder = WorkingFolder()) : session{dialogs, folder} {
     QObject::connect(&session, &StationSession::RecordStoreOpened,
                      [this](const QStringList& ids) { listed = ids; });
   }
   ScriptedDialogs dialogs;
-  StationSession session{dialogs};
+  StationSession session;
   QStringList listed;
 };
 
@@ -200,9 +202,33 @@ void StationSessionTest::StartReadsTheStationsFiles() {
   QVERIFY(shown.card_installed);
   QVERIFY(started.session.Access().Effective().Matches(QStringLiteral("916")));
   // The main view shows the first test in natural order.
-  QCOMPARE(started.session.datCommands.Current()->CmdID, QStringLiteral("PSU-01"));
+  QCOMPARE(started.session.datCommands().Current()->CmdID, QStringLiteral("PSU-01"));
   QVERIFY(dir.Exists(QString::fromLatin1(FolderLock::kFileName)));
   QVERIFY(started.dialogs.messages.isEmpty());
+}
+
+void StationSessionTest::TwoStationFoldersInOneProcess() {
+  QTemporaryDir elsewhere;
+  StationDir bench_1;
+  bench_1.WriteStation({kTests[0]}, hash_916_);
+  StationDir bench_2;
+  bench_2.WriteStation({kTests[1]}, hash_916_);
+  bench_2.WriteSettings({"3", "4", "5", "8", "9", "10", hash_916_, "1"});
+  // The working directory is neither station's: each session works on the folder it was given.
+  QDir::setCurrent(elsewhere.path());
+  Session one(bench_1.Folder());
+  Session two(bench_2.Folder());
+  QVERIFY(one.session.Start());
+  QVERIFY(two.session.Start());
+  QCOMPARE(one.listed, QStringList{"PSU-01"});
+  QCOMPARE(two.listed, QStringList{"DMM-01"});
+  QCOMPARE(two.session.Shown().board_index, (std::array<QString, 3>{"3", "4", "5"}));
+
+  one.session.SetBoardIndex(0, QStringLiteral("9"));
+  QVERIFY(one.session.SaveSettings());
+  QCOMPARE(bench_1.Read(kSettings).left(3), QByteArray("9\r\n"));
+  QCOMPARE(bench_2.Read(kSettings).left(3), QByteArray("3\r\n"));
+  QVERIFY(QDir(elsewhere.path()).isEmpty());
 }
 
 void StationSessionTest::FailingStartStepHoldsNoFolder() {
@@ -247,7 +273,7 @@ void StationSessionTest::ClearPasswordThatCannotBeRewrittenIsReported() {
   QCOMPARE(dir.Read(kSettings), before);
   // The station goes on, guarded by that password.
   QCOMPARE(started.session.Access().View().mode, AccessMode::Programmer);
-  QCOMPARE(started.session.datCommands.Current()->CmdID, QStringLiteral("PSU-01"));
+  QCOMPARE(started.session.datCommands().Current()->CmdID, QStringLiteral("PSU-01"));
 }
 
 void StationSessionTest::SecondSessionInFolderEndsChangingNothing() {

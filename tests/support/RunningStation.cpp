@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -63,12 +64,20 @@ void RecordingGpibBoard::ibonl(int unit, int value) {
   Answer();
 }
 
-RunningStation::RunningStation() : station_(dialogs, EveryUnlistedBoardOn(board)) {}
+namespace {
+
+// The station runs in the test's station folder, which the test has made its working directory.
+StationFolder TestFolder() { return StationFolder(QDir::currentPath()); }
+
+}  // namespace
+
+RunningStation::RunningStation() : station_(dialogs, EveryUnlistedBoardOn(board), TestFolder()) {}
 
 RunningStation::RunningStation(GpibDriver& driver)
-    : station_(dialogs, EveryUnlistedBoardOn(driver)) {}
+    : station_(dialogs, EveryUnlistedBoardOn(driver), TestFolder()) {}
 
-RunningStation::RunningStation(BoardKinds kinds) : station_(dialogs, std::move(kinds)) {}
+RunningStation::RunningStation(BoardKinds kinds)
+    : station_(dialogs, std::move(kinds), TestFolder()) {}
 
 RunningStation::~RunningStation() = default;
 
@@ -80,7 +89,7 @@ bool RunningStation::Start() {
   return started;
 }
 
-LoadTest& RunningStation::load_test() { return *window().findChild<LoadTest*>(); }
+LoadTest& RunningStation::load_test() { return station_.Load(); }
 
 bool RunningStation::Load() {
   Ui(window()).cmdLoadTest->click();

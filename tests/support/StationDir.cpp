@@ -30,6 +30,8 @@ class TestConnection {
 
 }  // namespace
 
+StationFolder WorkingFolder() { return StationFolder(QDir::currentPath()); }
+
 StationDir::StationDir() : previous_dir_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
 
 StationDir::~StationDir() { QDir::setCurrent(previous_dir_); }

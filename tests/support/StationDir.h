@@ -7,9 +7,13 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "core/common/StationFolder.h"
 #include "core/records/TestRecord.h"
 
 class ScratchLibrary;
+
+// The station folder that the test has made its working directory.
+StationFolder WorkingFolder();
 
 // A temporary station directory, made the working directory while it lives, with the files a
 // station needs written by the test.
@@ -19,6 +23,7 @@ class StationDir {
   ~StationDir();
 
   QString Path(const QString& name) const { return dir_.filePath(name); }
+  StationFolder Folder() const { return StationFolder(dir_.path()); }
 
   void Write(const QString& name, const QByteArray& bytes) const;
   QByteArray Read(const QString& name) const;

@@ -2,13 +2,48 @@
 
 #include <QString>
 #include <optional>
+#include <type_traits>
 #include <utility>
+
+// What kind of failure an operation met, where its domain names kinds (a read's ReadFailure, a
+// store's StoreFailure ...): a value of one enum class, remembered with its type, so that a kind
+// of one domain never reads as a kind of another when a failure is handed on across domains.
+// Empty when the operation names no kind.
+class FailureKind {
+ public:
+  FailureKind() = default;
+  template <typename Kind, typename = std::enable_if_t<std::is_enum_v<Kind>>>
+  FailureKind(Kind kind)  // NOLINT(google-explicit-constructor): a kind is a failure's kind
+      : domain_(&kDomain<Kind>), value_(static_cast<int>(kind)) {}
+
+  // The kind, when it is one of this domain's.
+  template <typename Kind>
+  std::optional<Kind> As() const {
+    if (domain_ != &kDomain<Kind>) return std::nullopt;
+    return static_cast<Kind>(value_);
+  }
+  template <typename Kind>
+  bool Is(Kind kind) const {
+    return As<Kind>() == kind;
+  }
+
+ private:
+  // One object per enum type: its address tells the domains apart.
+  template <typename Kind>
+  static constexpr char kDomain = 0;
+
+  const char* domain_ = nullptr;
+  int value_ = 0;
+};
 
 // Why an operation failed, in words for the user: the message names the file, value or database
 // and what is wrong.
 struct Fault {
+  explicit Fault(QString text, FailureKind failure_kind = {})
+      : message(std::move(text)), kind(failure_kind) {}
+
   QString message;
-  int kind = 0;  // what went wrong, where an operation names its kinds of failure
+  FailureKind kind;  // what went wrong, where an operation names its kinds of failure
 };
 
 // The outcome of an operation that can fail with a message for the user: a value, or the
@@ -30,14 +65,14 @@ class [[nodiscard]] Result {
 
   // The failure's message; empty on success.
   const QString& Error() const { return error_; }
-  int Kind() const { return kind_; }
+  const FailureKind& Kind() const { return kind_; }
   // The failure, to hand on to the caller.
   Fault Failure() const { return Fault{error_, kind_}; }
 
  private:
   std::optional<T> value_;
   QString error_;
-  int kind_ = 0;
+  FailureKind kind_;
 };
 
 // The outcome of an operation that gives nothing back but can fail.
@@ -51,13 +86,13 @@ class [[nodiscard]] Result<void> {
   bool Ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
   const QString& Error() const { return error_; }
-  int Kind() const { return kind_; }
+  const FailureKind& Kind() const { return kind_; }
   Fault Failure() const { return Fault{error_, kind_}; }
 
  private:
   bool ok_ = true;
   QString error_;
-  int kind_ = 0;
+  FailureKind kind_;
 };
 
 // Hands a failed step's failure on to the caller; a step that succeeded gives its value (if any)

@@ -23,16 +23,18 @@ QStringList LinesOf(QString raw_text) {
 
 }  // namespace
 
-GuideEditing::GuideEditing(Dialogs& dialogs) : dialogs_(dialogs), title_(kEditorTitle) {}
+GuideEditing::GuideEditing(Dialogs& dialogs, StationFolder station)
+    : dialogs_(dialogs), station_(std::move(station)), title_(kEditorTitle) {}
 
 GuideEditing::Loaded GuideEditing::Load(bool text_modified) {
   file_name_ = QString::fromLatin1(kGuideFileName);
+  path_ = station_.File(file_name_);
   title_ = kEditorTitle + QStringLiteral("  ") + file_name_;
   if (HasUnsavedEdits(text_modified)) return {};
 
   // A refused guide leaves the text as it was, but that is not the file's content: nothing typed
   // into it could be saved without replacing the refused file.
-  Result<QStringList> guide = ReadGuide(file_name_, kEditableGuideBytes);
+  Result<QStringList> guide = ReadGuide(path_, kEditableGuideBytes);
   load_refused_ = !guide;
   if (!guide) return {std::nullopt, guide.Failure()};
   return {std::move(guide).Value(), {}};
@@ -43,7 +45,7 @@ GuideEditing::Saved GuideEditing::Save(const QString& raw_text) {
     return {Fault{QStringLiteral("Nothing was saved: the file %1 could not be opened, so the text "
                                  "shown here is not its content and saving it would replace the "
                                  "file.")
-                      .arg(FullPath(file_name_))},
+                      .arg(FullPath(path_))},
             {}};
   }
   const OutsideCodePage found = FirstCharacterOutsideCodePage(raw_text, kLineEnds);
@@ -51,10 +53,10 @@ GuideEditing::Saved GuideEditing::Save(const QString& raw_text) {
     return {Fault{QStringLiteral("Nothing was saved: the character %1 cannot be held by the file "
                                  "%2, which is 8-bit Windows-1252 text. The character is "
                                  "selected; replace it and save again.")
-                      .arg(found.Describe(raw_text), FullPath(file_name_))},
+                      .arg(found.Describe(raw_text), FullPath(path_))},
             found};
   }
-  Saved saved{WriteGuide(file_name_, LinesOf(raw_text)), {}};
+  Saved saved{WriteGuide(path_, LinesOf(raw_text)), {}};
   if (saved) {
     title_ = kEditorTitle + QStringLiteral(" ") + file_name_ + QStringLiteral(" - Saved ") +
              HourMinuteAmPmText(dialogs_.CurrentTime());

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/common/Result.h"
+#include "core/common/StationFolder.h"
 #include "core/text/CodePage.h"
 
 class Dialogs;
@@ -20,9 +21,10 @@ class Dialogs;
 // and Save refuses to write it over the file until a load succeeds.
 class GuideEditing {
  public:
-  explicit GuideEditing(Dialogs& dialogs);
+  GuideEditing(Dialogs& dialogs, StationFolder station);
 
-  // The file Save writes: empty until the first activation, then the guide's name.
+  // The file Save writes, as the editor names it: empty until the first activation, then the
+  // guide's name.
   const QString& FileName() const { return file_name_; }
   // "Help Edit", then the guide's name once it is edited, then when it was last saved.
   const QString& Title() const { return title_; }
@@ -71,7 +73,9 @@ class GuideEditing {
 
  private:
   Dialogs& dialogs_;
+  StationFolder station_;
   QString file_name_;
+  QString path_;  // the guide in the station folder
   QString title_;
   bool load_refused_ = false;
 };

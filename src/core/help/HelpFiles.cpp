@@ -21,7 +21,6 @@ Result<void> WriteGuide(const QString& path, const QStringList& lines) {
   return WriteWholeFile(path, *bytes);
 }
 
-Result<void> WriteHelpTopicFile() {
-  const QString name = QString::fromLatin1(kHelpTopicFileName);
-  return WriteWholeFile(name, QByteArray(kHelpTopicLine) + "\r\n");
+Result<void> WriteHelpTopicFile(const StationFolder& station) {
+  return WriteWholeFile(station.File(kHelpTopicFileName), QByteArray(kHelpTopicLine) + "\r\n");
 }

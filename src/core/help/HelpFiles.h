@@ -4,8 +4,9 @@
 #include <QStringList>
 
 #include "core/common/Result.h"
+#include "core/common/StationFolder.h"
 
-// The help files of the station, found by name in the working directory.
+// The help files of the station, found by name in its folder.
 inline constexpr const char* kGuideFileName = "QuarvelHelp.txt";
 inline constexpr const char* kHelpTopicFileName = "HelpModuleItem.ini";
 inline constexpr const char* kHelpTopicLine = "*** Quarvel Test Guide ***";
@@ -25,5 +26,5 @@ Result<QStringList> ReadGuide(const QString& path, qint64 max_bytes);
 // Writes the guide's lines, each ended by CR LF; the lines must be held by the code page.
 Result<void> WriteGuide(const QString& path, const QStringList& lines);
 
-// Writes the help topic file: its one line followed by CR LF.
-Result<void> WriteHelpTopicFile();
+// Writes the station's help topic file: its one line followed by CR LF.
+Result<void> WriteHelpTopicFile(const StationFolder& station);

@@ -1,6 +1,5 @@
 #include "core/records/DatabaseLocation.h"
 
-#include <QDir>
 #include <QStringList>
 
 #include "core/records/PgConnection.h"
@@ -9,10 +8,8 @@
 
 using namespace database_location;
 
-Result<QString> ReadDatabaseLocation(const QString& station_dir) {
-  const QString file_name = QString::fromLatin1(kLocationFile);
-  const QDir folder = station_dir.isEmpty() ? QDir::current() : QDir(station_dir);
-  const QString file_path = folder.filePath(file_name);
+Result<QString> ReadDatabaseLocation(const StationFolder& station) {
+  const QString file_path = station.File(kLocationFile);
   const Result<QByteArray> file = ReadWholeFile(file_path, kFileMaxBytes);
   if (!file) return Fault{file.Error(), file.Kind()};
   const QStringList lines = SplitLines(*file);
@@ -34,5 +31,5 @@ Result<QString> ReadDatabaseLocation(const QString& station_dir) {
   }
   // A library address is no path. A file is held as a full path, so that the database stays the
   // same one when the record views open it again later.
-  return IsLibraryLocation(location) ? location : folder.absoluteFilePath(location);
+  return IsLibraryLocation(location) ? location : station.File(location);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/common/Result.h"
+#include "core/common/StationFolder.h"
 
 // Where a station keeps its test database: line 1 of CommandsPos.ini in the station folder names
 // it: a SQLite file relative to that folder unless it is a full path, or the address of a shared
@@ -17,8 +18,7 @@ inline constexpr qsizetype kMaxLength = 4096;
 
 }  // namespace database_location
 
-// Reads the location file of the station in station_dir, or of the working directory when
-// station_dir is empty (as the station itself does). A file is given as a full path in the
+// Reads the location file of the station in its folder. A file is given as a full path in the
 // station folder; a library address as it stands. A failure names the file; a missing file's
 // failure has the kind ReadFailure::kMissing.
-Result<QString> ReadDatabaseLocation(const QString& station_dir = {});
+Result<QString> ReadDatabaseLocation(const StationFolder& station);

@@ -173,9 +173,9 @@ bool RecordView::HasPendingChanges() const {
   return binding_ != nullptr && (adding_ || !binding_->ChangedFields().empty());
 }
 
-Result<bool> RecordView::Reread() {
-  if (table_ == nullptr) return true;
-  if (HasPendingChanges()) return false;
+Result<RecordView::Reread> RecordView::RereadCurrent() {
+  if (table_ == nullptr) return Reread::kShown;
+  if (HasPendingChanges()) return Reread::kKeptPendingChanges;
   if (current_) {
     ASSIGN_OR_RETURN(const auto now, table_->Read(current_->position.key));
     // The key alone could have been given to a new record after this one was removed.
@@ -187,7 +187,7 @@ Result<bool> RecordView::Reread() {
     }
     ShowCurrent();
   }
-  return true;
+  return Reread::kShown;
 }
 
 Result<void> RecordView::StorePending() {

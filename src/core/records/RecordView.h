@@ -106,9 +106,9 @@ class RecordView {
   // Whether the bound fields hold typed changes or a new record not yet stored.
   bool HasPendingChanges() const;
   // Shows the current record as the table holds it now, unless changes are pending; a record
-  // removed meanwhile leaves the view without a current record. Returns false when it showed
-  // nothing new because changes are pending.
-  Result<bool> Reread();
+  // removed meanwhile leaves the view without a current record.
+  enum class Reread { kShown, kKeptPendingChanges };
+  Result<Reread> RereadCurrent();
 
   // Stores changes typed into the bound fields and a pending new record, if any.
   Result<void> StorePending();

@@ -10,10 +10,10 @@
 enum class StoreFailure { kFailed = 0, kCancelled };
 
 inline Fault StoreCancelled(const QString& message) {
-  return Fault{message, static_cast<int>(StoreFailure::kCancelled)};
+  return Fault{message, StoreFailure::kCancelled};
 }
 
 template <typename T>
 bool IsCancelled(const Result<T>& result) {
-  return !result && static_cast<StoreFailure>(result.Kind()) == StoreFailure::kCancelled;
+  return !result && result.Kind().Is(StoreFailure::kCancelled);
 }

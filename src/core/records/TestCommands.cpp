@@ -63,7 +63,8 @@ void TestCommands::ShowLiveChanges() {
   list_.SetItemsSorted(*ids);
   // The program's own selection: it shows the same test again without selecting it anew.
   if (selected) list_.ShowSelected(*selected);
-  if (!main_.Reread()) list_.SetStale(true);
+  // Pending changes keep the shown record as typed; only a failed read leaves the list stale.
+  if (const auto reread = main_.RereadCurrent(); !reread.Ok()) list_.SetStale(true);
 }
 
 void TestCommands::CatchUpWithLibrary() {

@@ -1,8 +1,8 @@
 #include "core/station/StationSession.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 #include "core/common/Dialogs.h"
 #include "core/common/FolderLock.h"
@@ -12,12 +12,10 @@
 
 namespace {
 
-QString SettingsFile() { return QString::fromLatin1(settings_file::kFileName); }
-
 // A folder with neither the database location nor the settings is no station at all: the
 // message says how to make one rather than which file is missing.
-QString NoStationHere(const QString& location_error) {
-  const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+QString NoStationHere(const QString& location_error, const StationFolder& station) {
+  const QString folder = station.NativePath();
   return location_error +
          QStringLiteral(
              "\n\nThere is no station in the folder %1. To make one there, run "
@@ -29,8 +27,10 @@ QString NoStationHere(const QString& location_error) {
 
 }  // namespace
 
-StationSession::StationSession(Dialogs& dialogs)
-    : dialogs_(dialogs), access_([this](const StoredPassword& password, bool typed) {
+StationSession::StationSession(Dialogs& dialogs, StationFolder folder)
+    : dialogs_(dialogs),
+      folder_(std::move(folder)),
+      access_([this](const StoredPassword& password, bool typed) {
         // A typed password that could not be saved is not in force: the user is told so.
         return SaveSettings(password, typed ? QStringLiteral("The password was not changed: the "
                                                              "previous one stays in force.")
@@ -57,18 +57,18 @@ Result<void> StationSession::Start() {
 }
 
 Result<void> StationSession::OpenRecordStore() {
-  const Result<QString> location = ReadDatabaseLocation();
+  const Result<QString> location = ReadDatabaseLocation(folder_);
   if (!location && ReadFailureOf(location) == ReadFailure::kMissing &&
       !QFileInfo::exists(SettingsFile())) {
-    return Fault{NoStationHere(location.Error())};
+    return Fault{NoStationHere(location.Error(), folder_)};
   }
   if (!location) return Fault{location.Error()};
   const QString& database = *location;
-  datCommandsChk.SetDatabaseName(database);
-  RETURN_IF_FAILED(datCommandsChk.Refresh());
-  datCommands.SetDatabaseName(database);
-  RETURN_IF_FAILED(datCommands.Refresh());
-  ASSIGN_OR_RETURN(const QStringList ids, datCommands.AllIds());
+  check_view_.SetDatabaseName(database);
+  RETURN_IF_FAILED(check_view_.Refresh());
+  main_view_.SetDatabaseName(database);
+  RETURN_IF_FAILED(main_view_.Refresh());
+  ASSIGN_OR_RETURN(const QStringList ids, main_view_.AllIds());
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
   const QString notice = change_history::PrepareForStation(database);
@@ -79,6 +79,8 @@ Result<void> StationSession::OpenRecordStore() {
   emit RecordStoreOpened(ids);
   return {};
 }
+
+QString StationSession::SettingsFile() const { return folder_.File(settings_file::kFileName); }
 
 Result<void> StationSession::LoadSettings() {
   auto loaded = settings_file::Load(SettingsFile());
@@ -92,7 +94,7 @@ Result<void> StationSession::LoadSettings() {
 }
 
 Result<void> StationSession::HoldStationFolder() {
-  folder_lock_ = FolderLock::Take(QDir::currentPath());
+  folder_lock_ = FolderLock::Take(folder_.Path());
   if (folder_lock_->outcome() == FolderLock::Outcome::kBusy) return Fault{folder_lock_->Message()};
   return {};
 }

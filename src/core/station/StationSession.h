@@ -9,6 +9,7 @@
 
 #include "core/access/AccessModel.h"
 #include "core/common/Result.h"
+#include "core/common/StationFolder.h"
 #include "core/records/RecordView.h"
 #include "core/settings/StationSettings.h"
 
@@ -26,21 +27,21 @@ class StationSession : public QObject {
   // station from starting, with the message saying what is wrong.
   using StartStep = std::function<Result<void>()>;
 
-  explicit StationSession(Dialogs& dialogs);
+  StationSession(Dialogs& dialogs, StationFolder folder);
   ~StationSession() override;
 
-  Dialogs& dialogs() const { return dialogs_; }
+  const StationFolder& Folder() const { return folder_; }
   AccessModel& Access() { return access_; }
   const AccessModel& Access() const { return access_; }
 
   // The main record view, whose current record the bound fields show, and the one that only
   // checks whether an ID exists.
-  RecordView datCommands{QStringLiteral("Tests")};
-  RecordView datCommandsChk{QStringLiteral("TestsChk")};
+  RecordView& datCommands() { return main_view_; }
+  RecordView& datCommandsChk() { return check_view_; }
 
   void AddStartStep(StartStep step) { start_steps_.push_back(std::move(step)); }
 
-  // The start-up, in the station folder (the working directory): opens the record store, reads
+  // The start-up, in the station folder: opens the record store, reads
   // the settings, runs the further steps and takes the folder for this station. Nothing is
   // written before all of them succeeded; a failure names what is wrong. A password that the
   // settings file held in the clear is then written back as its hash, and the start mode is
@@ -67,12 +68,16 @@ class StationSession : public QObject {
   void RecordStoreOpened(const QStringList& test_ids);
 
  private:
+  QString SettingsFile() const;
   Result<void> LoadSettings();
   Result<void> HoldStationFolder();
   Result<void> WriteSettings(const StoredPassword& password);
   void WritePasswordAsHash();
 
   Dialogs& dialogs_;
+  StationFolder folder_;
+  RecordView main_view_{QStringLiteral("Tests")};
+  RecordView check_view_{QStringLiteral("TestsChk")};
   AccessModel access_;
   StationSettings shown_;
   std::vector<StartStep> start_steps_;

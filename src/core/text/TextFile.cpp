@@ -51,9 +51,7 @@ QString KindOf(mode_t mode) {
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-Fault Failed(ReadFailure failure, const QString& error) {
-  return {error, static_cast<int>(failure)};
-}
+Fault Failed(ReadFailure failure, const QString& error) { return Fault{error, failure}; }
 
 Fault NotRegular(const QString& path, mode_t mode) {
   return Failed(ReadFailure::kNotRegular,

@@ -22,10 +22,11 @@ inline constexpr qint64 kDefaultReadLimit = qint64{64} * 1024;
 // Reading and writing whole text files of the station. Every failure carries a message that names
 // the file (with its full path) and what went wrong.
 // The kinds of a failed read, as Result::Kind() gives them.
-enum class ReadFailure { kMissing = 1, kNotRegular, kTooLarge, kUnreadable };
+enum class ReadFailure { kMissing, kNotRegular, kTooLarge, kUnreadable };
+// Empty for a read that succeeded or a failure of another kind.
 template <typename T>
-ReadFailure ReadFailureOf(const Result<T>& read) {
-  return static_cast<ReadFailure>(read.Kind());
+std::optional<ReadFailure> ReadFailureOf(const Result<T>& read) {
+  return read.Kind().template As<ReadFailure>();
 }
 
 // Reads a regular file (links followed) of at most max_bytes. A folder, a FIFO, a device or a

@@ -1,5 +1,7 @@
 #include "ui/help/HelpCommands.h"
 
+#include <utility>
+
 #include "core/common/Dialogs.h"
 #include "core/help/AboutMessage.h"
 #include "core/help/HelpFiles.h"
@@ -8,7 +10,8 @@
 #include "ui/help/QuarvelTestHelpEdit.h"
 #include "ui/station/QuarvilTest.h"
 
-HelpCommands::HelpCommands(QuarvilTest& window) : QObject(&window), window_(window) {
+HelpCommands::HelpCommands(QuarvilTest& window, Dialogs& dialogs, StationFolder station)
+    : window_(window), dialogs_(dialogs), station_(std::move(station)) {
   connect(&window_, &QuarvilTest::HelpClicked, this, &HelpCommands::ShowHelp);
   connect(&window_, &QuarvilTest::AboutClicked, this, &HelpCommands::ShowAbout);
 }
@@ -21,13 +24,13 @@ HelpCommands::~HelpCommands() {
 }
 
 void HelpCommands::ShowHelp() {
-  const Result<void> written = WriteHelpTopicFile();
+  const Result<void> written = WriteHelpTopicFile(station_);
   if (!written) {
-    window_.dialogs().MessageBox(written.Error(), QStringLiteral("Help"), MessageButtons::Ok,
-                                 MessageIcon::Exclamation);
+    dialogs_.MessageBox(written.Error(), QStringLiteral("Help"), MessageButtons::Ok,
+                        MessageIcon::Exclamation);
   }
   if (viewer_.isNull()) {
-    viewer_ = new QuarvelHelp(window_.dialogs());
+    viewer_ = new QuarvelHelp(dialogs_, station_);
     viewer_->setAttribute(Qt::WA_DeleteOnClose);
     viewer_->setWindowIcon(window_.windowIcon());
     connect(viewer_, &QuarvelHelp::EditHelpRequested, this, &HelpCommands::ShowEditor);
@@ -37,7 +40,7 @@ void HelpCommands::ShowHelp() {
 
 void HelpCommands::ShowEditor() {
   if (editor_.isNull()) {
-    editor_ = new QuarvelTestHelpEdit(window_.dialogs());
+    editor_ = new QuarvelTestHelpEdit(dialogs_, station_);
     editor_->setAttribute(Qt::WA_DeleteOnClose);
     editor_->setWindowIcon(window_.windowIcon());
   }
@@ -52,14 +55,14 @@ void HelpCommands::BringForward(QWidget* help_window) {
 }
 
 void HelpCommands::ShowAbout() {
-  const QString name = QString::fromLatin1(kProjectDescriptionFileName);
-  const Result<QByteArray> file = ReadWholeFile(name, kProjectDescriptionMaxBytes);
+  const Result<QByteArray> file =
+      ReadWholeFile(station_.File(kProjectDescriptionFileName), kProjectDescriptionMaxBytes);
   if (!file) {
-    window_.dialogs().MessageBox(QStringLiteral("The About box cannot be shown. ") + file.Error(),
-                                 QString(), MessageButtons::Ok, MessageIcon::Exclamation);
+    dialogs_.MessageBox(QStringLiteral("The About box cannot be shown. ") + file.Error(), QString(),
+                        MessageButtons::Ok, MessageIcon::Exclamation);
     return;
   }
   const AboutMessage message = BuildAboutMessage(*file);
-  window_.dialogs().MessageBox(AboutBoxText(message.text), message.title, MessageButtons::Ok,
-                               MessageIcon::None);
+  dialogs_.MessageBox(AboutBoxText(message.text), message.title, MessageButtons::Ok,
+                      MessageIcon::None);
 }

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include "core/common/StationFolder.h"
+
+class Dialogs;
 class QuarvilTest;
 class QuarvelHelp;
 class QuarvelTestHelpEdit;
@@ -14,7 +17,7 @@ class QWidget;
 class HelpCommands : public QObject {
   Q_OBJECT
  public:
-  explicit HelpCommands(QuarvilTest& window);
+  HelpCommands(QuarvilTest& window, Dialogs& dialogs, StationFolder station);
   ~HelpCommands() override;
 
   // Click on Help: writes the help topic file and shows the viewer.
@@ -28,6 +31,8 @@ class HelpCommands : public QObject {
   void BringForward(QWidget* help_window);
 
   QuarvilTest& window_;
+  Dialogs& dialogs_;
+  StationFolder station_;
   QPointer<QuarvelHelp> viewer_;
   QPointer<QuarvelTestHelpEdit> editor_;
 };

@@ -1,6 +1,7 @@
 #include "ui/help/QuarvelHelp.h"
 
 #include <QEvent>
+#include <utility>
 
 #include "core/common/Dialogs.h"
 #include "core/help/HelpFiles.h"
@@ -14,10 +15,11 @@ constexpr int kClientHeight = 5610;
 
 }  // namespace
 
-QuarvelHelp::QuarvelHelp(Dialogs& dialogs, QWidget* parent)
+QuarvelHelp::QuarvelHelp(Dialogs& dialogs, StationFolder station, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs) {
+      dialogs_(dialogs),
+      station_(std::move(station)) {
   setObjectName(QStringLiteral("QuarvelHelp"));
   setWindowTitle(QStringLiteral("Quarvel Help"));
   setFixedSize(TwipsToPixels(kClientWidth), TwipsToPixels(kClientHeight));
@@ -45,8 +47,7 @@ bool QuarvelHelp::event(QEvent* event) {
 
 void QuarvelHelp::ListGuide() {
   lstHelp->clear();
-  const Result<QStringList> guide =
-      ReadGuide(QString::fromLatin1(kGuideFileName), kViewableGuideBytes);
+  const Result<QStringList> guide = ReadGuide(station_.File(kGuideFileName), kViewableGuideBytes);
   if (!guide) {
     dialogs_.MessageBox(guide.Error(), QStringLiteral("Quarvel Help"), MessageButtons::Ok,
                         MessageIcon::Exclamation);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "core/common/StationFolder.h"
 #include "ui/help/HelpActivation.h"
 
 class Dialogs;
@@ -12,7 +13,7 @@ class Dialogs;
 class QuarvelHelp : public QWidget {
   Q_OBJECT
  public:
-  explicit QuarvelHelp(Dialogs& dialogs, QWidget* parent = nullptr);
+  QuarvelHelp(Dialogs& dialogs, StationFolder station, QWidget* parent = nullptr);
 
  signals:
   // A click on "Edit Help": the editor is to be shown.
@@ -29,5 +30,6 @@ class QuarvelHelp : public QWidget {
   QPushButton* cmdEditHelp;
 
   Dialogs& dialogs_;
+  StationFolder station_;
   HelpActivation activation_{this};
 };

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <utility>
 
 #include "ui/help/HelpFonts.h"
 #include "ui/toolkit/Twips.h"
@@ -15,8 +16,8 @@ constexpr int kClientHeight = 5160;
 
 }  // namespace
 
-QuarvelTestHelpEdit::QuarvelTestHelpEdit(Dialogs& dialogs, QWidget* parent)
-    : QWidget(parent, Qt::Window), guide_(dialogs) {
+QuarvelTestHelpEdit::QuarvelTestHelpEdit(Dialogs& dialogs, StationFolder station, QWidget* parent)
+    : QWidget(parent, Qt::Window), guide_(dialogs, std::move(station)) {
   setObjectName(QStringLiteral("QuarvelTestHelpEdit"));
   setWindowTitle(guide_.Title());
   SizeClientInTwips(this, kClientWidth, kClientHeight);

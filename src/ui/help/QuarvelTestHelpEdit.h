@@ -18,7 +18,7 @@ class Dialogs;
 class QuarvelTestHelpEdit : public QWidget {
   Q_OBJECT
  public:
-  explicit QuarvelTestHelpEdit(Dialogs& dialogs, QWidget* parent = nullptr);
+  QuarvelTestHelpEdit(Dialogs& dialogs, StationFolder station, QWidget* parent = nullptr);
 
   // Save (click on cmdSave, or Esc). True when the guide was written.
   bool Save();

@@ -10,8 +10,8 @@
 #include "core/common/Dialogs.h"
 #include "ui/station/QuarvilTest.h"
 
-LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus)
-    : QObject(&window), window_(window), bus_(bus) {
+LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus, Dialogs& dialogs)
+    : window_(window), bus_(bus), dialogs_(dialogs) {
   bus_.MarkSetupNotDone();
   connect(&window_, &QuarvilTest::LoadTestClicked, this, &LoadTest::Run);
   show_call_timer_.setInterval(kShowCallAfterMs);
@@ -50,11 +50,10 @@ bool LoadTest::eventFilter(QObject* watched, QEvent* event) {
 
 void LoadTest::InsertLogLine(const QString& line) { window_.AddActionLine(line); }
 
-QTime LoadTest::CurrentTime() { return window_.dialogs().CurrentTime(); }
+QTime LoadTest::CurrentTime() { return dialogs_.CurrentTime(); }
 
 void LoadTest::ShowError(const QString& text) {
-  window_.dialogs().MessageBox(text, QStringLiteral("Error"), MessageButtons::Ok,
-                               MessageIcon::Exclamation);
+  dialogs_.MessageBox(text, QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
 void LoadTest::BusBusy(bool busy) {

@@ -8,6 +8,7 @@
 #include "core/loading/LoadSequence.h"
 
 class BusWorker;
+class Dialogs;
 class QuarvilTest;
 
 // Load Test behind cmdLoadTest: takes what the window shows at the click and runs the load
@@ -24,7 +25,7 @@ class LoadTest : public QObject, public LoadSink {
   static constexpr int kShowCallAfterMs = 500;
 
   // Marks the driver's per-thread setup as not done: this runs at the window's load.
-  LoadTest(QuarvilTest& window, BusWorker& bus);
+  LoadTest(QuarvilTest& window, BusWorker& bus, Dialogs& dialogs);
   ~LoadTest() override;
 
   void Run();
@@ -46,6 +47,7 @@ class LoadTest : public QObject, public LoadSink {
  private:
   QuarvilTest& window_;
   BusWorker& bus_;
+  Dialogs& dialogs_;
   std::unique_ptr<LoadSequence> sequence_;
   QTimer show_call_timer_;
   bool wait_cursor_ = false;

@@ -67,10 +67,11 @@ void MaskWithStars(QLineEdit* box) {
 
 }  // namespace
 
-QuarvilTest::QuarvilTest(StationSession& session, QWidget* parent)
+QuarvilTest::QuarvilTest(StationSession& session, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      session_(session) {
+      session_(session),
+      dialogs_(dialogs) {
   setObjectName(QStringLiteral("QuarvilTest"));
   setWindowTitle(QStringLiteral("Quarvel Test"));
   // MS Sans Serif first; on Linux the nearest metric-compatible faces stand in, so that the
@@ -92,7 +93,7 @@ QuarvilTest::QuarvilTest(StationSession& session, QWidget* parent)
   test_list_ = std::make_unique<TestListAdapter>(lstTestIDs);
   bound_fields_ =
       std::make_unique<BoundFields>(txtTestId, txtCommand[0], txtCommand[1], txtTestInstructions);
-  session_.datCommands.Bind(bound_fields_.get());
+  session_.datCommands().Bind(bound_fields_.get());
   WireSlots();
   WireCommands();
   WindowKeys::Install(this);
@@ -102,7 +103,7 @@ QuarvilTest::QuarvilTest(StationSession& session, QWidget* parent)
   ClearReadings();
 }
 
-QuarvilTest::~QuarvilTest() { session_.datCommands.Bind(nullptr); }
+QuarvilTest::~QuarvilTest() { session_.datCommands().Bind(nullptr); }
 
 void QuarvilTest::CreateControls() {
   const QString select_tip = QStringLiteral("Select Interface to load Command line data");
@@ -275,7 +276,7 @@ void QuarvilTest::WireCommands() {
   new PasswordFlows(
       PasswordControls{cmdOperatorProgrammer, cmdEnterPassword, cmdChangePassword, txtPassword,
                        txtPasswordEntry, Label9},
-      session_.Access(), session_.dialogs(), [this] { RenderMode(); }, this);
+      session_.Access(), dialogs_, [this] { RenderMode(); }, this);
 }
 
 void QuarvilTest::SelectSlot(QCheckBox* box, bool ticked) {
@@ -290,8 +291,8 @@ bool QuarvilTest::CheckSlotBox(TextBox* box) {
     session_.SaveSettings();
     return true;
   }
-  dialogs().MessageBox(QStringLiteral("Must be numeric"), QStringLiteral("Error"),
-                       MessageButtons::Ok, MessageIcon::None);
+  dialogs_.MessageBox(QStringLiteral("Must be numeric"), QStringLiteral("Error"),
+                      MessageButtons::Ok, MessageIcon::None);
   return false;
 }
 
@@ -336,8 +337,8 @@ void QuarvilTest::RunStartup() {
   if (!started) {
     // Also for whoever started the station from a terminal, before the box waits for them.
     qCritical().noquote() << started.Error();
-    dialogs().MessageBox(started.Error(), QStringLiteral("Quarvel Test cannot start"),
-                         MessageButtons::Ok, MessageIcon::Exclamation);
+    dialogs_.MessageBox(started.Error(), QStringLiteral("Quarvel Test cannot start"),
+                        MessageButtons::Ok, MessageIcon::Exclamation);
     emit StartupFailed(started.Error());
     return;
   }
@@ -384,12 +385,12 @@ void QuarvilTest::ShowBoardKinds(const BoardTable& table) {
 
 void QuarvilTest::closeEvent(QCloseEvent* event) {
   // Edits typed into the shown test are stored rather than lost with the window.
-  if (const Result<void> stored = session_.datCommands.StorePending(); IsCancelled(stored)) {
+  if (const Result<void> stored = session_.datCommands().StorePending(); IsCancelled(stored)) {
     // Another station changed the shown test, and the technician chose to store nothing yet.
     event->ignore();
     return;
   } else if (!stored) {
-    const int answer = dialogs().MessageBox(
+    const int answer = dialogs_.MessageBox(
         stored.Error() +
             QStringLiteral("\n\nThe changes typed into the shown test could not be stored. Keep "
                            "the station open to try again?\n\nNo closes the station and loses "
@@ -401,9 +402,9 @@ void QuarvilTest::closeEvent(QCloseEvent* event) {
     }
   }
   // Texts with no record to go to are shown once more, so that nothing goes unnoticed.
-  if (const auto dropped = session_.datCommands.TakeDroppedEdits()) {
-    dialogs().MessageBox(DescribeDroppedEdits(*dropped), QStringLiteral("Error"),
-                         MessageButtons::Ok, MessageIcon::Exclamation);
+  if (const auto dropped = session_.datCommands().TakeDroppedEdits()) {
+    dialogs_.MessageBox(DescribeDroppedEdits(*dropped), QStringLiteral("Error"), MessageButtons::Ok,
+                        MessageIcon::Exclamation);
   }
   QWidget::closeEvent(event);
 }

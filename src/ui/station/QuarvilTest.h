@@ -28,11 +28,8 @@ class Dialogs;
 class QuarvilTest : public QWidget {
   Q_OBJECT
  public:
-  explicit QuarvilTest(StationSession& session, QWidget* parent = nullptr);
+  QuarvilTest(StationSession& session, Dialogs& dialogs, QWidget* parent = nullptr);
   ~QuarvilTest() override;
-
-  StationSession& Session() { return session_; }
-  Dialogs& dialogs() const { return session_.dialogs(); }
 
   // Main-window operations.
   void ClearReadings();
@@ -77,6 +74,7 @@ class QuarvilTest : public QWidget {
   std::array<InterfaceSlot, 3> Slots() const;
 
   StationSession& session_;
+  Dialogs& dialogs_;
 
   // Controls, in tab order.
   QListWidget* ReadingsList;

@@ -4,14 +4,16 @@
 
 #include "core/records/TestCommands.h"
 
+class Dialogs;
 class QuarvilTest;
+class StationSession;
 
 // Connects the main window's test list, Add/Find and Delete to the station's record commands,
 // and starts listening for other stations' changes once the session has opened the record store.
 class RecordCommands : public QObject {
   Q_OBJECT
  public:
-  explicit RecordCommands(QuarvilTest& window);
+  RecordCommands(QuarvilTest& window, StationSession& session, Dialogs& dialogs);
 
   TestCommands& Commands() { return commands_; }
 

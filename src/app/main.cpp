@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMessageBox>
 
 #include "app/Station.h"
 #include "core/bus/StandardBoardKinds.h"
@@ -8,6 +9,12 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuarvelTest"));
+  // The launcher's own failures, which a start from the desktop's menu would otherwise lose.
+  if (const QStringList arguments = QApplication::arguments();
+      arguments.size() == 3 && arguments[1] == QLatin1String("--show-error")) {
+    QMessageBox::critical(nullptr, QStringLiteral("Quarvel Test"), arguments[2]);
+    return 1;
+  }
 
   QtDialogs dialogs;
   Station station(dialogs, StandardBoardKinds());

@@ -98,7 +98,7 @@ Result<CopyOutcome> Copy(const QString& sqlite_file, const QString& location, co
 // The role a station connects as: the user the location names, else the connection's own when
 // the setup works as the station; empty when neither tells (libpq's default at the station PC).
 QString StationRole(const QString& location, const QString& role, PgConnection& connection) {
-  const QString named = LibraryLocationUser(location);
+  QString named = LibraryLocationUser(location);
   if (!named.isEmpty() || !role.isEmpty()) return named;
   return QString::fromUtf8(PQuser(connection.Handle()));
 }
@@ -163,7 +163,7 @@ Result<QStringList> Prepare(const QString& location, const QString& role) {
                                   "may not add it: run the setup once with --as and a role that "
                                   "may create tables (the library's owner).")};
     }
-    RETURN_IF_FAILED(created);
+    if (!created) return Fault{created.Error()};
   }
   const QString station_role = StationRole(location, role, *connection);
   if (station_role.isEmpty()) return QStringList();

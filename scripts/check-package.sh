@@ -97,4 +97,13 @@ HOME="$home" QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/quarvel-test-sta
 [ "$status" -eq 124 ] || { cat "$scratch/launcher.log" >&2; fail "the station ended with $status"; }
 [ -s "$home/QuarvelStation/CommandsParams.ini" ] || fail "the launcher made no ~/QuarvelStation"
 
+# A launcher failure is said, with a status, not lost (the menu entry shows it in a box as well).
+touch "$scratch/a-file"
+if env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/quarvel-test-station" "$scratch/a-file" \
+    >"$scratch/launcher-failed.log" 2>&1; then
+  fail "the launcher started a station in a file"
+fi
+grep -q 'cannot enter the station directory' "$scratch/launcher-failed.log" ||
+  { cat "$scratch/launcher-failed.log" >&2; fail "the launcher's failure says nothing"; }
+
 echo "check-package: the package installs and its setup command works"

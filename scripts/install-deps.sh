@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libsqlite3-dev
           libsodium-dev sqlite3
           libpq-dev postgresql  # the shared test library; the tests start a private server
+          openssl               # scripts/trial-library.sh: a throw-away CA for a trial on one PC
           fonts-liberation2
           libgl-dev xvfb xauth
           dpkg-dev file desktop-file-utils  # the package check: cpack -G DEB, dpkg-shlibdeps

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 
 #include "app/Station.h"
 #include "core/bus/StandardBoardKinds.h"
@@ -9,6 +10,12 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuarvelTest"));
+  // The launcher's own failures, which a start from the desktop's menu would otherwise lose.
+  if (const QStringList arguments = QApplication::arguments();
+      arguments.size() == 3 && arguments[1] == QLatin1String("--show-error")) {
+    QMessageBox::critical(nullptr, QStringLiteral("Quarvel Test"), arguments[2]);
+    return 1;
+  }
 
   QtDialogs dialogs;
   // The station's files are those of the folder it is started in.

@@ -342,6 +342,13 @@ Result<int> History(const Invocation& call, const Streams& streams) {
   if (!call.operands.isEmpty()) id = call.operands.front();
   ASSIGN_OR_RETURN(const auto library, OpenLibrary(call));
   ASSIGN_OR_RETURN(const auto entries, library->History(id));
+  if (entries.isEmpty() && !call.csv) {
+    // An empty answer would look like a tool that did nothing.
+    const QString none = id ? QStringLiteral("No changes recorded for %1.\n").arg(*id)
+                            : QStringLiteral("No changes recorded.\n");
+    streams.out.write(none.toUtf8());
+    return kDone;
+  }
   streams.out.write(call.csv ? HistoryCsv(entries) : HistoryText(entries).toUtf8());
   return kDone;
 }

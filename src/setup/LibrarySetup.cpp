@@ -1,5 +1,7 @@
 #include "setup/LibrarySetup.h"
 
+#include <libpq-fe.h>
+
 #include <QFileInfo>
 #include <QStringList>
 #include <memory>
@@ -8,6 +10,7 @@
 #include "core/records/LibrarySchema.h"
 #include "core/records/PgConnection.h"
 #include "core/records/SqliteDatabase.h"
+#include "core/records/history/ChangeHistory.h"
 
 namespace library_setup {
 
@@ -67,6 +70,10 @@ Result<CopyOutcome> Copy(const QString& sqlite_file, const QString& location, co
                         .arg(source->Path(), present.join(QStringLiteral(", ")));
     return outcome;
   }
+  // The copied tests are recorded as an import is: one row per test added, one for the copy.
+  ASSIGN_OR_RETURN(const auto history,
+                   change_history::PgWriter::Open(
+                       *connection, QStringLiteral("copy of %1").arg(source->Path()), true));
   ASSIGN_OR_RETURN(SqliteStatement rows,
                    SqliteStatement::Prepare(*source,
                                             "SELECT CmdID, CommandDetail0, CommandDetail1, "
@@ -78,19 +85,89 @@ Result<CopyOutcome> Copy(const QString& sqlite_file, const QString& location, co
         R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
         R"("Instructions") VALUES ($1, $2, $3, $4))",
         {Value(rows, 0), Value(rows, 1), Value(rows, 2), Value(rows, 3)}, "could not be changed"));
+    RETURN_IF_FAILED(history->Added({rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3)}));
     ++outcome.copied;
   }
+  RETURN_IF_FAILED(history->Imported(
+      QStringLiteral("%1 tests copied from %2").arg(outcome.copied).arg(source->Path())));
+  RETURN_IF_FAILED(history->Flush());
   RETURN_IF_FAILED(transaction.Commit());
   return outcome;
 }
 
+// The role a station connects as: the user the location names, else the connection's own when
+// the setup works as the station; empty when neither tells (libpq's default at the station PC).
+QString StationRole(const QString& location, const QString& role, PgConnection& connection) {
+  QString named = LibraryLocationUser(location);
+  if (!named.isEmpty() || !role.isEmpty()) return named;
+  return QString::fromUtf8(PQuser(connection.Handle()));
+}
+
+QString Quoted(QString name) {
+  return QStringLiteral("\"%1\"").arg(name.replace(u'"', QStringLiteral("\"\"")));
+}
+
+// The GRANT statements station_role lacks on the library's schema and tables.
+Result<QStringList> MissingGrants(PgConnection& connection, const QString& station_role) {
+  ASSIGN_OR_RETURN(const PgResult exists,
+                   connection.Exec("SELECT 1 FROM pg_roles WHERE rolname = $1", {station_role}));
+  if (exists.Rows() == 0) {
+    return QStringList{
+        QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '...';").arg(Quoted(station_role))};
+  }
+  // One row for the schema and one per table with the rights missing on it, comma-separated.
+  ASSIGN_OR_RETURN(
+      const PgResult missing,
+      connection.Exec(
+          R"(SELECT 0, 'SCHEMA ' || quote_ident(n.nspname), 'USAGE' FROM pg_class c )"
+          R"(JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = to_regclass('"Commands"') )"
+          R"(AND NOT has_schema_privilege($1::name, n.oid, 'USAGE') )"
+          R"(UNION ALL SELECT t.pos, quote_ident(t.name), string_agg(p.priv, ', ' ORDER BY p.pos) )"
+          R"(FROM (VALUES ('Commands', 1), ('CommandsHistory', 2)) AS t(name, pos) )"
+          R"(CROSS JOIN (VALUES ('SELECT', 1), ('INSERT', 2), ('UPDATE', 3), ('DELETE', 4)) )"
+          R"(AS p(priv, pos) WHERE to_regclass(quote_ident(t.name)) IS NOT NULL )"
+          R"(AND (t.name = 'Commands' OR p.pos <= 2) )"
+          R"(AND NOT has_table_privilege($1::name, to_regclass(quote_ident(t.name)), p.priv) )"
+          R"(GROUP BY t.name, t.pos ORDER BY 1)",
+          {station_role}));
+  QStringList grants;
+  for (int row = 0; row < missing.Rows(); ++row) {
+    grants << QStringLiteral("GRANT %1 ON %2 TO %3;")
+                  .arg(missing.Text(row, 2), missing.Text(row, 1), Quoted(station_role));
+  }
+  return grants;
+}
+
+// Whether the library has the whole shape a station needs: nothing for the setup to make.
+Result<bool> IsComplete(PgConnection& connection) {
+  ASSIGN_OR_RETURN(const QString difference, library_schema::Difference(connection, false));
+  if (!difference.isEmpty()) return false;
+  return change_history::IsPresent(connection);
+}
+
 }  // namespace
 
-QString Prepare(const QString& location, const QString& role) {
-  const auto connection = Connect(location, role);
-  if (!connection) return connection.Error();
-  const Result<void> created = library_schema::Create(**connection);
-  return created ? QString() : created.Error();
+Result<QStringList> Prepare(const QString& location, const QString& role) {
+  ASSIGN_OR_RETURN(const auto connection, Connect(location, role));
+  ASSIGN_OR_RETURN(const bool complete, IsComplete(*connection));
+  if (!complete) {
+    const Result<void> created = library_schema::Create(*connection);
+    const bool refused_to_role =
+        !created && (created.Error().contains(QLatin1String("permission denied")) ||
+                     created.Error().contains(QLatin1String("must be owner")));
+    if (refused_to_role && role.isEmpty()) {
+      QString message = created.Error();
+      if (!message.endsWith(u'.')) message += u'.';
+      return Fault{message +
+                   QStringLiteral(" The library lacks part of what a station needs, and this role "
+                                  "may not add it: run the setup once with --as and a role that "
+                                  "may create tables (the library's owner).")};
+    }
+    if (!created) return Fault{created.Error()};
+  }
+  const QString station_role = StationRole(location, role, *connection);
+  if (station_role.isEmpty()) return QStringList();
+  return MissingGrants(*connection, station_role);
 }
 
 CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const QString& role) {

@@ -1,14 +1,20 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include "core/common/Result.h"
 
 // The setup's work on a shared test library: making its table, key, index and trigger, and
 // copying a station's tests into it from the station's SQLite file.
 namespace library_setup {
 
-// Connects to the library (as role when one is given, else as the location names) and creates
-// what is missing, in one transaction. Returns the error, or empty.
-QString Prepare(const QString& location, const QString& role);
+// Connects to the library (as role when one is given, else as the location names). A library
+// that already has the station's shape is only checked, never altered, so that a station's own
+// role, which may not alter the table, sets up a station; otherwise what is missing is created in
+// one transaction. Returns the GRANT statements the station's role (the one the location names)
+// still needs before a station can use the library, none when it has its rights.
+Result<QStringList> Prepare(const QString& location, const QString& role);
 
 struct CopyOutcome {
   QString error;  // empty when the tests were copied

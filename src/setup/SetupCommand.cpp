@@ -1,6 +1,7 @@
 #include "setup/SetupCommand.h"
 
 #include <QTextStream>
+#include <utility>
 
 #include "core/records/PgConnection.h"
 #include "setup/LibrarySetup.h"
@@ -70,9 +71,11 @@ QString HelpText() {
          QStringLiteral(
              "\n\n"
              "Makes a new Quarvel Test station in DIR (made if it does not exist yet):\n"
-             "  CommandsParams.ini   station settings: interface slots 0, no GPIB card,\n"
-             "                       Programmer password \"mandolin\"\n"
+             "  CommandsParams.ini   station settings: interface slots 0, \"Card Installed\"\n"
+             "                       ticked, Programmer password \"mandolin\"\n"
              "  CommandsPos.ini      names the test database, Commands.db\n"
+             "  GpibBoards.ini       the board table: boards 0 to 2 simulated (board 0 with\n"
+             "                       address 3 absent), so a first Load Test needs no hardware\n"
              "  Commands.db          an empty test database (table Commands, index CmdID,\n"
              "                       and its change history, table CommandsHistory)\n"
              "  QuarvelHelp.txt      a starter operators' guide, shown and edited by Help\n"
@@ -87,7 +90,10 @@ QString HelpText() {
              "                     Commands.db; the library gets table \"Commands\", its key, "
              "index,\n"
              "                     change trigger and change history (table \"CommandsHistory\")\n"
-             "                     if it lacks them (again changes nothing)\n"
+             "                     if it lacks them (again changes nothing). A library that has\n"
+             "                     them all is only checked, so the station's own role (without\n"
+             "                     --as) is enough there; the closing lines name any GRANT the\n"
+             "                     station's role still needs\n"
              "  --copy-tests FROM  copy the tests of the station folder (or SQLite file) FROM "
              "into\n"
              "                     the library of DIR, in their order, all or none; with "
@@ -154,6 +160,7 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
   // Copying into an existing library station makes nothing new.
   if (!call.copy_from.isEmpty() && call.library.isEmpty()) return CopyTests(call, out, err);
 
+  QStringList missing_grants;
   NewStation station =
       call.library.isEmpty() ? NewStation(call.dir) : NewStation(call.dir, call.library);
   if (!call.library.isEmpty()) {
@@ -163,14 +170,19 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
                                       "new or empty directory.")
                            .arg(station.AbsoluteDir(), existing.join(QStringLiteral(", "))));
     }
-    if (const QString error = library_setup::Prepare(call.library, call.role); !error.isEmpty()) {
-      return Fail(err, error);
-    }
+    Result<QStringList> prepared = library_setup::Prepare(call.library, call.role);
+    if (!prepared) return Fail(err, prepared.Error());
+    missing_grants = std::move(prepared).Value();
   }
   if (const Result<void> made = station.Make(); !made) return Fail(err, made.Error());
   out << "Made a new station in " << station.AbsoluteDir() << ": "
       << station.StationFiles().join(QStringLiteral(", ")) << ".\n";
   if (!call.library.isEmpty()) out << "Its tests are in the test library " << call.library << ".\n";
+  if (!missing_grants.isEmpty()) {
+    out << "The station's role still lacks rights on the library; until the library's owner "
+           "gives them on the server (as in psql), the station cannot use it:\n";
+    for (const QString& grant : missing_grants) out << "  " << grant << "\n";
+  }
   if (!call.copy_from.isEmpty()) {
     out.flush();
     if (const int status = CopyTests(call, out, err); status != kDone) return status;

@@ -8,7 +8,14 @@
 // types, the event, and what the window must then show and save.
 namespace {
 
-enum class Start { Operator, LoginPrompt, Programmer, PasswordChange, ChangeLeftOpen };
+enum class Start {
+  Operator,
+  LoginPrompt,
+  PromptAfterEmptyEnter,
+  Programmer,
+  PasswordChange,
+  ChangeLeftOpen
+};
 
 struct Expected {
   AccessMode mode;
@@ -40,6 +47,10 @@ class Bench {
         break;
       case Start::LoginPrompt:
         model_.Handle(AccessEvent::ModeButton);
+        break;
+      case Start::PromptAfterEmptyEnter:
+        Reach(Start::LoginPrompt);
+        model_.Handle(AccessEvent::Enter);
         break;
       case Start::Programmer:
         model_.SetMode(AccessMode::Programmer);
@@ -113,12 +124,17 @@ void AccessModelTest::Transition_data() {
   QTest::newRow("prompt: Enter refuses a trailing blank")
       << true << Start::LoginPrompt << "mandolin " << none << E::Enter << op << ""
       << "" << no_save;
-  QTest::newRow("prompt: empty Enter with a password stored saves again")
-      << true << Start::LoginPrompt << none << none << E::Enter << op << "E"
-      << ""
-      << "mandolin";
-  QTest::newRow("prompt: empty Enter without a password changes nothing")
-      << false << Start::LoginPrompt << none << none << E::Enter << op << "EL"
+  QTest::newRow("prompt: empty Enter with a password stored keeps the prompt, writes nothing")
+      << true << Start::LoginPrompt << none << none << E::Enter << op << "ELA"
+      << "" << no_save;
+  QTest::newRow("prompt: empty Enter without a password logs in")
+      << false << Start::LoginPrompt << none << none << E::Enter << pr << ""
+      << "" << no_save;
+  QTest::newRow("prompt after an empty Enter: the password and Enter log in")
+      << true << Start::PromptAfterEmptyEnter << "mandolin" << none << E::Enter << pr << ""
+      << "" << no_save;
+  QTest::newRow("prompt after an empty Enter: a wrong password is refused")
+      << true << Start::PromptAfterEmptyEnter << "viola" << none << E::Enter << op << ""
       << "" << no_save;
   QTest::newRow("prompt: click in with the password, Enter stays armed")
       << true << Start::LoginPrompt << "mandolin" << none << E::EntryClicked << pr << "A"

@@ -16,7 +16,7 @@ namespace {
 enum class Situation {
   Operator,
   LoginPrompt,
-  LoginPromptLabelHidden,  // the prompt after Enter with an empty entry
+  LoginPromptAfterEmptyEnter,  // the prompt after Enter with an empty entry
   Programmer,
   ProgrammerEnterArmed,  // logged in by a click into the entry box
   OperatorEnterArmed,    // "917" refused by a click into the entry box
@@ -95,7 +95,7 @@ void PasswordFlowsTest::Reach(RunningStation& station, Situation situation) {
       Reach(station, Situation::Operator);
       Click(Ui(w).cmdOperatorProgrammer);
       return;
-    case Situation::LoginPromptLabelHidden:
+    case Situation::LoginPromptAfterEmptyEnter:
       Reach(station, Situation::LoginPrompt);
       PressEnter(w);
       return;
@@ -163,11 +163,11 @@ void PasswordFlowsTest::Transition_data() {
   QTest::newRow("prompt, Enter, wrong entry: Operator, entry emptied")
       << p << S::LoginPrompt << QStringLiteral("917") << E::Enter << op << nothing << false << none
       << none << Saved::No << none << none;
-  QTest::newRow("prompt, Enter, empty entry, password stored: label hidden, file rewritten")
-      << p << S::LoginPrompt << none << E::Enter << op << QStringList{entry_box} << false << none
-      << none << Saved::Unchanged << none << none;
-  QTest::newRow("prompt, Enter, empty entry, no password: nothing shown changes")
-      << none << S::LoginPrompt << none << E::Enter << op << prompt << false << none << none
+  QTest::newRow("prompt, Enter, empty entry, password stored: prompt stays, nothing written")
+      << p << S::LoginPrompt << none << E::Enter << op << prompt << true << none << none
+      << Saved::No << none << entry_box;
+  QTest::newRow("prompt, Enter, empty entry, no password: Programmer")
+      << none << S::LoginPrompt << none << E::Enter << prog << nothing << false << none << none
       << Saved::No << none << none;
   QTest::newRow("prompt, click entry, right entry: Programmer, flag still set")
       << p << S::LoginPrompt << p << E::ClickEntry << prog << nothing << true << none << none
@@ -184,8 +184,14 @@ void PasswordFlowsTest::Transition_data() {
   QTest::newRow("prompt, mode button: prompt again, focus back in the entry")
       << p << S::LoginPrompt << QStringLiteral("91") << E::ModeButton << op << prompt << true
       << QStringLiteral("91") << none << Saved::No << none << entry_box;
-  QTest::newRow("prompt with label hidden, click entry, right entry: Programmer")
-      << p << S::LoginPromptLabelHidden << p << E::ClickEntry << prog << nothing << false << none
+  QTest::newRow("prompt after an empty Enter, Enter, right entry: Programmer")
+      << p << S::LoginPromptAfterEmptyEnter << p << E::Enter << prog << nothing << false << none
+      << none << Saved::No << none << none;
+  QTest::newRow("prompt after an empty Enter, Enter, wrong entry: Operator")
+      << p << S::LoginPromptAfterEmptyEnter << QStringLiteral("917") << E::Enter << op << nothing
+      << false << none << none << Saved::No << none << none;
+  QTest::newRow("prompt after an empty Enter, click entry, right entry: Programmer")
+      << p << S::LoginPromptAfterEmptyEnter << p << E::ClickEntry << prog << nothing << true << none
       << none << Saved::No << none << none;
   QTest::newRow("Programmer, mode button: Operator")
       << p << S::Programmer << none << E::ModeButton << op << nothing << false << none << none

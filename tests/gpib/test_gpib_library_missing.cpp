@@ -11,13 +11,13 @@
 #include "ui/station/QuarvilTest.h"
 
 // The station where linux-gpib is not installed: the library cannot be loaded, every call fails
-// as a driver error, and the operator is told why once per Load Test.
+// as a driver error, and the operator is told why once per Load Test, which then ends.
 class GpibLibraryMissingTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase();
   void CallsFailAsDriverErrors();
-  void LoadTestExplainsOnceThenReportsEachCall();
+  void LoadTestExplainsOnceAndStops();
   void CardClearNeedsNoLibrary();
 };
 
@@ -56,7 +56,7 @@ void GpibLibraryMissingTest::CallsFailAsDriverErrors() {
   QVERIFY(driver.Status().Failed());
 }
 
-void GpibLibraryMissingTest::LoadTestExplainsOnceThenReportsEachCall() {
+void GpibLibraryMissingTest::LoadTestExplainsOnceAndStops() {
   StationDir dir;
   WriteStation(dir, true);
   LinuxGpibDriver driver;
@@ -67,16 +67,15 @@ void GpibLibraryMissingTest::LoadTestExplainsOnceThenReportsEachCall() {
   QVERIFY(station.Load());
 
   const QList<ScriptedDialogs::Shown>& shown = station.dialogs.messages;
-  QCOMPARE(shown.size(), 8);
-  const QStringList reports = {Report("Error SendIFC."), Report("Error Sending Command Line."),
-                               Report("Error Sending Command Line.")};
-  for (const int first : {0, 4}) {
+  // Each load: the note, saying that the load makes no further call, and the first call's report.
+  QCOMPARE(shown.size(), 4);
+  for (const int first : {0, 2}) {
     const QString& note = shown[first].text;
     QVERIFY2(note.startsWith("The GPIB library could not be loaded: libgpib.so.0"),
              qPrintable(note));
-    QVERIFY(note.endsWith("\r\nClear \"Card Installed\" to load tests without a GPIB board."));
+    QVERIFY2(note.endsWith("\r\nThis load makes no further call on board 0."), qPrintable(note));
     QCOMPARE(shown[first].title, QStringLiteral("Error"));
-    for (int i = 0; i < 3; ++i) QCOMPARE(shown[first + 1 + i].text, reports[i]);
+    QCOMPARE(shown[first + 1].text, Report("Error SendIFC."));
   }
   QCOMPARE(Ui(station.window()).ReadingsList->count(), 6);
 }

@@ -153,7 +153,7 @@ void ChangeHistoryTest::RenamedTestIsFoundUnderEitherId() {
     QVERIFY2(run.out.contains("change  \"A-2\"  via window\n    CmdID: \"A\" -> \"A-2\"\n"),
              run.out.constData());
   }
-  QCOMPARE(RunTool({"history", "B"}).out, QByteArray());
+  QCOMPARE(RunTool({"history", "B"}).out, QByteArray("No changes recorded for B.\n"));
 }
 
 void ChangeHistoryTest::FailedStoreLeavesNeitherChangeNorHistory_data() {

@@ -96,8 +96,9 @@ void LibraryCliTest::ExitStatusAndOutput_data() {
                                   << QByteArray() << 0
                                   << QByteArray("0 added, 0 changed, 1 unchanged, 1 deleted\n")
                                   << QString() << false;
-  QTest::newRow("history of one test")
-      << QStringList{"history", "NONE"} << QByteArray() << 0 << QByteArray() << QString() << true;
+  QTest::newRow("history of a test without changes")
+      << QStringList{"history", "NONE"} << QByteArray() << 0
+      << QByteArray("No changes recorded for NONE.\n") << QString() << true;
 }
 
 void LibraryCliTest::ExitStatusAndOutput() {

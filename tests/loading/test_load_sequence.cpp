@@ -109,6 +109,7 @@ class LoadSequenceTest : public QObject {
   void FailedCallsAreReportedAndSequenceGoesOn();
   void UnnamedErrorCodeLeavesOutIberrLine();
   void DriverNoteComesOnceBeforeTheFirstReport();
+  void DriverThatCannotBeSetUpEndsTheLoad();
   void RefusesLoadThatCannotBeSentFaithfully_data();
   void RefusesLoadThatCannotBeSentFaithfully();
   void TraceProblemIsToldAfterTheLoad();
@@ -292,18 +293,35 @@ void LoadSequenceTest::UnnamedErrorCodeLeavesOutIberrLine() {
 
 void LoadSequenceTest::DriverNoteComesOnceBeforeTheFirstReport() {
   Load load(Typical());
+  load.board.setup_failure = QStringLiteral("The device file /dev/gpib0 does not exist.");
+  const GpibStatus failed = Status(0x8000, 4, 0);
+  load.board.next_statuses = {failed, {}, failed, {}, failed, {}};
+
+  QVERIFY(load.Run());
+
+  const QString report =
+      "\r\nibsta = &H8000 < ERR>\r\niberr = EARG <Invalid argument>\r\nibcnt = 0x0";
+  QCOMPARE(load.sink.boxes,
+           (QStringList{"The device file /dev/gpib0 does not exist.", "Error SendIFC." + report,
+                        "Error Sending Command Line." + report,
+                        "Error Sending Command Line." + report}));
+  QCOMPARE(load.sink.calls_before_box, (QList<qsizetype>{1, 1, 3, 5}));
+}
+
+void LoadSequenceTest::DriverThatCannotBeSetUpEndsTheLoad() {
+  Load load(Typical());
   load.board.setup_failure = QStringLiteral("The GPIB library could not be loaded: gone.");
   const GpibStatus failed = Status(0x8000, 0, 0);
-  load.board.next_statuses = {failed, {}, failed, {}, failed, {}};
+  load.board.next_statuses = {failed, failed, failed, failed, failed, failed};
 
   QVERIFY(load.Run());
 
   const QString report = "\r\nibsta = &H8000 < ERR>\r\niberr = EDVR <DOS Error>\r\nibcnt = 0x0";
   QCOMPARE(load.sink.boxes,
-           (QStringList{"The GPIB library could not be loaded: gone.", "Error SendIFC." + report,
-                        "Error Sending Command Line." + report,
-                        "Error Sending Command Line." + report}));
-  QCOMPARE(load.sink.calls_before_box, (QList<qsizetype>{1, 1, 3, 5}));
+           (QStringList{"The GPIB library could not be loaded: gone.\r\nThis load makes no "
+                        "further call on board 0.",
+                        "Error SendIFC." + report}));
+  QCOMPARE(CallNames(load.board.calls), QStringList{"SendIFC"});
 }
 
 void LoadSequenceTest::RefusesLoadThatCannotBeSentFaithfully_data() {

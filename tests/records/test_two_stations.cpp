@@ -1,5 +1,6 @@
 // Two stations on one test database, each with its own connections: a record changed at one
-// station while the other shows it with typed changes, and the same new ID added at both.
+// station while the other shows it with typed changes, the same new ID added at both, and another
+// program's changes (an import) shown at a running station without a command.
 
 #include <QTest>
 #include <QWindow>
@@ -41,6 +42,7 @@ class TwoStationsTest : public QObject {
   void StoringOverAnotherStationsChangeAsks_data();
   void StoringOverAnotherStationsChangeAsks();
   void SameNewIdAddedAtBothStationsGivesOneRecord();
+  void AnotherProgramsChangesShowWithoutACommand();
 };
 
 void TwoStationsTest::initTestCase_data() { test_backend::AddRows(); }
@@ -127,6 +129,25 @@ void TwoStationsTest::SameNewIdAddedAtBothStationsGivesOneRecord() {
   QCOMPARE(ListTexts(one->window()), (QStringList{"A", "B", "C", "N"}));
   QCOMPARE(one->dialogs.messages.size(), 1);  // the question, and no failure
   QCOMPARE(two.dialogs.messages.size(), 1);
+}
+
+void TwoStationsTest::AnotherProgramsChangesShowWithoutACommand() {
+  constexpr int kLiveWaitMs = 5000;
+  StationDir dir;
+  auto station = StartStation(dir, kTwoLineRecords);
+  Choose(*station, QStringLiteral("B"));
+
+  // As an import with --replace would: one test removed, one changed, one added.
+  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'A'"));
+  dir.ExecuteSql(QStringLiteral("UPDATE Commands SET CommandDetail1 = 'AMPL 1' WHERE CmdID = 'B'"));
+  dir.ExecuteSql(QStringLiteral("INSERT INTO Commands (CmdID) VALUES ('D')"));
+
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(station->window()), (QStringList{"B", "C", "D"}),
+                            kLiveWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(Shown(station->window()).CommandDetail1, QStringLiteral("AMPL 1"),
+                            kLiveWaitMs);
+  QCOMPARE(SelectedTexts(station->window()), QStringList{"B"});
+  QVERIFY(station->dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TwoStationsTest)

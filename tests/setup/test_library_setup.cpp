@@ -2,6 +2,7 @@
 // library's table, key, index and trigger (again changing nothing), refusing a "Commands" table of
 // another shape, and copying a station's tests into the library.
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,6 +56,7 @@ class LibrarySetupTest : public QObject {
   void RefusesCommandsTableOfAnotherShape_data();
   void RefusesCommandsTableOfAnotherShape();
   void RefusesPasswordInTheAddress();
+  void StationRoleSetsUpStationOnCompleteLibrary();
   void CopiesStationTestsInOrderAllOrNothing();
 };
 
@@ -149,6 +151,69 @@ void LibrarySetupTest::RefusesPasswordInTheAddress() {
   QVERIFY(!QDir(folders.filePath(QStringLiteral("s"))).exists());
 }
 
+void LibrarySetupTest::StationRoleSetsUpStationOnCompleteLibrary() {
+  ScratchLibrary library;
+  QTemporaryDir folders;
+  QCOMPARE(RunSetup({"--library", library.Uri(), folders.filePath(QStringLiteral("first"))}).status,
+           0);
+  const QStringList made = Structure(library);
+  const QString role = QStringLiteral("setup_station_%1").arg(QCoreApplication::applicationPid());
+  library.Exec(
+      QStringLiteral(R"(DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN )"
+                     R"(CREATE ROLE %1 LOGIN; END IF; END$$;)")
+          .arg(role));
+  QString as_station = library.Uri();
+  as_station.replace(QStringLiteral("//postgres@"), QStringLiteral("//%1@").arg(role));
+
+  // The station's own role may not alter the table: it checks it, and names the grants it lacks.
+  const QString second = folders.filePath(QStringLiteral("second"));
+  const CommandRun ungranted = RunSetup({"--library", as_station, second});
+  QCOMPARE(ungranted.status, 0);
+  QVERIFY2(ungranted.err.isEmpty(), qPrintable(ungranted.err));
+  QVERIFY2(ungranted.out.contains(
+               QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO "%1";)")
+                   .arg(role)),
+           qPrintable(ungranted.out));
+  QVERIFY2(ungranted.out.contains(
+               QStringLiteral(R"(GRANT SELECT, INSERT ON "CommandsHistory" TO "%1";)").arg(role)),
+           qPrintable(ungranted.out));
+  QCOMPARE(Structure(library), made);
+
+  // The station started there names the grant it lacks.
+  const QString previous = QDir::currentPath();
+  QDir::setCurrent(second);
+  {
+    RunningStation station;
+    station.Start();
+    QVERIFY(!station.dialogs.messages.isEmpty());
+    const QString said = station.dialogs.messages.front().text;
+    QVERIFY2(said.contains(QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands")")),
+             qPrintable(said));
+    QVERIFY2(!said.contains(u'\t') && !said.contains(u'\n'), qPrintable(said));
+  }
+  QDir::setCurrent(previous);
+
+  // With the grants given, the station's role sets up the next station without a word more.
+  library.Exec(QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"
+                              R"(GRANT SELECT, INSERT ON "CommandsHistory" TO %1;)")
+                   .arg(role));
+  const CommandRun granted =
+      RunSetup({"--library", as_station, folders.filePath(QStringLiteral("third"))});
+  QCOMPARE(granted.status, 0);
+  QVERIFY2(!granted.out.contains(QStringLiteral("GRANT")), qPrintable(granted.out));
+  library.Exec(QStringLiteral(R"(REVOKE ALL ON "Commands", "CommandsHistory" FROM %1)").arg(role));
+
+  // On a library still to be made, the station's role is told to run the setup with --as.
+  ScratchLibrary empty;
+  empty.Exec(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC"));
+  QString empty_as_station = empty.Uri();
+  empty_as_station.replace(QStringLiteral("//postgres@"), QStringLiteral("//%1@").arg(role));
+  const CommandRun refused =
+      RunSetup({"--library", empty_as_station, folders.filePath(QStringLiteral("fourth"))});
+  QCOMPARE(refused.status, 1);
+  QVERIFY2(refused.err.contains(QStringLiteral("--as")), qPrintable(refused.err));
+}
+
 void LibrarySetupTest::CopiesStationTestsInOrderAllOrNothing() {
   test_backend::Use(Backend::Sqlite);
   StationDir sqlite_station;
@@ -166,6 +231,12 @@ void LibrarySetupTest::CopiesStationTestsInOrderAllOrNothing() {
   QCOMPARE(
       library.Column(QStringLiteral(R"(SELECT count(*) FROM "Commands" WHERE "CmdID" IS NULL)")),
       QStringList{"1"});
+  // Recorded as an import is: each test added, then the copy itself.
+  const QString actions =
+      QStringLiteral(R"(SELECT "Action" || ' ' || coalesce("CmdID", '-') FROM "CommandsHistory" )"
+                     R"(ORDER BY "ChangeID")");
+  const QStringList recorded = {"add C", "add A", "add B", "add -", "import -"};
+  QCOMPARE(library.Column(actions), recorded);
 
   // Copying again would add each test a second time: refused, naming the IDs, nothing copied.
   library.Exec(QStringLiteral(R"(DELETE FROM "Commands" WHERE "CmdID" IS DISTINCT FROM 'A')"));
@@ -174,6 +245,7 @@ void LibrarySetupTest::CopiesStationTestsInOrderAllOrNothing() {
   QVERIFY2(again.err.contains(QStringLiteral("(\"A\")")), qPrintable(again.err));
   QVERIFY2(again.err.contains(QStringLiteral("Nothing was copied")), qPrintable(again.err));
   QCOMPARE(library.Records(), QList<TestRecord>{kA});
+  QCOMPARE(library.Column(actions), recorded);
 }
 
 QTEST_MAIN(LibrarySetupTest)

@@ -21,6 +21,11 @@ const std::vector<AccessModel::Row>& AccessModel::Table() {
       {ModeButton, C::ModeIsProgrammer, {S::ApplyOperator}},
       {Enter, C::EntryFilledAndMatches, {S::HideEntry, S::ApplyProgrammer, S::Disarm}},
       {Enter, C::EntryFilledAndDiffers, {S::HideEntry, S::Disarm, S::EmptyEntry}},
+      // Enter before anything is typed leaves the log-in prompt as it is, still armed, and writes
+      // nothing: the right password typed next must still log in. Where no password is stored,
+      // the empty entry is the right one.
+      {Enter, C::PromptOpenEntryEmptyPasswordFilled, {S::ShowEntry, S::Arm}},
+      {Enter, C::PromptOpenEntryEmptyPasswordEmpty, {S::HideEntry, S::ApplyProgrammer, S::Disarm}},
       // An empty entry ends a password change, unless the new password is empty: only a click
       // into the box saves that.
       {Enter, C::EntryEmptyPasswordFilled, {S::HidePassword, S::SaveAndSettle, S::Disarm}},
@@ -85,6 +90,10 @@ bool AccessModel::Holds(Condition condition) const {
       return !entry_empty && Matches(view_.entry);
     case Condition::EntryFilledAndDiffers:
       return !entry_empty && !Matches(view_.entry);
+    case Condition::PromptOpenEntryEmptyPasswordFilled:
+      return PromptOnlyOpen() && entry_empty && !StandsForEmpty();
+    case Condition::PromptOpenEntryEmptyPasswordEmpty:
+      return PromptOnlyOpen() && entry_empty && StandsForEmpty();
     case Condition::EntryEmptyPasswordFilled:
       return entry_empty && !StandsForEmpty();
     case Condition::EntryEmptyPasswordEmpty:
@@ -152,6 +161,11 @@ void AccessModel::Run(Step step) {
 
 bool AccessModel::Matches(const QString& entry) const {
   return edited_ ? typed_ == entry : stored_.Matches(entry);
+}
+
+bool AccessModel::PromptOnlyOpen() const {
+  // A password change left open under the prompt is still finished by Enter.
+  return view_.entry_shown && !view_.password_shown;
 }
 
 bool AccessModel::StandsForEmpty() const { return edited_ ? typed_.isEmpty() : stored_.IsEmpty(); }

@@ -84,6 +84,8 @@ class AccessModel {
     ModeIsProgrammer,
     EntryFilledAndMatches,
     EntryFilledAndDiffers,
+    PromptOpenEntryEmptyPasswordFilled,
+    PromptOpenEntryEmptyPasswordEmpty,
     EntryEmptyPasswordFilled,
     EntryEmptyPasswordEmpty,
     EntryMatches,
@@ -112,6 +114,8 @@ class AccessModel {
   bool Holds(Condition condition) const;
   bool Matches(const QString& entry) const;
   bool StandsForEmpty() const;
+  // The log-in prompt is shown, and no password change is open with it.
+  bool PromptOnlyOpen() const;
   // The typed password's hash, made once for each text.
   Result<StoredPassword> TypedHash() const;
   // The password the box stands for; nothing, with the failure in the view, when a typed password

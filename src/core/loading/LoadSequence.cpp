@@ -152,21 +152,33 @@ void LoadSequence::Returned(const BusOutcomes& outcomes) {
     Finish();
     return;
   }
-  Report(*failed, steps_[failed_step].failure_text);
-  if (stopped_) {
+  // A driver whose setup failed (linux-gpib's library could not be loaded) fails every later
+  // call on the board the same way: one report says it all, and the load ends there.
+  const bool board_unusable = IsSetupFailure(*failed);
+  Report(*failed, steps_[failed_step], board_unusable);
+  if (stopped_ || board_unusable) {
     Finish();
     return;
   }
   RunFrom(next_step_, true);
 }
 
-void LoadSequence::Report(const BusOutcome& outcome, const QString& failure_text) {
+bool LoadSequence::IsSetupFailure(const BusOutcome& outcome) {
+  return !outcome.setup_failure.isEmpty() && outcome.status.iberr == GpibDriver::kEdvr;
+}
+
+void LoadSequence::Report(const BusOutcome& outcome, const Step& step, bool board_unusable) {
   // A driver that fails every call for one reason (no library, no configuration) says why once.
   if (!outcome.setup_failure.isEmpty() && !note_shown_) {
     note_shown_ = true;
-    sink_.ShowError(outcome.setup_failure);
+    QString note = outcome.setup_failure;
+    if (board_unusable) {
+      note +=
+          QStringLiteral("\r\nThis load makes no further call on board %1.").arg(step.call.board);
+    }
+    sink_.ShowError(note);
   }
-  sink_.ShowError(GpibErrorMessage(failure_text, outcome.status));
+  sink_.ShowError(GpibErrorMessage(step.failure_text, outcome.status));
 }
 
 void LoadSequence::Finish() {

@@ -44,8 +44,9 @@ class LoadSink {
 // and sends the test's two command lines to that slot's primary address. A call that fails is
 // reported (after the driver's note on why calls fail, once per load), unit 0 is taken offline,
 // and the sequence goes on with its next call: each report is answered before the next call goes
-// out. Everything that would stop a load is found before its first call, so that an instrument
-// never gets part of a test.
+// out. A call that failed because the driver could not be set up at all (linux-gpib's library
+// missing) ends the load instead, and the note says so. Everything that would stop a load is found
+// before its first call, so that an instrument never gets part of a test.
 //
 // The calls go through a BusPort, which may make them on another thread; the sequence then goes
 // on from the caller's event loop. One object runs one load.
@@ -76,7 +77,9 @@ class LoadSequence {
   bool PlanCalls();
   void RunFrom(std::size_t step, bool offline_first);
   void Returned(const BusOutcomes& outcomes);
-  void Report(const BusOutcome& outcome, const QString& failure_text);
+  // A failed call whose driver could not be set up for it (ERR with EDVR and the driver's note).
+  static bool IsSetupFailure(const BusOutcome& outcome);
+  void Report(const BusOutcome& outcome, const Step& step, bool board_unusable);
   void Finish();
 
   LoadInputs inputs_;

@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <QByteArray>
+#include <QStringList>
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -15,8 +16,43 @@ struct ConninfoOptions {
 };
 
 QString LibpqMessage(const char* message) {
-  // libpq's messages end in a line break and may run over several lines.
-  return QString::fromUtf8(message).trimmed().replace(QStringLiteral("\n"), QStringLiteral(" "));
+  // libpq's messages end in a line break and may run over several lines, some indented by a tab
+  // and some a sentence of their own without a full stop before the break; a message box shows
+  // them as one paragraph.
+  QString joined;
+  for (const QString& raw : QString::fromUtf8(message).split(u'\n')) {
+    const QString line = raw.simplified();
+    if (line.isEmpty()) continue;
+    if (!joined.isEmpty()) {
+      const bool sentence_ends = joined.endsWith(u'.') || joined.endsWith(u':') ||
+                                 joined.endsWith(u'?') || joined.endsWith(u'!');
+      const bool sentence_starts = line.front().isUpper();
+      joined += sentence_starts && !sentence_ends ? QStringLiteral(". ") : QStringLiteral(" ");
+    }
+    joined += line;
+  }
+  return joined;
+}
+
+// The GRANT a statement refused on one of the station's tables needs, for a station role the
+// library's owner has not given its rights yet; empty for any other failure (a schema's refusal
+// may want USAGE or CREATE, which the message does not tell).
+QString MissingGrant(const PgResult& result, const QString& role) {
+  const char* state = PQresultErrorField(result.Handle(), PG_DIAG_SQLSTATE);
+  if (state == nullptr || qstrcmp(state, "42501") != 0) return {};
+  const QString reason = QString::fromUtf8(PQresultErrorMessage(result.Handle()));
+  // "must be owner of table" is refused as well, and no GRANT gives that.
+  if (!reason.contains(QLatin1String("permission denied for table"))) return {};
+  const QString quoted_role =
+      QStringLiteral("\"%1\"").arg(QString(role).replace(u'"', QStringLiteral("\"\"")));
+  if (reason.contains(QLatin1String("CommandsHistory"))) {
+    return QStringLiteral("GRANT SELECT, INSERT ON \"CommandsHistory\" TO %1;").arg(quoted_role);
+  }
+  if (reason.contains(QLatin1String("Commands"))) {
+    return QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON \"Commands\" TO %1;")
+        .arg(quoted_role);
+  }
+  return {};
 }
 
 }  // namespace
@@ -24,6 +60,18 @@ QString LibpqMessage(const char* message) {
 bool IsLibraryLocation(const QString& location) {
   return location.startsWith(QLatin1String("postgresql://")) ||
          location.startsWith(QLatin1String("postgres://"));
+}
+
+QString LibraryLocationUser(const QString& location) {
+  ConninfoOptions parsed;
+  parsed.options = PQconninfoParse(location.toUtf8().constData(), nullptr);
+  if (parsed.options == nullptr) return {};
+  for (const PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
+    if (qstrcmp(option->keyword, "user") == 0 && option->val != nullptr) {
+      return QString::fromUtf8(option->val);
+    }
+  }
+  return {};
 }
 
 Result<void> CheckLibraryLocation(const QString& location) {
@@ -197,7 +245,16 @@ Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>&
     }
   }
   if (!succeeded(result)) {
-    return Failure(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
+    Fault failure = Failure(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
+    const QString grant = MissingGrant(result, QString::fromUtf8(PQuser(conn_)));
+    if (!grant.isEmpty()) {
+      if (!failure.message.endsWith(u'.')) failure.message += u'.';
+      failure.message += QStringLiteral(
+                             " The role %1 lacks a right that the library's owner gives it on "
+                             "the server: %2")
+                             .arg(QString::fromUtf8(PQuser(conn_)), grant);
+    }
+    return failure;
   }
   return result;
 }

@@ -20,6 +20,9 @@ bool IsLibraryLocation(const QString& location);
 // password, which belongs in libpq's own places (the station never keeps one in its files).
 Result<void> CheckLibraryLocation(const QString& location);
 
+// The role a library location names (its user), empty when it names none.
+QString LibraryLocationUser(const QString& location);
+
 // The result of one statement; values as text, a missing value read as empty text.
 class PgResult {
  public:

@@ -119,6 +119,11 @@ class RecordView {
   QString StoreName() const;
   // The server session through which this view stores (see TestTable::SessionId).
   int SessionId() const { return table_ != nullptr ? table_->SessionId() : 0; }
+  // See TestTable::OthersChangeCount; nothing while no table is open.
+  Result<std::optional<std::int64_t>> OthersChangeCount() const {
+    if (table_ == nullptr) return std::optional<std::int64_t>();
+    return table_->OthersChangeCount();
+  }
 
   // The typed changes dropped since the last call, if any.
   std::optional<DroppedEdits> TakeDroppedEdits();

@@ -132,6 +132,14 @@ Result<std::optional<std::int64_t>> SqliteTestTable::SeekId(const QString& id) {
   return FirstKey(std::move(query));
 }
 
+Result<std::optional<std::int64_t>> SqliteTestTable::OthersChangeCount() {
+  // SQLite's data_version moves with every commit of another connection to the file.
+  ASSIGN_OR_RETURN(SqliteStatement query, SqliteStatement::Prepare(*db_, "PRAGMA data_version"));
+  ASSIGN_OR_RETURN(const bool row, query.Step());
+  if (!row) return std::optional<std::int64_t>();
+  return std::optional<std::int64_t>(query.Int64(0));
+}
+
 Result<QStringList> SqliteTestTable::AllIds() {
   QStringList ids;
   // No order asked: SQLite then reads the IDs from the index CmdID alone, a third of the table's

@@ -14,6 +14,7 @@ class SqliteTestTable : public TestTable {
 
   QString Name() const override { return db_->Path(); }
   Result<void> CheckSchema() override;
+  Result<std::optional<std::int64_t>> OthersChangeCount() override;
   Result<void> SetLockWait(std::chrono::milliseconds wait) override;
 
   Result<std::optional<StoredRow>> Read(std::int64_t key) override;

@@ -3,6 +3,7 @@
 #include "core/common/Dialogs.h"
 #include "core/records/LibraryWatch.h"
 #include "core/records/PgConnection.h"
+#include "core/records/SqliteWatch.h"
 #include "core/records/StoreFailure.h"
 #include "core/records/TestListView.h"
 #include "core/text/MessageText.h"
@@ -31,7 +32,11 @@ TestCommands::~TestCommands() = default;
 
 void TestCommands::WatchLibrary() {
   watching_library_ = IsLibraryLocation(main_.DatabaseName());
-  if (!watching_library_) return;
+  if (!watching_library_) {
+    file_watch_ = std::make_unique<SqliteWatch>(main_);
+    connect(file_watch_.get(), &SqliteWatch::Changed, this, [this] { live_changes_.start(); });
+    return;
+  }
   Result<std::unique_ptr<LibraryWatch>> watch = LibraryWatch::Open(main_.DatabaseName());
   if (!watch) {
     // Reached a moment ago by the start-up: the next command tries again.
@@ -68,7 +73,10 @@ void TestCommands::ShowLiveChanges() {
 }
 
 void TestCommands::CatchUpWithLibrary() {
-  if (!watching_library_) return;
+  if (!watching_library_) {
+    if (changes_waiting_) ShowLiveChanges();
+    return;
+  }
   if (watch_ == nullptr) {
     WatchLibrary();
     if (watch_ == nullptr) return;

@@ -11,6 +11,7 @@
 
 class Dialogs;
 class LibraryWatch;
+class SqliteWatch;
 class TestListView;
 
 // The test list, Add/Find and Delete of the station: choosing a test in the list shows it
@@ -25,7 +26,8 @@ class TestListView;
 // On a shared test library, changes stored by other stations are shown as they arrive: the list
 // is rebuilt keeping its selection, and the shown test is read anew unless typed changes are
 // pending in it. While the library cannot be heard from, the list is marked stale; the next
-// command connects again and rebuilds it.
+// command connects again and rebuilds it. On a SQLite file, the changes other programs commit to
+// it (an import by the library tool) are shown the same way, within a second.
 class TestCommands : public QObject {
   Q_OBJECT
  public:
@@ -41,8 +43,9 @@ class TestCommands : public QObject {
   void AddOrFindTest();
   void DeleteTest();
 
-  // Listens for other stations' changes when the main view's database is a shared test library;
-  // for when the record store has been opened.
+  // Listens for other stations' changes when the main view's database is a shared test library,
+  // and watches a SQLite file for other programs' changes; for when the record store has been
+  // opened.
   void WatchLibrary();
 
   // Steps of the commands.
@@ -93,6 +96,7 @@ class TestCommands : public QObject {
   TestListView& list_;
   ConflictQuestion conflict_question_;
   std::unique_ptr<LibraryWatch> watch_;
+  std::unique_ptr<SqliteWatch> file_watch_;
   bool watching_library_ = false;
   QTimer live_changes_;      // gathers a burst of changes into one rebuild
   bool in_command_ = false;  // changes that arrive meanwhile wait for the command's end

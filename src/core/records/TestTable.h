@@ -66,6 +66,13 @@ class TestTable {
   // none (a SQLite file).
   virtual int SessionId() const { return 0; }
 
+  // A count that moves whenever another connection (another program, another station on the same
+  // file) commits a change to the database, and never for this connection's own; nothing where
+  // the engine tells of changes another way (a library's notifications).
+  virtual Result<std::optional<std::int64_t>> OthersChangeCount() {
+    return std::optional<std::int64_t>();
+  }
+
   // How long a statement waits for another connection that holds the table locked.
   virtual Result<void> SetLockWait(std::chrono::milliseconds wait) = 0;
 

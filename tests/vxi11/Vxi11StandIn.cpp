@@ -7,8 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// The RPC library first: its other headers build on it.
-#include <rpc/pmap_prot.h>
+// The RPC library, its portmapper's messages (pmap_prot) with it.
 #include <rpc/rpc.h>
 
 #include <cstdlib>

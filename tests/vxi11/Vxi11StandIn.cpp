@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,7 +76,11 @@ struct Vxi11StandIn::Handlers {
   static Vxi11StandIn* current;
 
   static std::mutex& Mutex() { return current->mutex_; }
-  static bool Silent() { return current->silent_; }
+  // A silent stand-in takes the call, notes it, and never answers.
+  static bool Unanswered(const char* procedure) {
+    if (current->silent_) current->Log(QLatin1String(procedure) + QStringLiteral(" unanswered"));
+    return current->silent_;
+  }
 
   // The link's name, or empty after setting `error` for a link it does not know.
   static QString LinkOf(long lid, long* error) {
@@ -263,10 +268,10 @@ Vxi11StandIn* Vxi11StandIn::Handlers::current = nullptr;
 namespace {
 
 template <typename Result>
-bool_t Answer(Result* result, const std::function<bool()>& handle) {
+bool_t Answer(const char* procedure, Result* result, const std::function<bool()>& handle) {
   std::memset(result, 0, sizeof *result);
   const std::lock_guard lock(Vxi11StandIn::Handlers::Mutex());
-  if (Vxi11StandIn::Handlers::Silent()) return FALSE;
+  if (Vxi11StandIn::Handlers::Unanswered(procedure)) return FALSE;
   return handle() ? TRUE : FALSE;
 }
 
@@ -275,32 +280,32 @@ using H = Vxi11StandIn::Handlers;
 }  // namespace
 
 bool_t create_link_1_svc(Create_LinkParms* parms, Create_LinkResp* result, svc_req* /*req*/) {
-  return Answer(result, [&] { return H::CreateLink(parms, result); });
+  return Answer("create_link", result, [&] { return H::CreateLink(parms, result); });
 }
 bool_t device_write_1_svc(Device_WriteParms* parms, Device_WriteResp* result, svc_req* /*req*/) {
-  return Answer(result, [&] { return H::Write(parms, result); });
+  return Answer("device_write", result, [&] { return H::Write(parms, result); });
 }
 bool_t device_read_1_svc(Device_ReadParms* parms, Device_ReadResp* result, svc_req* /*req*/) {
-  return Answer(result, [&] { return H::Read(parms, result); });
+  return Answer("device_read", result, [&] { return H::Read(parms, result); });
 }
 bool_t device_readstb_1_svc(Device_GenericParms* parms, Device_ReadStbResp* result,
                             svc_req* /*req*/) {
-  return Answer(result, [&] { return H::ReadStatusByte(parms, result); });
+  return Answer("device_readstb", result, [&] { return H::ReadStatusByte(parms, result); });
 }
 bool_t device_clear_1_svc(Device_GenericParms* parms, Device_Error* result, svc_req* /*req*/) {
-  return Answer(result, [&] { return H::Clear(parms, result); });
+  return Answer("device_clear", result, [&] { return H::Clear(parms, result); });
 }
 bool_t device_docmd_1_svc(Device_DocmdParms* parms, Device_DocmdResp* result, svc_req* /*req*/) {
-  return Answer(result, [&] { return H::DoCommand(parms, result); });
+  return Answer("device_docmd", result, [&] { return H::DoCommand(parms, result); });
 }
 bool_t destroy_link_1_svc(Device_Link* lid, Device_Error* result, svc_req* /*req*/) {
-  return Answer(result, [&] { return H::DestroyLink(lid, result); });
+  return Answer("destroy_link", result, [&] { return H::DestroyLink(lid, result); });
 }
 
 // What the station never asks: not supported here.
 namespace {
-bool_t Unsupported(Device_Error* result) {
-  return Answer(result, [&] {
+bool_t Unsupported(const char* procedure, Device_Error* result) {
+  return Answer(procedure, result, [&] {
     result->error = 8;
     return true;
   });
@@ -309,30 +314,30 @@ bool_t Unsupported(Device_Error* result) {
 
 bool_t device_trigger_1_svc(Device_GenericParms* /*parms*/, Device_Error* result,
                             svc_req* /*req*/) {
-  return Unsupported(result);
+  return Unsupported("device_trigger", result);
 }
 bool_t device_remote_1_svc(Device_GenericParms* /*parms*/, Device_Error* result, svc_req* /*req*/) {
-  return Unsupported(result);
+  return Unsupported("device_remote", result);
 }
 bool_t device_local_1_svc(Device_GenericParms* /*parms*/, Device_Error* result, svc_req* /*req*/) {
-  return Unsupported(result);
+  return Unsupported("device_local", result);
 }
 bool_t device_lock_1_svc(Device_LockParms* /*parms*/, Device_Error* result, svc_req* /*req*/) {
-  return Unsupported(result);
+  return Unsupported("device_lock", result);
 }
 bool_t device_unlock_1_svc(Device_Link* /*lid*/, Device_Error* result, svc_req* /*req*/) {
-  return Unsupported(result);
+  return Unsupported("device_unlock", result);
 }
 bool_t device_enable_srq_1_svc(Device_EnableSrqParms* /*parms*/, Device_Error* result,
                                svc_req* /*req*/) {
-  return Unsupported(result);
+  return Unsupported("device_enable_srq", result);
 }
 bool_t create_intr_chan_1_svc(Device_RemoteFunc* /*parms*/, Device_Error* result,
                               svc_req* /*req*/) {
-  return Unsupported(result);
+  return Unsupported("create_intr_chan", result);
 }
 bool_t destroy_intr_chan_1_svc(void* /*parms*/, Device_Error* result, svc_req* /*req*/) {
-  return Unsupported(result);
+  return Unsupported("destroy_intr_chan", result);
 }
 
 int device_core_1_freeresult(SVCXPRT* /*transport*/, xdrproc_t xdr_result, caddr_t result) {
@@ -343,6 +348,8 @@ int device_core_1_freeresult(SVCXPRT* /*transport*/, xdrproc_t xdr_result, caddr
 Vxi11StandIn::Vxi11StandIn(QString interface_name) : interface_(std::move(interface_name)) {
   if (Handlers::current != nullptr) qFatal("one VXI-11 stand-in at a time");
   Handlers::current = this;
+  // An answer to a client that has gone must not end the test program.
+  signal(SIGPIPE, SIG_IGN);
   listener_ = Listen(0);
   port_ = LocalPort(listener_);
   if (pipe2(wake_, O_CLOEXEC) != 0) qFatal("no pipe for the VXI-11 stand-in");

@@ -158,6 +158,7 @@ class TestVxi11 : public QObject {
   void StationsDefaultDeadline();
   void LoadTestThroughTheStation();
   void LoadTestReportsAnEmptyAddress();
+  void LoadTestOnASilentGatewayEndsAtTheDeadline();
   void BoardTableArguments_data();
   void BoardTableArguments();
   void SlotNotes_data();
@@ -342,6 +343,7 @@ void TestVxi11::SilentGatewayHoldsNoCallPastTheDeadline() {
   QCOMPARE(board.Send("*RST").ibsta, 0x0120);
 
   gateway.SetSilent(true);
+  gateway.ClearEvents();
   // An answer that never comes: the call ends at the deadline as an I/O time-out.
   const Call lost = board.Send("*CLS");
   QCOMPARE(lost.ibsta, 0xC100);  // ERR, TIMO, CMPL
@@ -349,17 +351,24 @@ void TestVxi11::SilentGatewayHoldsNoCallPastTheDeadline() {
   QVERIFY2(lost.note.contains(QStringLiteral(
                "which did not answer device_write on gpib0,5 within 0.3 s (RPC: Timed out).")),
            qPrintable(lost.note));
-  // The connection is made anew, and the link the silent gateway never makes ends the same way,
-  // as a board that cannot be reached.
-  const Call unreachable = board.Send("*CLS");
-  QCOMPARE(unreachable.ibsta, 0x8100);
-  QCOMPARE(unreachable.iberr, kEneb);
-  QVERIFY2(unreachable.note.contains(QStringLiteral("which did not make the link to gpib0,5: RPC: "
-                                                    "Timed out.")),
-           qPrintable(unreachable.note));
+  // The rest of the load does not wait again: its Send fails at once, the same way.
+  const Call rest = board.Send("*OPC");
+  QCOMPARE(rest.ibsta, lost.ibsta);
+  QCOMPARE(rest.note, lost.note);
+  QCOMPARE(gateway.events(), QStringList{"device_write unanswered"});
+
+  // The next load tries again on a new connection; the link the silent gateway never makes ends
+  // the call as a board that cannot be reached.
+  const Call ifc = board.SendIFC();
+  QCOMPARE(ifc.ibsta, 0x8100);
+  QCOMPARE(ifc.iberr, kEneb);
+  QVERIFY2(ifc.note.contains(QStringLiteral("which did not make the link to gpib0: RPC: "
+                                            "Timed out.")),
+           qPrintable(ifc.note));
 
   gateway.SetSilent(false);
-  QCOMPARE(board.Send("*CLS").ibsta, 0x0120);
+  const QList<Call> load = board.Load("*RST", "*CLS");
+  for (const Call& call : load) QCOMPARE(call.ibsta, 0x0120);
   QCOMPARE(gateway.connections(), 3);
 }
 
@@ -586,6 +595,39 @@ void TestVxi11::LoadTestReportsAnEmptyAddress() {
                .arg(gateway.port()));
   QCOMPARE(messages[1].text, QStringLiteral("Error Sending Command Line.\r\nibsta = &H8100 < ERR "
                                             "CMPL>\r\niberr = ENOL <No Listener>\r\nibcnt = 0x0"));
+}
+
+// The station's kinds with the vxi11 board's deadline shortened.
+void TestVxi11::LoadTestOnASilentGatewayEndsAtTheDeadline() {
+  Vxi11StandIn gateway;
+  gateway.AddInstrument(kInstrument);
+  gateway.SetSilent(true);
+  StationDir dir;
+  WriteGatewayStation(dir, gateway);
+  BoardKinds kinds = StandardBoardKinds();
+  for (BoardKind& kind : kinds) {
+    if (kind.name == QStringLiteral("vxi11")) kind = Vxi11BoardKind(kShortWaits);
+  }
+  RunningStation station(std::move(kinds));
+  QVERIFY(station.Start());
+
+  QVERIFY(station.Load());
+
+  // The note once, then a report for each of the load's calls; only the first waited for the
+  // gateway, which was asked for nothing more.
+  const QString report = QStringLiteral(
+      "\r\nibsta = &H8100 < ERR CMPL>\r\niberr = ENEB <No GPIB board>\r\nibcnt = 0x0");
+  QStringList texts;
+  for (const auto& message : station.dialogs.messages) texts << message.text;
+  QCOMPARE(texts,
+           (QStringList{QStringLiteral("Board 0 is the VXI-11 gateway at 127.0.0.1, device gpib0, "
+                                       "port %1, which did not make the link to gpib0: RPC: Timed "
+                                       "out.")
+                            .arg(gateway.port()),
+                        "Error SendIFC." + report, "Error Sending Command Line." + report,
+                        "Error Sending Command Line." + report}));
+  QCOMPARE(gateway.events(), QStringList{"create_link unanswered"});
+  QCOMPARE(gateway.connections(), 1);
 }
 
 void TestVxi11::BoardTableArguments_data() {

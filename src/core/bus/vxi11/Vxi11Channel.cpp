@@ -6,6 +6,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +35,40 @@ timeval Timeval(qint64 ms) {
   if (ms < 1) ms = 1;
   return {static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
 }
+
+// The RPC library writes with write(): a connection that the gateway reset would raise SIGPIPE,
+// whose default ends the station. While a call is made the signal is held on the calling thread
+// (the write then fails with EPIPE, which the call reports), and one it raised is taken back
+// before the thread's mask is restored.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+    pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+  }
+  ~SigpipeHeld() {
+    if (!was_pending_) {
+      sigset_t pending;
+      sigpending(&pending);
+      if (sigismember(&pending, SIGPIPE) == 1) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipe_, nullptr, &now);
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+
+ private:
+  sigset_t pipe_{};
+  sigset_t previous_{};
+  bool was_pending_ = false;
+};
 
 struct ClientCloser {
   void operator()(CLIENT* client) const { clnt_destroy(client); }
@@ -182,7 +218,6 @@ bool Vxi11Channel::Open(QString* reason, bool* opened_now) {
   Close();
   if (!Connect(reason)) return false;
   *opened_now = true;
-  ++connections_made_;
   return true;
 }
 
@@ -210,6 +245,7 @@ quint16 AskPortmapper(Address address, quint16 portmapper_port, const QDeadlineT
   SetDeadline(client.get(), deadline.remainingTime());
   pmap asked{DEVICE_CORE, DEVICE_CORE_VERSION, IPPROTO_TCP, 0};
   u_long port = 0;
+  const SigpipeHeld held;
   const clnt_stat status =
       clnt_call(client.get(), PMAPPROC_GETPORT, reinterpret_cast<xdrproc_t>(xdr_pmap),
                 reinterpret_cast<char*>(&asked), reinterpret_cast<xdrproc_t>(xdr_u_long),
@@ -281,6 +317,7 @@ Vxi11Reply Vxi11Channel::CreateLink(const QString& device, Vxi11LinkInfo* link) 
   parms.device = name.data();
   Create_LinkResp answer{};
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
+  const SigpipeHeld held;
   const int status = create_link_1(&parms, &answer, connection_->client.get());
   const Vxi11Reply reply = Finished(status, answer.error);
   link->lid = answer.lid;
@@ -293,6 +330,7 @@ Vxi11Reply Vxi11Channel::DestroyLink(long lid, int deadline_ms) {
   Device_Link link = lid;
   Device_Error answer{};
   SetDeadline(connection_->client.get(), deadline_ms);
+  const SigpipeHeld held;
   const int status = destroy_link_1(&link, &answer, connection_->client.get());
   return Finished(status, answer.error);
 }
@@ -308,6 +346,7 @@ Vxi11Reply Vxi11Channel::Write(long lid, const QByteArray& data, bool end, unsig
   parms.data.data_val = const_cast<char*>(data.constData());
   Device_WriteResp answer{};
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
+  const SigpipeHeld held;
   const int status = device_write_1(&parms, &answer, connection_->client.get());
   const Vxi11Reply reply = Finished(status, answer.error);
   *written = reply.transport == Vxi11Reply::Transport::kAnswered ? answer.size : 0;
@@ -325,6 +364,7 @@ Vxi11Reply Vxi11Channel::Read(long lid, unsigned long request_size, QByteArray* 
   parms.termChar = 0;
   Device_ReadResp answer{};
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
+  const SigpipeHeld held;
   const int status = device_read_1(&parms, &answer, connection_->client.get());
   const Vxi11Reply reply = Finished(status, answer.error);
   if (reply.transport == Vxi11Reply::Transport::kAnswered) {
@@ -342,6 +382,7 @@ Vxi11Reply Vxi11Channel::ReadStatusByte(long lid, unsigned char* status_byte) {
   parms.io_timeout = static_cast<u_long>(waits_.io_timeout_ms);
   Device_ReadStbResp answer{};
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
+  const SigpipeHeld held;
   const int status = device_readstb_1(&parms, &answer, connection_->client.get());
   const Vxi11Reply reply = Finished(status, answer.error);
   *status_byte = answer.stb;
@@ -355,6 +396,7 @@ Vxi11Reply Vxi11Channel::Clear(long lid) {
   parms.io_timeout = static_cast<u_long>(waits_.io_timeout_ms);
   Device_Error answer{};
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
+  const SigpipeHeld held;
   const int status = device_clear_1(&parms, &answer, connection_->client.get());
   return Finished(status, answer.error);
 }
@@ -372,6 +414,7 @@ Vxi11Reply Vxi11Channel::DoCommand(long lid, long command, long datasize, const 
   parms.data_in.data_in_val = const_cast<char*>(data_in.constData());
   Device_DocmdResp answer{};
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
+  const SigpipeHeld held;
   const int status = device_docmd_1(&parms, &answer, connection_->client.get());
   const Vxi11Reply reply = Finished(status, answer.error);
   if (reply.transport == Vxi11Reply::Transport::kAnswered) {

@@ -55,8 +55,6 @@ class Vxi11Channel {
   bool Open(QString* reason, bool* opened_now);
   bool IsOpen() const;
   void Close();
-  // How many connections were made, for the tests' view of kept links.
-  int connections_made() const { return connections_made_; }
 
   Vxi11Reply CreateLink(const QString& device, Vxi11LinkInfo* link);
   Vxi11Reply DestroyLink(long lid, int deadline_ms);
@@ -82,5 +80,4 @@ class Vxi11Channel {
   Vxi11Target target_;
   Vxi11Waits waits_;
   std::unique_ptr<Connection> connection_;
-  int connections_made_ = 0;
 };

@@ -49,6 +49,7 @@ bool Vxi11Driver::Link(int address, Vxi11LinkInfo* link) {
     links_.clear();
     status_ = Unreachable();
     note_ = QStringLiteral("%1, which could not be reached: %2.").arg(Described(), reason);
+    GiveUp();
     return false;
   }
   if (opened_now) links_.clear();  // links belong to the connection they were made on
@@ -63,6 +64,7 @@ bool Vxi11Driver::Link(int address, Vxi11LinkInfo* link) {
     status_ = Unreachable();
     note_ = QStringLiteral("%1, which did not make the link to %2: %3.")
                 .arg(Described(), LinkName(key), reply.reason);
+    GiveUp();
     return false;
   }
   if (!Check(reply, "create_link", address, 0)) return false;
@@ -95,6 +97,7 @@ bool Vxi11Driver::Check(const Vxi11Reply& reply, const char* call, int address, 
                   .arg(Described(), QLatin1String(call), link)
                   .arg((waits_.io_timeout_ms + waits_.margin_ms) / 1000.0)
                   .arg(reply.reason);
+      GiveUp();
       return false;
     case Vxi11Reply::Transport::kFailed:
       links_.clear();
@@ -122,6 +125,17 @@ bool Vxi11Driver::OnLink(int address, const char* call, int* count,
   return false;
 }
 
+void Vxi11Driver::GiveUp() {
+  given_up_ = true;
+  given_up_status_ = status_;
+  given_up_note_ = note_;
+}
+
+void Vxi11Driver::Answered(const GpibStatus& status) {
+  status_ = status;
+  given_up_ = false;
+}
+
 void Vxi11Driver::DropLinks() {
   // A gateway frees a channel's links when it closes; destroying them first is the polite way,
   // with no more than the margin's wait for each.
@@ -135,6 +149,7 @@ void Vxi11Driver::DropLinks() {
 
 void Vxi11Driver::SendIFC(std::int16_t /*board*/) {
   note_.clear();
+  given_up_ = false;
   int count = 0;
   const bool done = OnLink(kInterface, target_.IsLanInstrument() ? "device_clear" : "device_docmd",
                            &count, [this](const Vxi11LinkInfo& link) {
@@ -170,6 +185,11 @@ void Vxi11Driver::Send(std::int16_t /*board*/, std::int16_t address, const QByte
     status_ = Failed(kEarg);
     return;
   }
+  if (given_up_) {
+    status_ = given_up_status_;
+    note_ = given_up_note_;
+    return;
+  }
   const QByteArray data = bytes + '\n';
   int count = 0;
   if (OnLink(address, "device_write", &count,
@@ -195,7 +215,7 @@ void Vxi11Driver::Receive(std::int16_t /*board*/, std::int16_t address, QByteArr
     }
     return Vxi11Reply{};
   });
-  if (done) status_ = Done(ControllerInCharge(), count, end);
+  if (done) Answered(Done(ControllerInCharge(), count, end));
 }
 
 void Vxi11Driver::DevClear(std::int16_t /*board*/, std::int16_t address) {
@@ -203,7 +223,7 @@ void Vxi11Driver::DevClear(std::int16_t /*board*/, std::int16_t address) {
   int count = 0;
   if (OnLink(address, "device_clear", &count,
              [this](const Vxi11LinkInfo& link) { return channel_.Clear(link.lid); })) {
-    status_ = Done(ControllerInCharge(), 0);
+    Answered(Done(ControllerInCharge(), 0));
   }
 }
 
@@ -215,7 +235,7 @@ void Vxi11Driver::ReadStatusByte(std::int16_t /*board*/, std::int16_t address,
   if (OnLink(address, "device_readstb", &count,
              [&](const Vxi11LinkInfo& link) { return channel_.ReadStatusByte(link.lid, &byte); })) {
     status_byte = byte;
-    status_ = Done(ControllerInCharge(), 0);
+    Answered(Done(ControllerInCharge(), 0));
   }
 }
 
@@ -286,7 +306,7 @@ void Vxi11Driver::FindLstn(std::int16_t /*board*/, const std::vector<std::int16_
     found.clear();
     if (!ScanByPolls(addresses, found, limit)) return;
   }
-  status_ = Done(ControllerInCharge(), static_cast<int>(found.size()));
+  Answered(Done(ControllerInCharge(), static_cast<int>(found.size())));
 }
 
 void Vxi11Driver::ibonl(int /*unit*/, int value) {

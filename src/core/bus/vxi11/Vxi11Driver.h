@@ -23,6 +23,12 @@
 // board goes. ibonl(…, 0), the reset after an error report, closes the channel: the next call
 // makes it and its links anew.
 //
+// A gateway that stops answering holds one call until its deadline, not every call of a load:
+// after a call ended by a time-out or an unreachable host, the board's Send calls fail at once
+// with that call's status and note, until the next SendIFC (a load's first call) tries the host
+// again. The bus tools' calls always try, and one that succeeds ends the wait as well. (The reset
+// after a report, ibonl offline, comes between the calls of one load, so it does not.)
+//
 // A failed call leaves linux-gpib's status words and a note naming the board, the host, the
 // device and the VXI-11 error with its meaning, which the load shows before its reports.
 class Vxi11Driver : public GpibDriver {
@@ -44,9 +50,6 @@ class Vxi11Driver : public GpibDriver {
   GpibStatus Status() const override { return status_; }
   QString SetupFailure() const override { return note_; }
 
-  // For the tests: connections made so far.
-  int connections_made() const { return channel_.connections_made(); }
-
  private:
   static constexpr int kInterface = -1;  // the links' key of the gateway's interface itself
 
@@ -62,6 +65,9 @@ class Vxi11Driver : public GpibDriver {
   // link to `address`, with `count` bytes moved; false for such a reply.
   bool Check(const Vxi11Reply& reply, const char* call, int address, int count);
   void DropLinks();
+  void GiveUp();
+  // A bus tool's call that the host answered: its status, and the host is tried again.
+  void Answered(const GpibStatus& status);
   int Key(int address) const { return target_.IsLanInstrument() ? kInterface : address; }
   QString LinkName(int key) const;
   QString Described() const;
@@ -79,4 +85,7 @@ class Vxi11Driver : public GpibDriver {
   std::map<int, Vxi11LinkInfo> links_;  // on the channel's present connection
   GpibStatus status_;
   QString note_;
+  bool given_up_ = false;  // the host did not answer or could not be reached: see above
+  GpibStatus given_up_status_;
+  QString given_up_note_;
 };

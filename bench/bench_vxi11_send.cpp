@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kWarmUp = 200;
 constexpr int kMeasured = 5000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 constexpr int kAddress = 5;
 
 double MicrosecondsPerCall(const std::function<void()>& call) {
@@ -109,13 +109,27 @@ int main(int argc, char** argv) {
       gateway.AddInstrument(QStringLiteral("gpib0,5"));
       std::unique_ptr<GpibDriver> driver =
           Vxi11BoardKind().make(0, QStringLiteral("host=127.0.0.1 port=%1").arg(gateway.port()));
-      station.push_back(MicrosecondsPerCall([&] {
-        driver->Send(0, kAddress, line, GpibDriver::kNLend);
-        if (driver->Status().Failed()) qFatal("the station's Send failed");
-      }));
       BareClient client(gateway.port());
       const QByteArray with_newline = line + '\n';
-      bare.push_back(MicrosecondsPerCall([&] { client.Write(with_newline); }));
+      const auto measure_station = [&] {
+        gateway.ClearEvents();
+        station.push_back(MicrosecondsPerCall([&] {
+          driver->Send(0, kAddress, line, GpibDriver::kNLend);
+          if (driver->Status().Failed()) qFatal("the station's Send failed");
+        }));
+      };
+      const auto measure_bare = [&] {
+        gateway.ClearEvents();
+        bare.push_back(MicrosecondsPerCall([&] { client.Write(with_newline); }));
+      };
+      // Each goes first in every other round, so that neither has the warmer start.
+      if (round % 2 == 0) {
+        measure_station();
+        measure_bare();
+      } else {
+        measure_bare();
+        measure_station();
+      }
       gateway.ClearEvents();
     }
     const double send = Median(station);

@@ -319,7 +319,7 @@ Vxi11Reply Vxi11Channel::CreateLink(const QString& device, Vxi11LinkInfo* link) 
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
   const SigpipeHeld held;
   const int status = create_link_1(&parms, &answer, connection_->client.get());
-  const Vxi11Reply reply = Finished(status, answer.error);
+  Vxi11Reply reply = Finished(status, answer.error);
   link->lid = answer.lid;
   link->max_recv_size = answer.maxRecvSize;
   return reply;
@@ -348,7 +348,7 @@ Vxi11Reply Vxi11Channel::Write(long lid, const QByteArray& data, bool end, unsig
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
   const SigpipeHeld held;
   const int status = device_write_1(&parms, &answer, connection_->client.get());
-  const Vxi11Reply reply = Finished(status, answer.error);
+  Vxi11Reply reply = Finished(status, answer.error);
   *written = reply.transport == Vxi11Reply::Transport::kAnswered ? answer.size : 0;
   return reply;
 }
@@ -366,7 +366,7 @@ Vxi11Reply Vxi11Channel::Read(long lid, unsigned long request_size, QByteArray* 
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
   const SigpipeHeld held;
   const int status = device_read_1(&parms, &answer, connection_->client.get());
-  const Vxi11Reply reply = Finished(status, answer.error);
+  Vxi11Reply reply = Finished(status, answer.error);
   if (reply.transport == Vxi11Reply::Transport::kAnswered) {
     data->append(answer.data.data_val, static_cast<qsizetype>(answer.data.data_len));
     *end = (answer.reason & kReasonEnd) != 0;
@@ -384,7 +384,7 @@ Vxi11Reply Vxi11Channel::ReadStatusByte(long lid, unsigned char* status_byte) {
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
   const SigpipeHeld held;
   const int status = device_readstb_1(&parms, &answer, connection_->client.get());
-  const Vxi11Reply reply = Finished(status, answer.error);
+  Vxi11Reply reply = Finished(status, answer.error);
   *status_byte = answer.stb;
   return reply;
 }
@@ -416,7 +416,7 @@ Vxi11Reply Vxi11Channel::DoCommand(long lid, long command, long datasize, const 
   SetDeadline(connection_->client.get(), RpcDeadlineMs());
   const SigpipeHeld held;
   const int status = device_docmd_1(&parms, &answer, connection_->client.get());
-  const Vxi11Reply reply = Finished(status, answer.error);
+  Vxi11Reply reply = Finished(status, answer.error);
   if (reply.transport == Vxi11Reply::Transport::kAnswered) {
     data_out->append(answer.data_out.data_out_val,
                      static_cast<qsizetype>(answer.data_out.data_out_len));

@@ -167,7 +167,7 @@ Vxi11Reply Vxi11Driver::WriteAll(const Vxi11LinkInfo& link, const QByteArray& da
     const qsizetype size = std::min(fragment, data.size() - *count);
     const bool last = *count + size == data.size();
     unsigned long written = 0;
-    const Vxi11Reply reply = channel_.Write(
+    Vxi11Reply reply = channel_.Write(
         link.lid, QByteArray::fromRawData(data.constData() + *count, size), last, &written);
     *count += static_cast<int>(std::min<unsigned long>(written, static_cast<unsigned long>(size)));
     if (!reply.Ok()) return reply;
@@ -207,7 +207,7 @@ void Vxi11Driver::Receive(std::int16_t /*board*/, std::int16_t address, QByteArr
   const bool done = OnLink(address, "device_read", &count, [&](const Vxi11LinkInfo& link) {
     while (!end && bytes.size() < max_bytes) {
       const qsizetype before = bytes.size();
-      const Vxi11Reply reply = channel_.Read(
+      Vxi11Reply reply = channel_.Read(
           link.lid, static_cast<unsigned long>(max_bytes - bytes.size()), &bytes, &end);
       count = static_cast<int>(bytes.size());
       if (!reply.Ok()) return reply;

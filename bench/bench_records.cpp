@@ -123,7 +123,7 @@ void BenchSelect(int count) {
   RunningStation station;
   if (!station.Start()) qFatal("the station did not start");
   QuarvilTest& window = station.window();
-  auto* commands = window.findChild<TestCommands*>();
+  TestCommands* commands = &station.station().Records().Commands();
 
   std::mt19937 random(7);
   constexpr int kSelects = 2000;
@@ -178,7 +178,7 @@ int MemoryRun() {
   LetListSettle();
   const double cpu_ms = CpuMs();
   const long started_kb = PeakMemoryKb();
-  if (!station.window().findChild<TestCommands*>()->RefreshTestList()) {
+  if (!station.station().Records().Commands().RefreshTestList()) {
     qFatal("the list was not rebuilt");
   }
   LetListSettle();

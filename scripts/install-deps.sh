@@ -9,6 +9,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libsq
           fonts-liberation2
           libgl-dev xvfb xauth
           dpkg-dev file desktop-file-utils  # the package check: cpack -G DEB, dpkg-shlibdeps
+          libtirpc-dev rpcsvc-proto         # VXI-11 gateways: ONC RPC and rpcgen
           clang-format clang-tidy)           # the lint in CI
 missing=()
 for p in "${packages[@]}"; do

@@ -70,7 +70,7 @@ void BoardTableTest::RefusesMalformedLine_data() {
   QTest::newRow("unknown kind") << QByteArray("0=simulated\r\n1=ni-488\r\n") << 2
                                 << "\"ni-488\" is not a board kind; the kinds are linux-gpib, "
                                    "simulated, prologix-tcp, prologix-serial, ar488-serial, "
-                                   "scpi-socket";
+                                   "scpi-socket, vxi11";
   QTest::newRow("board index 10") << QByteArray("10=simulated\r\n") << 1
                                   << "the board index \"10\" is not a board from 0 to 9";
   QTest::newRow("negative board index") << QByteArray("# x\n-1=simulated\n") << 2
@@ -83,7 +83,7 @@ void BoardTableTest::RefusesMalformedLine_data() {
   QTest::newRow("no kind") << QByteArray("3=\r\n") << 1
                            << "board 3 has no kind after \"=\"; the kinds are linux-gpib, "
                               "simulated, prologix-tcp, prologix-serial, ar488-serial, "
-                              "scpi-socket";
+                              "scpi-socket, vxi11";
   QTest::newRow("empty absent list")
       << QByteArray("1=simulated absent=\r\n") << 1 << "\"absent=\" lists no primary address";
   QTest::newRow("address out of range") << QByteArray("1=simulated absent=7,31\r\n") << 1

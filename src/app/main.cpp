@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <csignal>
 
 #include "app/Station.h"
 #include "core/bus/StandardBoardKinds.h"
@@ -6,6 +7,9 @@
 #include "ui/toolkit/QtDialogs.h"
 
 int main(int argc, char* argv[]) {
+  // A write to a pipe or socket whose reader has gone fails with EPIPE, which the writer reports,
+  // instead of ending the program with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuarvelTest"));
 

@@ -6,8 +6,10 @@
 
 #include "core/common/Dialogs.h"
 #include "core/common/FolderLock.h"
+#include "core/help/HelpFiles.h"
 #include "core/records/DatabaseLocation.h"
 #include "core/records/history/ChangeHistory.h"
+#include "core/text/MessageText.h"
 #include "core/text/TextFile.h"
 
 namespace {
@@ -93,7 +95,11 @@ Result<void> StationSession::LoadSettings() {
 
 Result<void> StationSession::HoldStationFolder() {
   folder_lock_ = FolderLock::Take(QDir::currentPath());
-  if (folder_lock_->outcome() == FolderLock::Outcome::kBusy) return Fault{folder_lock_->Message()};
+  if (!folder_lock_->Message().isEmpty()) return Fault{folder_lock_->Message()};
+  // Held alone in the folder now: what a station killed in the middle of a save left is no one
+  // else's work in progress.
+  RemoveStaleSaveFiles(QDir::currentPath(), {SettingsFile(), QString::fromLatin1(kGuideFileName),
+                                             QString::fromLatin1(kHelpTopicFileName)});
   return {};
 }
 
@@ -108,7 +114,7 @@ void StationSession::WritePasswordAsHash() {
                             "Programmer password in the clear; the station tried to write it "
                             "as a hash. The station goes on, and its next save of the "
                             "settings writes the hash.");
-  qWarning().noquote() << message;
+  qWarning().noquote() << ForTerminal(message);
   dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
                       MessageIcon::Exclamation);
 }
@@ -128,6 +134,14 @@ Result<void> StationSession::WriteSettings(const StoredPassword& password) {
   StationSettings settings = shown_;
   settings.password = password;
   Result<void> written = settings_file::Save(SettingsFile(), settings);
+  if (!written && folder_lock_ && !folder_lock_->FolderInPlace()) {
+    return Fault{written.Error() +
+                 QStringLiteral("\n\nThe station folder %1 was moved or removed while the "
+                                "station ran, so its settings file is no longer where the "
+                                "station writes it. Close the station and start it again in "
+                                "the folder where its files now are.")
+                     .arg(QDir::toNativeSeparators(folder_lock_->Folder()))};
+  }
   if (written) {
     access_.MarkOnDisk(settings.password);
     password_in_clear_on_disk_ = false;

@@ -32,7 +32,7 @@ Result<void> SqliteTestTable::SetLockWait(std::chrono::milliseconds wait) {
 }
 
 Result<void> SqliteTestTable::CheckSchemaOf(const SqliteDatabase& db) {
-  const QString name = db.Path();
+  const QString& name = db.Path();
   QSet<QString> columns;
   ASSIGN_OR_RETURN(SqliteStatement table,
                    SqliteStatement::Prepare(db, "SELECT name FROM pragma_table_info('Commands')"));

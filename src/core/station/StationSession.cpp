@@ -53,6 +53,10 @@ Result<void> StationSession::Start() {
   // Only once the folder holds a station that can start: a refused start leaves no lock file.
   Result<void> held = HoldStationFolder();
   if (!held) return held;
+  // Started, and alone in the folder: what a station killed in the middle of a save left is no
+  // one else's work in progress.
+  RemoveStaleSaveFiles(QDir::currentPath(), {SettingsFile(), QString::fromLatin1(kGuideFileName),
+                                             QString::fromLatin1(kHelpTopicFileName)});
   if (password_in_clear_on_disk_) WritePasswordAsHash();
   access_.ApplyStartMode();
   return {};
@@ -96,10 +100,6 @@ Result<void> StationSession::LoadSettings() {
 Result<void> StationSession::HoldStationFolder() {
   folder_lock_ = FolderLock::Take(QDir::currentPath());
   if (!folder_lock_->Message().isEmpty()) return Fault{folder_lock_->Message()};
-  // Held alone in the folder now: what a station killed in the middle of a save left is no one
-  // else's work in progress.
-  RemoveStaleSaveFiles(QDir::currentPath(), {SettingsFile(), QString::fromLatin1(kGuideFileName),
-                                             QString::fromLatin1(kHelpTopicFileName)});
   return {};
 }
 

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <csignal>
 
 #include "app/Station.h"
 #include "core/bus/StandardBoardKinds.h"
@@ -8,6 +9,9 @@
 #include "ui/toolkit/QtDialogs.h"
 
 int main(int argc, char* argv[]) {
+  // A write to a pipe or socket whose reader has gone fails with EPIPE, which the writer reports,
+  // instead of ending the program with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QuarvelTest"));
   // The launcher's own failures, which a start from the desktop's menu would otherwise lose.

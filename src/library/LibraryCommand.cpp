@@ -147,7 +147,11 @@ Result<int> Export(const Invocation& call, const Streams& streams) {
   for (const StoredTest& test : tests) bytes += library_csv::Row(test.record);
   const QString& file = call.operands.front();
   if (file == QLatin1String("-")) {
-    streams.out.write(bytes);
+    if (streams.out.write(bytes) != bytes.size()) {
+      Complain(streams, QStringLiteral("standard output could not be written: %1.")
+                            .arg(streams.out.errorString()));
+      return kFailed;
+    }
     return kDone;
   }
   if (const Result<void> written = WriteWholeFile(file, bytes); !written) {

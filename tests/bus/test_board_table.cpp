@@ -47,6 +47,9 @@ void BoardTableTest::ReadsBoardsAndSkipsCommentsAndBlankLines_data() {
   QTest::newRow("LF, no end, Windows-1252 comment") << QByteArray(
       "# Pr\xFC"
       "fplatz\n0=linux-gpib\n   \n1=simulated absent=7,9\n4=simulated");
+  QTest::newRow("UTF-8 byte order mark") << QByteArray(
+      "\xEF\xBB\xBF"
+      "0=linux-gpib\r\n1=simulated absent=7,9\r\n4=simulated\r\n");
 }
 
 void BoardTableTest::ReadsBoardsAndSkipsCommentsAndBlankLines() {

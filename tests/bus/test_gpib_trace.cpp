@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QRegularExpression>
@@ -66,7 +70,11 @@ class GpibTraceTest : public QObject {
   void RowsOfALoadWithAFailingCall();
   void TimeIsLocalWithMilliseconds();
   void RotatesPastTheSizeLimit();
+  void UnwritableTraceIsToldOnceAndLoadsGoOn_data();
   void UnwritableTraceIsToldOnceAndLoadsGoOn();
+  void CellsThatASpreadsheetRunsAsFormulasAreGuarded_data();
+  void CellsThatASpreadsheetRunsAsFormulasAreGuarded();
+  void RowAfterALineCutShortStartsALineOfItsOwn();
 };
 
 void GpibTraceTest::RowsOfALoadWithAFailingCall() {
@@ -135,27 +143,106 @@ void GpibTraceTest::RotatesPastTheSizeLimit() {
   QVERIFY(trace.TakeProblemToTell().isEmpty());
 }
 
+void GpibTraceTest::UnwritableTraceIsToldOnceAndLoadsGoOn_data() {
+  QTest::addColumn<QString>("entry");  // what stands at GpibTrace.csv
+  QTest::addColumn<QString>("problem");
+  // Nothing can write a file where a folder of its name stands, whoever runs the tests.
+  QTest::newRow("folder") << "folder"
+                          << "it is a folder";
+  QTest::newRow("FIFO with a reader") << "FIFO with a reader"
+                                      << "it is a FIFO (named pipe), and the station writes only "
+                                         "regular files in its folder";
+  QTest::newRow("FIFO without a reader") << "FIFO"
+                                         << "it is a FIFO (named pipe)";
+}
+
 void GpibTraceTest::UnwritableTraceIsToldOnceAndLoadsGoOn() {
+  QFETCH(QString, entry);
+  QFETCH(QString, problem);
   StationDir dir;
   dir.WriteStation({{"DMM-01", "*RST", "CONF:VOLT:DC", ""}});
   dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
   dir.Write(QStringLiteral("GpibBoards.ini"), "0=simulated\r\n");
-  // Nothing can write a file where a folder of its name stands, whoever runs the tests.
-  QVERIFY(QDir(dir.Path(".")).mkdir(QStringLiteral("GpibTrace.csv")));
+  const QByteArray trace = QFile::encodeName(dir.Path("GpibTrace.csv"));
+  int reader = -1;
+  if (entry == QLatin1String("folder")) {
+    QVERIFY(QDir(dir.Path(".")).mkdir(QStringLiteral("GpibTrace.csv")));
+  } else {
+    QVERIFY(::mkfifo(trace.constData(), 0644) == 0);
+    // A reader that reads nothing: a write would fill the pipe and wait, and once the reader
+    // goes, end the station by SIGPIPE.
+    if (entry.contains(QLatin1String("reader"))) {
+      reader = ::open(trace.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      QVERIFY(reader >= 0);
+    }
+  }
   RunningStation station(StandardBoardKinds());
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());
+  if (reader >= 0) ::close(reader);
   QVERIFY(station.Load());
 
   QCOMPARE(Ui(station.window()).ReadingsList->count(), 6);
   QCOMPARE(station.dialogs.messages.size(), 1);
   const QString told = station.dialogs.messages[0].text;
-  QVERIFY2(told.startsWith("The bus trace " + dir.Path("GpibTrace.csv") + " cannot be written: "),
+  QVERIFY2(told.startsWith("The bus trace " + dir.Path("GpibTrace.csv") +
+                           " cannot be written: " + problem),
            qPrintable(told));
   QVERIFY(
       told.endsWith("\r\nLoads go on; the calls are traced again once the file can be "
                     "written."));
+}
+
+void GpibTraceTest::CellsThatASpreadsheetRunsAsFormulasAreGuarded_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("cells");  // kind, call, address, count, data
+  QTest::newRow("plain command") << "simulated" << QByteArray("*RST") << "simulated,Send,5,4,*RST";
+  QTest::newRow("= runs a command") << "simulated" << QByteArray("=cmd|' /C calc'!A0")
+                                    << "simulated,Send,5,18,'=cmd|' /C calc'!A0";
+  QTest::newRow("@ and a comma") << "simulated" << QByteArray("@SUM(A1,A2)")
+                                 << "simulated,Send,5,11,\"'@SUM(A1,A2)\"";
+  QTest::newRow("+") << "simulated" << QByteArray("+1+cmd") << "simulated,Send,5,6,'+1+cmd";
+  QTest::newRow("-") << "simulated" << QByteArray("-2") << "simulated,Send,5,2,'-2";
+  QTest::newRow("an apostrophe of its own gets one more")
+      << "simulated" << QByteArray("'=x") << "simulated,Send,5,3,''=x";
+  QTest::newRow("tab and CR are written escaped, never first")
+      << "simulated" << QByteArray("\t=1\r") << "simulated,Send,5,4,\\t=1\\r";
+  QTest::newRow("= inside") << "simulated" << QByteArray("A=1") << "simulated,Send,5,3,A=1";
+  QTest::newRow("a kind cell too") << "=kind" << QByteArray("X") << "'=kind,Send,5,1,X";
+}
+
+void GpibTraceTest::CellsThatASpreadsheetRunsAsFormulasAreGuarded() {
+  QFETCH(QString, kind);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, cells);
+  GpibTrace::Row row = SomeRow();
+  row.kind = kind;
+  row.call = QStringLiteral("Send");
+  row.address = 5;
+  row.bytes = bytes;
+  const QString text = GpibTrace::RowText(row);
+  // The time and the board hold no comma.
+  const qsizetype after_time = text.indexOf(QLatin1Char(','));
+  const QString rest = text.mid(text.indexOf(QLatin1Char(','), after_time + 1) + 1);
+  QVERIFY2(rest.startsWith(cells + QStringLiteral(",0x0120,")), qPrintable(text));
+}
+
+void GpibTraceTest::RowAfterALineCutShortStartsALineOfItsOwn() {
+  QTemporaryDir folder;
+  const QString path = folder.filePath("GpibTrace.csv");
+  const QByteArray cut = kHeader.toUtf8() + "\r\n2026-12-13T09:41:07.123,0,simul";
+  {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(cut) == cut.size());
+  }
+  GpibTrace trace(folder.path());
+  trace.Append(SomeRow());
+  const QByteArray written = ReadFile(path);
+  QVERIFY(written.startsWith(cut + "\r\n"));
+  QCOMPARE(Records(written.mid(cut.size() + 2)).size(), 1);
+  QVERIFY(trace.TakeProblemToTell().isEmpty());
 }
 
 QTEST_MAIN(GpibTraceTest)

@@ -64,6 +64,8 @@ void StationBusTest::SimulatedBoardAnswersAsABus_data() {
   QTest::newRow("SendIFC") << 0 << 0 << 0x0120 << 0 << 0;
   QTest::newRow("Send to a listener: bytes and newline") << 1 << 5 << 0x0128 << 0 << 13;
   QTest::newRow("Send to an absent address") << 1 << 9 << 0x8120 << 2 << 0;
+  QTest::newRow("Send to address 31, past the primary addresses") << 1 << 31 << 0x8120 << 4 << 0;
+  QTest::newRow("Send to address -1") << 1 << -1 << 0x8120 << 4 << 0;
   QTest::newRow("unit 0 offline") << 2 << 0 << 0x0100 << 0 << 0;
 }
 

@@ -45,6 +45,10 @@ class LibraryCliTest : public QObject {
   void ExitStatusAndOutput();
   void ImportFromStandardInputThenExportToStandardOutput();
   void StationElsewhereIsNamed();
+  void StandardOutputThatCannotBeWrittenIsReported_data();
+  void StandardOutputThatCannotBeWrittenIsReported();
+  void DatabaseTheStationRefusesIsRefused_data();
+  void DatabaseTheStationRefusesIsRefused();
 };
 
 void LibraryCliTest::ExitStatusAndOutput_data() {
@@ -99,6 +103,11 @@ void LibraryCliTest::ExitStatusAndOutput_data() {
   QTest::newRow("history of a test without changes")
       << QStringList{"history", "NONE"} << QByteArray() << 0
       << QByteArray("No changes recorded for NONE.\n") << QString() << true;
+  QTest::newRow("export to a link")
+      << QStringList{"export", "link.csv"} << QByteArray() << 1 << QByteArray()
+      << "link.csv was not written: it is a symbolic link, and the station writes only regular "
+         "files in its folder"
+      << true;
 }
 
 void LibraryCliTest::ExitStatusAndOutput() {
@@ -111,9 +120,17 @@ void LibraryCliTest::ExitStatusAndOutput() {
   StationDir dir;
   WriteStation(dir, kTests);
   dir.Write("one.csv", QByteArray(kHeaderLine) + "PSU-1,*RST,VOLT 5,Connect the supply.\r\n");
+  QTemporaryDir outside;
+  const QString target = QDir(outside.path()).filePath("target.csv");
+  QFile target_file(target);
+  QVERIFY(target_file.open(QIODevice::WriteOnly) && target_file.write("not an export\n") == 14);
+  target_file.close();
+  QVERIFY(QFile::link(target, dir.Path("link.csv")));
   const QByteArray before = dir.Read("Commands.db");
 
   const ProcessRun run = RunProgram(arguments, in, dir.Path("."));
+  QVERIFY(target_file.open(QIODevice::ReadOnly));
+  QCOMPARE(target_file.readAll(), QByteArray("not an export\n"));
 
   QCOMPARE(run.status, status);
   if (out.startsWith('~')) {
@@ -162,6 +179,66 @@ void LibraryCliTest::StationElsewhereIsNamed() {
   QVERIFY2(missing.err.contains(dir.Path("Missing.db").toUtf8()) &&
                missing.err.contains("was not found"),
            missing.err.constData());
+}
+
+void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported_data() {
+  QTest::addColumn<QString>("command");  // run by bash, the tool as $1
+  QTest::newRow("a full disk") << R"("$1" export - > /dev/full)";
+  // More than a pipe holds, so that the export is still writing when its reader has gone.
+  QTest::newRow("a reader that went away")
+      << R"(set -o pipefail; "$1" export - | head -c 1 >/dev/null)";
+}
+
+void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported() {
+  QFETCH(QString, command);
+  StationDir dir;
+  QList<TestRecord> many;
+  for (int i = 0; i < 3000; ++i) {
+    many.append({QStringLiteral("T-%1").arg(i), QString(40, QLatin1Char('c')),
+                 QString(40, QLatin1Char('d')), QStringLiteral("Check it.")});
+  }
+  WriteStation(dir, many);
+  QProcess shell;
+  shell.setWorkingDirectory(dir.Path("."));
+  shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), command, QStringLiteral("bash"),
+                                       QStringLiteral(QUARVEL_LIBRARY_TOOL)});
+  QVERIFY(shell.waitForFinished(60000));
+  const QByteArray err = shell.readAllStandardError();
+  QCOMPARE(shell.exitCode(), 1);  // not 141: no SIGPIPE ends the tool
+  QVERIFY2(err.contains("quarvel-test-library: standard output could not be written: "),
+           err.constData());
+}
+
+void LibraryCliTest::DatabaseTheStationRefusesIsRefused_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QString>("problem");
+  QTest::newRow("a field missing") << "ALTER TABLE Commands DROP COLUMN Instructions;"
+                                   << "has no field Instructions";
+  QTest::newRow("no index CmdID") << "DROP INDEX CmdID;"
+                                  << "has no index CmdID";
+  QTest::newRow("history of another shape")
+      << "DROP TABLE CommandsHistory; CREATE TABLE CommandsHistory (ChangeID INTEGER PRIMARY KEY, "
+         "Note TEXT);"
+      << "has a change history table CommandsHistory of another shape";
+}
+
+void LibraryCliTest::DatabaseTheStationRefusesIsRefused() {
+  QFETCH(QString, sql);
+  QFETCH(QString, problem);
+  StationDir dir;
+  WriteStation(dir, kTests);
+  dir.ExecuteSql(sql);
+  const QByteArray before = dir.Read("Commands.db");
+  for (const QStringList& arguments :
+       {QStringList{"export", "-"}, QStringList{"import", "one.csv"}, QStringList{"history"}}) {
+    dir.Write("one.csv", QByteArray(kHeaderLine) + "NEW,,,\r\n");
+    const ProcessRun run = RunProgram(arguments, {}, dir.Path("."));
+    QCOMPARE(run.status, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains(dir.Path("Commands.db").toUtf8()), run.err.constData());
+    QVERIFY2(QString::fromUtf8(run.err).contains(problem), run.err.constData());
+  }
+  QCOMPARE(dir.Read("Commands.db"), before);
 }
 
 QTEST_GUILESS_MAIN(LibraryCliTest)

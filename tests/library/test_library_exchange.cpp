@@ -125,6 +125,8 @@ void LibraryExchangeTest::BadFileIsRefusedWholeNamingTheRow_data() {
   QTest::newRow("too many fields")
       << Csv(good + "X,a,b,c,d\r\n") << "row 3: 5 fields, where the header names 4";
   QTest::newRow("empty ID") << Csv(good + ",*RST,,\r\n") << "row 3, field CmdID: the ID is empty";
+  QTest::newRow("ID of blanks only")
+      << Csv(good + "  \t ,*RST,,\r\n") << "row 3, field CmdID: the ID holds only blanks";
   QTest::newRow("51-character ID")
       << Csv(good + kFiftyCharacterId.toLatin1() + "y,a,b,c\r\n")
       << "row 3, field CmdID: 51 characters, more than the 50 its box takes";

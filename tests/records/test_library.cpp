@@ -193,6 +193,15 @@ void LibraryTest::StartupRefusesLibraryWithOneMessage_data() {
   QTest::newRow("password as a parameter")
       << "postgres://127.0.0.1:1/quarvel?user=station&password=s3cret" << QString()
       << QStringList{"holds a password"} << "s3cret";
+  QTest::newRow("password in a key=value connection string")
+      << "host=127.0.0.1 port=1 dbname=quarvel password=s3cret" << QString()
+      << QStringList{"connection string of key=value pairs", "holds a password", "~/.pgpass"}
+      << "s3cret";
+  QTest::newRow("history of another shape")
+      << QString() << R"(ALTER TABLE "CommandsHistory" DROP COLUMN "ChangedAt")"
+      << QStringList{"has a change history table CommandsHistory of another shape",
+                     "no field ChangedAt"}
+      << QString();
   QTest::newRow("no table") << QString() << R"(DROP TABLE "Commands")"
                             << QStringList{"has no table \"Commands\""} << QString();
   QTest::newRow("table of another shape")

@@ -37,6 +37,8 @@ class RecordCommandsTest : public QObject {
   void ChoosingAnItemShowsItsTest();
   void EditedInstructionsKeepWhatWasNotTyped_data();
   void EditedInstructionsKeepWhatWasNotTyped();
+  void ValuesStoredAsOtherTypesStoreWithoutAConflict_data();
+  void ValuesStoredAsOtherTypesStoreWithoutAConflict();
   void ChoosingRemovedTestOffersToAddIt_data();
   void ChoosingRemovedTestOffersToAddIt();
   void DoubleClickOnRemovedTestAsksOnce();
@@ -129,6 +131,35 @@ void RecordCommandsTest::EditedInstructionsKeepWhatWasNotTyped() {
 
   QCOMPARE(dir.Records(), (QList<TestRecord>{kC, {"E", "*RST", "", stored_after}}));
   QVERIFY(station->dialogs.messages.isEmpty());
+}
+
+void RecordCommandsTest::ValuesStoredAsOtherTypesStoreWithoutAConflict_data() {
+  QTest::addColumn<QString>("sql");  // run by another program on test E
+  QTest::newRow("instructions as a BLOB")
+      << "UPDATE Commands SET Instructions = CAST(Instructions AS BLOB) WHERE CmdID = 'E'";
+  QTest::newRow("ID as a BLOB")
+      << "UPDATE Commands SET CmdID = CAST(CmdID AS BLOB) WHERE CmdID = 'E'";
+  QTest::newRow("command line 2 as a number")
+      << "UPDATE Commands SET CommandDetail1 = 42 WHERE CmdID = 'E'";
+}
+
+void RecordCommandsTest::ValuesStoredAsOtherTypesStoreWithoutAConflict() {
+  if (test_backend::Current() == Backend::Postgres) {
+    QSKIP("a library's fields are text, which its schema check holds to");
+  }
+  QFETCH(QString, sql);
+  StationDir dir;
+  auto station = StartStation(dir, {kC, {"E", "*RST", "42", "Warm up"}});
+  dir.ExecuteSql(sql);
+  QuarvilTest& w = station->window();
+  ClickRow(w, RowOf(w, "E"));
+  QCOMPARE(Shown(w), (TestRecord{"E", "*RST", "42", "Warm up"}));
+  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(";*CLS"));
+
+  ClickRow(w, RowOf(w, "C"));
+
+  QVERIFY(station->dialogs.messages.isEmpty());  // no question whether to store over a change
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, {"E", "*RST;*CLS", "42", "Warm up"}}));
 }
 
 void RecordCommandsTest::ChoosingRemovedTestOffersToAddIt_data() {

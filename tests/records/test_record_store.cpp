@@ -162,6 +162,18 @@ void RecordStoreTest::StartupRefusesBadStoreWithOneMessage_data() {
       << "has no field Instructions";
   QTest::newRow("no index") << location << good_table << QByteArray() << "Commands.db"
                             << "has no index CmdID";
+  QTest::newRow("history of another shape")
+      << location
+      << good_table +
+             "CREATE INDEX CmdID ON Commands (CmdID);"
+             "CREATE TABLE CommandsHistory (ChangeID INTEGER PRIMARY KEY, Note TEXT);"
+      << QByteArray() << "Commands.db"
+      << "has a change history table CommandsHistory of another shape: it has no field "
+         "ChangedAt, Host";
+  QTest::newRow("key=value connection string with a password")
+      << QByteArray("host=localhost dbname=tests password=s3cret\r\n") << QString() << QByteArray()
+      << "CommandsPos.ini"
+      << "holds on its first line a connection string of key=value pairs";
   QTest::newRow("index CmdID over another field")
       << location << good_table + "CREATE INDEX CmdID ON Commands (CommandDetail0);" << QByteArray()
       << "Commands.db"
@@ -197,6 +209,7 @@ void RecordStoreTest::StartupRefusesBadStoreWithOneMessage() {
   const QString message = station.dialogs.messages.front().text;
   QVERIFY2(message.contains(QDir::current().absoluteFilePath(named_file)), qPrintable(message));
   QVERIFY2(message.contains(what), qPrintable(message));
+  QVERIFY2(!message.contains(QStringLiteral("s3cret")), qPrintable(message));  // never repeated
   QCOMPARE(failed.size(), 1);
   QCOMPARE(failed.front().front().toString(), message);
   QCOMPARE(station_dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), files_before);

@@ -17,7 +17,11 @@ struct LineResult {
 };
 
 QStringList TableLines(const QByteArray& bytes) {
-  QString text = DecodeCodePage(bytes);
+  // Editors that save as UTF-8 (Notepad among them) may start the file with a byte order mark,
+  // which is no part of the first line; the lines themselves are plain ASCII.
+  const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+  QString text =
+      DecodeCodePage(bytes.startsWith(kByteOrderMark) ? bytes.mid(kByteOrderMark.size()) : bytes);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return text.split(QLatin1Char('\n'));
 }

@@ -1,8 +1,14 @@
 #include "core/bus/GpibTrace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "core/text/CodePage.h"
 
@@ -42,8 +48,19 @@ const std::array<QString, 256>& ByteTexts() {
   return texts;
 }
 
+// A spreadsheet runs a cell that begins with one of these as a formula (tab and CR end up as one
+// after its own parsing); the apostrophe it takes as "text" is put first. A cell that begins with
+// an apostrophe gets one more, so that one leading apostrophe always comes off to give the value.
+bool NeedsFormulaGuard(const QString& field) {
+  if (field.isEmpty()) return false;
+  const QChar first = field.front();
+  return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+         first == u'\r' || first == u'\'';
+}
+
 // RFC 4180: a field holding a comma, a quote or a line break is quoted, its quotes doubled.
-void AppendField(QString& line, const QString& field) {
+void AppendField(QString& line, const QString& text) {
+  const QString field = NeedsFormulaGuard(text) ? QLatin1Char('\'') + text : text;
   const bool quoted = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
                       field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
   if (!quoted) {
@@ -112,16 +129,87 @@ void GpibTrace::Append(const Row& row) {
   if (file_->size() > size_limit_) Rotate();
 }
 
+namespace {
+
+QString KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return QStringLiteral("a folder");
+  if (S_ISFIFO(mode)) return QStringLiteral("a FIFO (named pipe)");
+  if (S_ISCHR(mode)) return QStringLiteral("a character device");
+  if (S_ISBLK(mode)) return QStringLiteral("a block device");
+  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+  return QStringLiteral("not a plain file");
+}
+
+const QString kOnlyRegular = QStringLiteral("the station writes only regular files in its folder");
+
+// The trace's own descriptor: a regular file, never reached through a link, and never an open
+// that waits (a FIFO's reader) or a write that can end the station (a FIFO whose reader left).
+struct OpenedTrace {
+  int fd = -1;
+  QString problem;
+};
+
+OpenedTrace OpenTraceFile(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  constexpr int kFlags = O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+  int fd = ::open(name.constData(), O_RDWR | kFlags, 0644);
+  if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_WRONLY | kFlags, 0644);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info {};
+    if (::lstat(name.constData(), &info) == 0 && S_ISLNK(info.st_mode)) {
+      return {-1, QStringLiteral("it is a symbolic link, and ") + kOnlyRegular};
+    }
+    if (::lstat(name.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+      return {-1, QStringLiteral("it is %1, and ").arg(KindOf(info.st_mode)) + kOnlyRegular};
+    }
+    return {-1, QString::fromLocal8Bit(std::strerror(error))};
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return {-1, QStringLiteral("it is %1, and ").arg(KindOf(info.st_mode)) + kOnlyRegular};
+  }
+  return {fd, {}};
+}
+
+// Whether the file's last byte ends a line; true for an empty file or one that cannot be read.
+bool EndsWithLineBreak(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size == 0) return true;
+  char last = '\n';
+  return ::pread(fd, &last, 1, info.st_size - 1) != 1 || last == '\n';
+}
+
+}  // namespace
+
 bool GpibTrace::Open() {
   if (file_ && file_->isOpen()) return true;
-  if (QFileInfo(path_).size() > size_limit_) Rotate();
+  struct stat info {};
+  // lstat: a link's target is never measured, nor moved aside.
+  if (::lstat(QFile::encodeName(path_).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+      info.st_size > size_limit_) {
+    Rotate();
+  }
+  const OpenedTrace opened = OpenTraceFile(path_);
+  if (opened.fd < 0) {
+    Fail(opened.problem);
+    return false;
+  }
   // Made here, on the thread that writes the rows, rather than where the trace is made.
-  if (!file_) file_ = std::make_unique<QFile>(path_);
-  if (!file_->open(QIODevice::WriteOnly | QIODevice::Append)) {
+  if (!file_) file_ = std::make_unique<QFile>();
+  if (!file_->open(opened.fd, QIODevice::WriteOnly | QIODevice::Append,
+                   QFileDevice::AutoCloseHandle)) {
+    ::close(opened.fd);
     Fail(file_->errorString());
     return false;
   }
-  if (file_->size() == 0 && (file_->write(kHeader) != kHeader.size() || !file_->flush())) {
+  // A trace cut off in the middle of a row (a crash, a full disk) gets its next row on a line of
+  // its own.
+  const QByteArray start = file_->size() == 0             ? kHeader
+                           : EndsWithLineBreak(opened.fd) ? QByteArray()
+                                                          : QByteArrayLiteral("\r\n");
+  if (!start.isEmpty() && (file_->write(start) != start.size() || !file_->flush())) {
     Fail(file_->errorString());
     return false;
   }

@@ -14,9 +14,14 @@
 // `column -s, -t`). RFC 4180 CSV in UTF-8 with CR LF records under the header
 //   time,board,kind,call,address,count,data,ibsta,iberr,ibcnt,micros
 // Each row is written whole and flushed when its call has returned, so a crash loses at most the
-// call in progress. Past the size limit the file becomes GpibTrace.1.csv (replacing an older one)
-// and a new file begins. A trace that cannot be written never stops a load: the first problem of
-// a run is kept for the operator, and rows are tried again at every call.
+// call in progress; a trace cut off in the middle of a row gets its next row on a line of its own.
+// A text cell that a spreadsheet would run as a formula (beginning with = + - @ tab or CR), or one
+// beginning with an apostrophe, gets a leading apostrophe. Past the size limit the file becomes
+// GpibTrace.1.csv (replacing an older one) and a new file begins. The trace is written only as a
+// regular file of the folder, opened without following a link and without waiting: a link, FIFO,
+// device or folder in its place is a trace that cannot be written. Such a trace never stops a
+// load: the first problem of a run is kept for the operator, and rows are tried again at every
+// call.
 //
 // Used on the bus worker thread alone.
 class GpibTrace {

@@ -58,6 +58,11 @@ void SimulatedBoard::SendIFC(std::int16_t) { status_ = {Bits(kCmpl | kCic), 0, 0
 
 void SimulatedBoard::Send(std::int16_t, std::int16_t address, const QByteArray& bytes,
                           int end_mode) {
+  // As linux-gpib refuses a primary address outside 0 to 30, rather than sending to nobody.
+  if (address < 0 || address > kHighestAddress) {
+    status_ = {Bits(GpibStatus::kErr | kCmpl | kCic), kEarg, 0};
+    return;
+  }
   if (absent_.contains(address)) {
     status_ = {Bits(GpibStatus::kErr | kCmpl | kCic), kEnol, 0};
     return;

@@ -9,10 +9,12 @@
 // address but the absent ones. It answers as linux-gpib does on a working bus: an interface
 // clear succeeds, a Send to a listener succeeds with the count of its bytes and the newline that
 // NLend adds, and a Send to an absent address fails as a bus with no listener does (ERR, ENOL,
-// count 0). ibonl always succeeds.
+// count 0). A Send to a primary address outside 0 to 30 fails with ERR and EARG, as linux-gpib
+// refuses it. ibonl always succeeds.
 class SimulatedBoard : public GpibDriver {
  public:
   static constexpr std::int16_t kEnol = 2;
+  static constexpr std::int16_t kEarg = 4;
   // Status bits of a call that went through: CMPL and CIC, with TACS after a Send.
   static constexpr std::uint16_t kCmpl = 0x0100;
   static constexpr std::uint16_t kCic = 0x0020;

@@ -29,6 +29,22 @@ Result<QString> ReadDatabaseLocation(const StationFolder& station) {
                      .arg(FullPath(file_path), QString::number(location.size()),
                           ShortForMessage(location), QString::number(kMaxLength))};
   }
+  // Such a line is never repeated in the message: it may hold a password.
+  if (const std::optional<bool> password = KeyValueConnectionHoldsPassword(location)) {
+    QString message = QStringLiteral(
+                          "The database location file %1 holds on its first line a connection "
+                          "string of key=value pairs, which the station does not take: it names a "
+                          "shared test library by its address (postgresql://HOST/DATABASE) and a "
+                          "SQLite file by its name.")
+                          .arg(FullPath(file_path));
+    if (*password) {
+      message += QStringLiteral(
+                     " The line also holds a password, which a station never keeps "
+                     "in its own files: remove it, and put it in %1.")
+                     .arg(QLatin1String(kLibraryPasswordPlaces));
+    }
+    return Fault{message};
+  }
   // A library address is no path. A file is held as a full path, so that the database stays the
   // same one when the record views open it again later.
   return IsLibraryLocation(location) ? location : station.File(location);

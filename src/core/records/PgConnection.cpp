@@ -74,6 +74,22 @@ QString LibraryLocationUser(const QString& location) {
   return {};
 }
 
+std::optional<bool> KeyValueConnectionHoldsPassword(const QString& location) {
+  // libpq reads a text with an "=" that names only its own keywords as a connection string; a
+  // file name with an "=" in it is refused by libpq for its unknown keyword and stays a file.
+  if (IsLibraryLocation(location) || !location.contains(QLatin1Char('='))) return std::nullopt;
+  char* error = nullptr;
+  ConninfoOptions parsed;
+  parsed.options = PQconninfoParse(location.toUtf8().constData(), &error);
+  PQfreemem(error);
+  if (parsed.options == nullptr) return std::nullopt;
+  bool password = false;
+  for (const PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
+    password = password || (qstrcmp(option->keyword, "password") == 0 && option->val != nullptr);
+  }
+  return password;
+}
+
 Result<void> CheckLibraryLocation(const QString& location) {
   char* error = nullptr;
   ConninfoOptions parsed;

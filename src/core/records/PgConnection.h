@@ -16,6 +16,16 @@ struct pg_result;
 // URI (postgresql:// or postgres://).
 bool IsLibraryLocation(const QString& location);
 
+// Whether a location is a libpq connection string of key=value pairs ("host=... dbname=..."),
+// which is neither a file name nor a library address: none when it is not one, else whether it
+// holds a password.
+std::optional<bool> KeyValueConnectionHoldsPassword(const QString& location);
+
+// Where a password for the library belongs instead of the station's files.
+inline constexpr const char* kLibraryPasswordPlaces =
+    "the password file ~/.pgpass of the user who runs the station (or the file that PGPASSFILE "
+    "names), or a connection service file (~/.pg_service.conf or PGSERVICEFILE)";
+
 // Refuses a library location that cannot be used: one libpq cannot read, or one holding a
 // password, which belongs in libpq's own places (the station never keeps one in its files).
 Result<void> CheckLibraryLocation(const QString& location);

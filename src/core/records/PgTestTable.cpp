@@ -23,6 +23,8 @@ Result<std::unique_ptr<PgTestTable>> PgTestTable::Open(const QString& location) 
 Result<void> PgTestTable::CheckSchema() {
   ASSIGN_OR_RETURN(const QString difference, library_schema::Difference(*connection_, false));
   if (!difference.isEmpty()) return Fault{QStringLiteral("The test %1 %2").arg(Name(), difference)};
+  ASSIGN_OR_RETURN(const QString history, change_history::ShapeDifference(*connection_));
+  if (!history.isEmpty()) return Fault{QStringLiteral("The test %1 %2").arg(Name(), history)};
   return {};
 }
 

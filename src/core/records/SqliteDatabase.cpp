@@ -61,7 +61,16 @@ Result<void> SqliteWriteTransaction::Commit() {
 Fault SqliteDatabase::Failure(const QString& what) const {
   const QString detail =
       db_ != nullptr ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("out of memory");
-  return Fault{QStringLiteral("The test database %1 %2: %3.").arg(path_, what, detail)};
+  QString message = QStringLiteral("The test database %1 %2: %3.").arg(path_, what, detail);
+  // SQLite's own words ("attempt to write a readonly database", "unable to open") would not say
+  // why a database that worked a moment ago fails now.
+  if (!QFileInfo::exists(path_)) {
+    message += QStringLiteral(
+        " The database is no longer at that path: its folder (the station folder, unless the "
+        "location names another) was moved or removed while the station ran. Close the station "
+        "and start it again where the folder now is.");
+  }
+  return Fault{message};
 }
 
 Result<SqliteStatement> SqliteStatement::Prepare(const SqliteDatabase& db, const char* sql) {

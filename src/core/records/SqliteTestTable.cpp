@@ -31,28 +31,28 @@ Result<void> SqliteTestTable::SetLockWait(std::chrono::milliseconds wait) {
   return {};
 }
 
-Result<void> SqliteTestTable::CheckSchema() {
+Result<void> SqliteTestTable::CheckSchemaOf(const SqliteDatabase& db) {
+  const QString& name = db.Path();
   QSet<QString> columns;
-  ASSIGN_OR_RETURN(
-      SqliteStatement table,
-      SqliteStatement::Prepare(*db_, "SELECT name FROM pragma_table_info('Commands')"));
+  ASSIGN_OR_RETURN(SqliteStatement table,
+                   SqliteStatement::Prepare(db, "SELECT name FROM pragma_table_info('Commands')"));
   for (;;) {
     ASSIGN_OR_RETURN(const bool row, table.Step());
     if (!row) break;
     columns.insert(table.Text(0));
   }
   if (columns.isEmpty()) {
-    return Fault{QStringLiteral("The test database %1 has no table Commands.").arg(Name())};
+    return Fault{QStringLiteral("The test database %1 has no table Commands.").arg(name)};
   }
   for (const char* field : kTestRecordFields) {
     if (!columns.contains(QLatin1String(field))) {
       return Fault{QStringLiteral("The test database %1 has no field %2 in table Commands.")
-                       .arg(Name(), QLatin1String(field))};
+                       .arg(name, QLatin1String(field))};
     }
   }
   ASSIGN_OR_RETURN(
       SqliteStatement index,
-      SqliteStatement::Prepare(*db_,
+      SqliteStatement::Prepare(db,
                                "SELECT count(*) FROM pragma_index_info('CmdID') AS i "
                                "JOIN pragma_index_list('Commands') AS l ON l.name = 'CmdID' "
                                "WHERE i.seqno = 0 AND i.name = 'CmdID'"));
@@ -60,10 +60,18 @@ Result<void> SqliteTestTable::CheckSchema() {
   if (!counted || index.Int64(0) == 0) {
     return Fault{QStringLiteral("The test database %1 has no index CmdID on field CmdID of "
                                 "table Commands.")
-                     .arg(Name())};
+                     .arg(name)};
+  }
+  // A history table of another shape would fail every store; it is refused here, with what
+  // differs, rather than at the first store.
+  ASSIGN_OR_RETURN(const QString history, change_history::ShapeDifference(db));
+  if (!history.isEmpty()) {
+    return Fault{QStringLiteral("The test database %1 %2").arg(name, history)};
   }
   return {};
 }
+
+Result<void> SqliteTestTable::CheckSchema() { return CheckSchemaOf(*db_); }
 
 Result<std::optional<std::int64_t>> SqliteTestTable::FirstKey(Result<SqliteStatement> query) {
   if (!query) return query.Failure();
@@ -126,8 +134,11 @@ Result<std::optional<std::int64_t>> SqliteTestTable::NextInIdOrder(
 Result<std::optional<std::int64_t>> SqliteTestTable::SeekId(const QString& id) {
   ASSIGN_OR_RETURN(
       SqliteStatement query,
-      SqliteStatement::Prepare(
-          *db_, "SELECT rowid FROM Commands WHERE CmdID = ?1 ORDER BY CmdID, rowid LIMIT 1"));
+      SqliteStatement::Prepare(*db_,
+                               // An ID another program stored as a BLOB is found by the text it
+                               // shows as; both halves of the IN use the index.
+                               "SELECT rowid FROM Commands WHERE CmdID IN (?1, CAST(?1 AS BLOB)) "
+                               "ORDER BY CmdID, rowid LIMIT 1"));
   query.Bind(1, id);
   return FirstKey(std::move(query));
 }
@@ -189,12 +200,13 @@ Result<bool> SqliteTestTable::Update(const StoredRow& shown,
   }
   // The row must still be the one that was shown, holding what was shown: the rowid alone could
   // have been handed to a new record after another program removed this one, and another program
-  // may have stored its own changes meanwhile.
+  // may have stored its own changes meanwhile. Each value is compared as the text it was shown
+  // as: another program may have stored a BLOB or a number, which never equals a text in SQLite.
   const QByteArray at = QByteArray::number(index);
-  sql += " WHERE rowid = ?" + at + " AND CmdID IS ?" + QByteArray::number(index + 1) +
-         " AND IFNULL(CommandDetail0, '') = ?" + QByteArray::number(index + 2) +
-         " AND IFNULL(CommandDetail1, '') = ?" + QByteArray::number(index + 3) +
-         " AND IFNULL(Instructions, '') = ?" + QByteArray::number(index + 4);
+  sql += " WHERE rowid = ?" + at + " AND CAST(CmdID AS TEXT) IS ?" + QByteArray::number(index + 1) +
+         " AND IFNULL(CAST(CommandDetail0 AS TEXT), '') = ?" + QByteArray::number(index + 2) +
+         " AND IFNULL(CAST(CommandDetail1 AS TEXT), '') = ?" + QByteArray::number(index + 3) +
+         " AND IFNULL(CAST(Instructions AS TEXT), '') = ?" + QByteArray::number(index + 4);
   ASSIGN_OR_RETURN(SqliteWriteTransaction transaction, SqliteWriteTransaction::Begin(*db_));
   ASSIGN_OR_RETURN(SqliteStatement update, SqliteStatement::Prepare(*db_, sql.constData()));
   index = 1;
@@ -220,7 +232,8 @@ Result<bool> SqliteTestTable::Delete(const RowPosition& position) {
   ASSIGN_OR_RETURN(const std::optional<StoredRow> removed, Read(position.key));
   ASSIGN_OR_RETURN(
       SqliteStatement query,
-      SqliteStatement::Prepare(*db_, "DELETE FROM Commands WHERE rowid = ?1 AND CmdID IS ?2"));
+      SqliteStatement::Prepare(
+          *db_, "DELETE FROM Commands WHERE rowid = ?1 AND CAST(CmdID AS TEXT) IS ?2"));
   query.Bind(1, position.key);
   BindId(query, 2, position.cmd_id);
   RETURN_IF_FAILED(query.Run());

@@ -15,6 +15,9 @@ class SqliteTestTable : public TestTable {
   QString Name() const override { return db_->Path(); }
   Result<void> CheckSchema() override;
   Result<std::optional<std::int64_t>> OthersChangeCount() override;
+  // Table Commands with its four fields and index CmdID, and a change history (if any) of the
+  // station's shape; the message names the file and what differs.
+  static Result<void> CheckSchemaOf(const SqliteDatabase& db);
   Result<void> SetLockWait(std::chrono::milliseconds wait) override;
 
   Result<std::optional<StoredRow>> Read(std::int64_t key) override;

@@ -1,13 +1,16 @@
 #include "core/station/StationSession.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <utility>
 
 #include "core/common/Dialogs.h"
 #include "core/common/FolderLock.h"
+#include "core/help/HelpFiles.h"
 #include "core/records/DatabaseLocation.h"
 #include "core/records/history/ChangeHistory.h"
+#include "core/text/MessageText.h"
 #include "core/text/TextFile.h"
 
 namespace {
@@ -51,6 +54,11 @@ Result<void> StationSession::Start() {
   // Only once the folder holds a station that can start: a refused start leaves no lock file.
   Result<void> held = HoldStationFolder();
   if (!held) return held;
+  // Started, and alone in the folder: what a station killed in the middle of a save left is no
+  // one else's work in progress.
+  RemoveStaleSaveFiles(folder_.Path(), {QString::fromLatin1(settings_file::kFileName),
+                                        QString::fromLatin1(kGuideFileName),
+                                        QString::fromLatin1(kHelpTopicFileName)});
   if (password_in_clear_on_disk_) WritePasswordAsHash();
   access_.ApplyStartMode();
   return {};
@@ -95,7 +103,7 @@ Result<void> StationSession::LoadSettings() {
 
 Result<void> StationSession::HoldStationFolder() {
   folder_lock_ = FolderLock::Take(folder_.Path());
-  if (folder_lock_->outcome() == FolderLock::Outcome::kBusy) return Fault{folder_lock_->Message()};
+  if (!folder_lock_->Message().isEmpty()) return Fault{folder_lock_->Message()};
   return {};
 }
 
@@ -110,7 +118,7 @@ void StationSession::WritePasswordAsHash() {
                             "Programmer password in the clear; the station tried to write it "
                             "as a hash. The station goes on, and its next save of the "
                             "settings writes the hash.");
-  qWarning().noquote() << message;
+  qWarning().noquote() << ForTerminal(message);
   dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
                       MessageIcon::Exclamation);
 }
@@ -130,6 +138,14 @@ Result<void> StationSession::WriteSettings(const StoredPassword& password) {
   StationSettings settings = shown_;
   settings.password = password;
   Result<void> written = settings_file::Save(SettingsFile(), settings);
+  if (!written && folder_lock_ && !folder_lock_->FolderInPlace()) {
+    return Fault{written.Error() +
+                 QStringLiteral("\n\nThe station folder %1 was moved or removed while the "
+                                "station ran, so its settings file is no longer where the "
+                                "station writes it. Close the station and start it again in "
+                                "the folder where its files now are.")
+                     .arg(QDir::toNativeSeparators(folder_lock_->Folder()))};
+  }
   if (written) {
     access_.MarkOnDisk(settings.password);
     password_in_clear_on_disk_ = false;

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
@@ -76,6 +78,32 @@ class Descriptor {
 
 }  // namespace
 
+QString LinkRefusal(const QString& path) {
+  struct stat info {};
+  if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return {};
+  }
+  return QStringLiteral(
+             "The file %1 was not written: it is a symbolic link, and the station "
+             "writes only regular files in its folder, never through a link. Nothing "
+             "was written; remove the link to let the station write the file.")
+      .arg(FullPath(path));
+}
+
+void RemoveStaleSaveFiles(const QString& folder, const QStringList& names) {
+  const QDir dir(folder);
+  for (const QString& name : names) {
+    // QSaveFile's temporary file: the name, a dot and six random letters or digits.
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(name) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QStringList found =
+        dir.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QString& entry : found) {
+      if (pattern.match(entry).hasMatch()) QFile::remove(dir.filePath(entry));
+    }
+  }
+}
+
 QString NonRegularKind(const QString& path) {
   struct stat info {};
   if (::stat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode)) return {};
@@ -131,6 +159,9 @@ Result<QByteArray> ReadWholeFile(const QString& path, qint64 max_bytes) {
 }
 
 Result<void> WriteWholeFile(const QString& path, const QByteArray& bytes) {
+  // QSaveFile writes a link's target: a link placed in a shared folder would have the station
+  // overwrite whatever file it points to.
+  if (QString refusal = LinkRefusal(path); !refusal.isEmpty()) return Fault{refusal};
   // The new file is renamed over whatever the name stands for; a FIFO, a device or a folder there
   // (or behind a link) is not the station's file, and is left alone.
   const QString kind = NonRegularKind(path);
@@ -141,10 +172,18 @@ Result<void> WriteWholeFile(const QString& path, const QByteArray& bytes) {
   }
   const bool existed = QFileInfo::exists(path);
   QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    return Fault{QStringLiteral("The file %1 could not be written: %2. %3")
+                     .arg(FullPath(path), file.errorString(),
+                          existed ? QStringLiteral("The previous file was kept.")
+                                  : QStringLiteral("No file was made."))};
+  }
+  // A link put in the file's place while the temporary file was being made is refused too; the
+  // save file, never committed, removes its temporary file.
+  if (QString refusal = LinkRefusal(path); !refusal.isEmpty()) return Fault{refusal};
   // The bytes wait in the file's buffer, and commit() renames even when writing them out fails
   // (a full disk): the flush is checked first, so that a half-written file never replaces the old.
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-      !file.commit()) {
+  if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
     const QString outcome = existed ? QStringLiteral("The previous file was kept.")
                                     : QStringLiteral("No file was made.");
     return Fault{QStringLiteral("The file %1 could not be written: %2. %3")

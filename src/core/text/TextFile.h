@@ -40,8 +40,17 @@ QString NonRegularKind(const QString& path);
 
 // Writes the file whole through a temporary file beside it, renamed over the old one only once
 // everything is written: a failure leaves the old file as it was. A path that names something other
-// than a regular file is refused.
+// than a regular file is refused, and so is a symbolic link, even one to a regular file: the
+// station writes only its own files, never a link's target.
 Result<void> WriteWholeFile(const QString& path, const QByteArray& bytes);
+
+// Removes, in folder, the temporary files that a whole-file write of one of names leaves when the
+// program is killed between writing it and renaming it (NAME.XXXXXX, six letters or digits).
+// Only for a program that holds the folder alone, so that none of them is a write in progress.
+void RemoveStaleSaveFiles(const QString& folder, const QStringList& names);
+
+// The message refusing to write through the symbolic link at path; empty when path is no link.
+QString LinkRefusal(const QString& path);
 
 // The file's full path, for messages.
 QString FullPath(const QString& path);

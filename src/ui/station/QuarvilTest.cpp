@@ -9,6 +9,7 @@
 #include "core/records/StoreFailure.h"
 #include "core/records/TestCommands.h"
 #include "core/settings/StationSettings.h"
+#include "core/text/MessageText.h"
 #include "ui/station/BoardTooltips.h"
 #include "ui/station/PasswordFlows.h"
 #include "ui/station/TestListClicks.h"
@@ -336,7 +337,7 @@ void QuarvilTest::RunStartup() {
   RenderSettings();
   if (!started) {
     // Also for whoever started the station from a terminal, before the box waits for them.
-    qCritical().noquote() << started.Error();
+    qCritical().noquote() << ForTerminal(started.Error());
     dialogs_.MessageBox(started.Error(), QStringLiteral("Quarvel Test cannot start"),
                         MessageButtons::Ok, MessageIcon::Exclamation);
     emit StartupFailed(started.Error());

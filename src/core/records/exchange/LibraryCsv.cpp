@@ -105,6 +105,10 @@ ReadResult Read(const QByteArray& bytes) {
     if (id.isEmpty()) {
       result.problems << Problem(row.number, QStringLiteral("CmdID"),
                                  QStringLiteral("the ID is empty"));
+    } else if (id.trimmed().isEmpty()) {
+      // Such a test shows in the list as an empty line that nobody can pick out or type.
+      result.problems << Problem(row.number, QStringLiteral("CmdID"),
+                                 QStringLiteral("the ID holds only blanks"));
     } else if (const auto seen = first_row_of.constFind(id); seen != first_row_of.cend()) {
       result.problems << Problem(
           row.number, QStringLiteral("CmdID"),

@@ -2,6 +2,9 @@
 
 #include <QSet>
 
+#include "core/records/LibrarySchema.h"
+#include "core/records/history/ChangeHistory.h"
+
 namespace {
 
 // An empty field is stored without a value, as the station stores an emptied box.
@@ -13,6 +16,15 @@ PgValue Key(std::int64_t key) { return QString::number(key); }
 
 Result<std::unique_ptr<PgTestLibrary>> PgTestLibrary::Open(const QString& location) {
   ASSIGN_OR_RETURN(auto connection, PgConnection::Open(location));
+  // The tool works on what the station would work on, and refuses what the station refuses.
+  ASSIGN_OR_RETURN(const QString difference, library_schema::Difference(*connection, false));
+  if (!difference.isEmpty()) {
+    return Fault{QStringLiteral("The test %1 %2").arg(connection->Name(), difference)};
+  }
+  ASSIGN_OR_RETURN(const QString history, change_history::ShapeDifference(*connection));
+  if (!history.isEmpty()) {
+    return Fault{QStringLiteral("The test %1 %2").arg(connection->Name(), history)};
+  }
   return std::unique_ptr<PgTestLibrary>(new PgTestLibrary(std::move(connection)));
 }
 

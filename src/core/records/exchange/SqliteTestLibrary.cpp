@@ -2,8 +2,12 @@
 
 #include <QSet>
 
+#include "core/records/SqliteTestTable.h"
+
 Result<std::unique_ptr<SqliteTestLibrary>> SqliteTestLibrary::Open(const QString& path) {
   ASSIGN_OR_RETURN(auto db, SqliteDatabase::Open(path));
+  // The tool works on what the station would work on, and refuses what the station refuses.
+  RETURN_IF_FAILED(SqliteTestTable::CheckSchemaOf(*db));
   return std::unique_ptr<SqliteTestLibrary>(new SqliteTestLibrary(std::move(db)));
 }
 

@@ -34,6 +34,20 @@ Result<void> PrepareLibrary(const QString& location) {
 
 }  // namespace
 
+QString ShapeDifference(const QStringList& fields) {
+  if (fields.isEmpty()) return {};
+  QStringList missing;
+  for (const char* field : kFields) {
+    if (!fields.contains(QLatin1String(field))) missing << QLatin1String(field);
+  }
+  if (missing.isEmpty()) return {};
+  return QStringLiteral(
+             "has a change history table %1 of another shape: it has no field %2. The station "
+             "would fail to record every change; rename that table or make it as "
+             "quarvel-test-setup makes it.")
+      .arg(QLatin1String(kTable), missing.join(QStringLiteral(", ")));
+}
+
 const QString& Field(const TestRecord& record, int index) {
   switch (index) {
     case 0:

@@ -88,6 +88,32 @@ struct Entry {
 Result<bool> IsPresent(const SqliteDatabase& db);
 Result<bool> IsPresent(PgConnection& connection);
 
+// The fields of the history table that the station writes and reads.
+inline constexpr std::array<const char*, 17> kFields = {"ChangeID",
+                                                        "ChangedAt",
+                                                        "Host",
+                                                        "UserName",
+                                                        "Action",
+                                                        "Via",
+                                                        "CmdID",
+                                                        "ChangedFields",
+                                                        "OldCmdID",
+                                                        "OldCommandDetail0",
+                                                        "OldCommandDetail1",
+                                                        "OldInstructions",
+                                                        "NewCmdID",
+                                                        "NewCommandDetail0",
+                                                        "NewCommandDetail1",
+                                                        "NewInstructions",
+                                                        "Note"};
+// What keeps a history table made by some other program from being used, as the end of a
+// sentence that starts with the database's name; empty when the database has no history table
+// or one with every field above.
+Result<QString> ShapeDifference(const SqliteDatabase& db);
+Result<QString> ShapeDifference(PgConnection& connection);
+// The same from the fields the table has.
+QString ShapeDifference(const QStringList& fields);
+
 // Creates the history table and its guards inside the caller's write transaction when they are
 // missing.
 Result<void> CreateIfMissing(const SqliteDatabase& db);

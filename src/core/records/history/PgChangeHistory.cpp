@@ -32,6 +32,16 @@ std::optional<TestRecord> ReadValues(const PgResult& result, int row, int first)
 
 }  // namespace
 
+Result<QString> ShapeDifference(PgConnection& connection) {
+  ASSIGN_OR_RETURN(const PgResult result,
+                   connection.Exec(R"(SELECT attname FROM pg_attribute WHERE attrelid = )"
+                                   R"(to_regclass('"CommandsHistory"') AND attnum > 0 )"
+                                   R"(AND NOT attisdropped)"));
+  QStringList fields;
+  for (int row = 0; row < result.Rows(); ++row) fields << result.Text(row, 0);
+  return ShapeDifference(fields);
+}
+
 Result<bool> IsPresent(PgConnection& connection) {
   ASSIGN_OR_RETURN(const PgResult found,
                    connection.Exec(R"(SELECT to_regclass('"CommandsHistory"') IS NOT NULL)"));

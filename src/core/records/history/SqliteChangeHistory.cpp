@@ -30,6 +30,19 @@ std::optional<TestRecord> ReadValues(const SqliteStatement& row, int first) {
 
 }  // namespace
 
+Result<QString> ShapeDifference(const SqliteDatabase& db) {
+  ASSIGN_OR_RETURN(
+      SqliteStatement query,
+      SqliteStatement::Prepare(db, "SELECT name FROM pragma_table_info('CommandsHistory')"));
+  QStringList fields;
+  for (;;) {
+    ASSIGN_OR_RETURN(const bool row, query.Step());
+    if (!row) break;
+    fields << query.Text(0);
+  }
+  return ShapeDifference(fields);
+}
+
 Result<bool> IsPresent(const SqliteDatabase& db) {
   ASSIGN_OR_RETURN(SqliteStatement query,
                    SqliteStatement::Prepare(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/records/TestCommands.h"
+#include "ui/station/RecordCommands.h"
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
@@ -110,7 +111,7 @@ void BenchLiveChange() {
   RunningStation one;
   RunningStation two;
   if (!one.Start() || !two.Start()) qFatal("the stations did not start");
-  auto* commands = one.window().findChild<TestCommands*>();
+  TestCommands* commands = &one.station().Records().Commands();
   std::vector<double> times;
   for (int i = 0; i < kStores; ++i) {
     const int before = Ui(two.window()).lstTestIDs->count();

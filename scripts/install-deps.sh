@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libsqlite3-dev
           libsodium-dev sqlite3
           libpq-dev postgresql  # the shared test library; the tests start a private server
+          qt6-httpserver-dev qt6-websockets-dev  # quarvel-test-web (its CMake config needs both)
+          chromium              # the web view's tests drive it headless
           fonts-liberation2
           libgl-dev xvfb xauth
           dpkg-dev file desktop-file-utils  # the package check: cpack -G DEB, dpkg-shlibdeps

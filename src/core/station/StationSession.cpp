@@ -1,13 +1,17 @@
 #include "core/station/StationSession.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <utility>
 
 #include "core/common/Dialogs.h"
 #include "core/common/FolderLock.h"
+#include "core/loading/LoadSequence.h"
 #include "core/records/DatabaseLocation.h"
 #include "core/records/history/ChangeHistory.h"
+#include "core/records/loads/LoadRecorder.h"
 #include "core/text/TextFile.h"
 
 namespace {
@@ -76,6 +80,16 @@ Result<void> StationSession::OpenRecordStore() {
     dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);
   }
+  // Likewise the table of loads; where it cannot be added, the first load tells why.
+  (void)load_records::PrepareForStation(database);
+  load_recorder_ = std::make_unique<LoadRecorder>(database);
+  connect(load_recorder_.get(), &LoadRecorder::Failed, this, [this](const QString& message) {
+    if (std::exchange(load_record_failure_told_, true)) return;
+    dialogs_.MessageBox(message + QStringLiteral("\n\nThe load itself was made as shown; loads "
+                                                 "made at this station are not on record until "
+                                                 "it starts again."),
+                        QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
+  });
   emit RecordStoreOpened(ids);
   return {};
 }
@@ -111,6 +125,34 @@ void StationSession::WritePasswordAsHash() {
   qWarning().noquote() << message;
   dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
                       MessageIcon::Exclamation);
+}
+
+void StationSession::RecordLoad(const LoadSummary& summary) {
+  if (!load_recorder_) return;
+  load_records::LoadRecord record;
+  record.loaded_at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  record.host = change_history::ThisHost();
+  record.station_folder = QDir::currentPath();
+  record.user_name = change_history::ThisUser();
+  record.access_mode = access_.View().mode == AccessMode::Programmer ? QStringLiteral("Programmer")
+                                                                     : QStringLiteral("Operator");
+  record.cmd_id = summary.inputs.test_id;
+  record.slot = summary.slot;
+  if (summary.slot > 0) {
+    const auto& slot =
+        summary.inputs.interface_slots.at(static_cast<std::size_t>(summary.slot - 1));
+    record.board = slot.board_index;
+    record.address = slot.primary_address;
+  }
+  record.card_installed = summary.inputs.card_installed;
+  record.outcome = summary.Outcome();
+  record.reports = summary.reports.join(QStringLiteral("\r\n"));
+  record.micros = summary.micros;
+  load_recorder_->Record(record);
+}
+
+void StationSession::FlushLoadRecords() {
+  if (load_recorder_) load_recorder_->Flush();
 }
 
 bool StationSession::SaveSettings() { return SaveSettings(access_.Effective()); }

@@ -73,6 +73,8 @@ void LoadTest::BusBusy(bool busy) {
   }
 }
 
+void LoadTest::LoadEnded(const LoadSummary& summary) { window_.Session().RecordLoad(summary); }
+
 void LoadTest::ShowCallInProgress() {
   const QString call = bus_.CallInProgress();
   if (call.isEmpty()) return;

@@ -42,6 +42,7 @@ class LoadTest : public QObject, public LoadSink {
   QTime CurrentTime() override;
   void ShowError(const QString& text) override;
   void BusBusy(bool busy) override;
+  void LoadEnded(const LoadSummary& summary) override;
 
  private:
   QuarvilTest& window_;

@@ -38,6 +38,24 @@ HeadlessChromium::~HeadlessChromium() {
 }
 
 QString HeadlessChromium::Open(const QString& url) {
+  if (process_.state() == QProcess::NotRunning) {
+    if (const QString started = Start(); !started.isEmpty()) return started;
+  }
+  events_.clear();
+  Call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}});
+  const QDeadlineTimer deadline(kCallTimeoutMs);
+  for (;;) {
+    for (const QJsonObject& event : std::as_const(events_)) {
+      if (event.value(QStringLiteral("method")) == QLatin1String("Page.loadEventFired")) return {};
+    }
+    events_.clear();
+    if (deadline.hasExpired()) return QStringLiteral("the page %1 did not load").arg(url);
+    const QJsonObject message = Receive(static_cast<int>(deadline.remainingTime()));
+    if (!message.isEmpty()) events_.append(message);
+  }
+}
+
+QString HeadlessChromium::Start() {
   int commands[2];
   int answers[2];
   if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0)
@@ -73,18 +91,7 @@ QString HeadlessChromium::Open(const QString& url) {
   session_ = attached.value(QStringLiteral("sessionId")).toString();
   if (session_.isEmpty()) return QStringLiteral("chromium did not attach to its page");
   Call(QStringLiteral("Page.enable"), {});
-  events_.clear();
-  Call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}});
-  const QDeadlineTimer deadline(kCallTimeoutMs);
-  for (;;) {
-    for (const QJsonObject& event : std::as_const(events_)) {
-      if (event.value(QStringLiteral("method")) == QLatin1String("Page.loadEventFired")) return {};
-    }
-    events_.clear();
-    if (deadline.hasExpired()) return QStringLiteral("the page %1 did not load").arg(url);
-    const QJsonObject message = Receive(static_cast<int>(deadline.remainingTime()));
-    if (!message.isEmpty()) events_.append(message);
-  }
+  return {};
 }
 
 QJsonValue HeadlessChromium::Evaluate(const QString& expression) {

@@ -21,7 +21,8 @@ class HeadlessChromium {
   HeadlessChromium(const HeadlessChromium&) = delete;
   HeadlessChromium& operator=(const HeadlessChromium&) = delete;
 
-  // Starts the browser and opens the page; returns once it has loaded. Empty on success, else why.
+  // Opens the page (starting the browser the first time); returns once it has loaded. Empty on
+  // success, else why.
   QString Open(const QString& url);
   // The value of the expression in the page (a promise is awaited); undefined on a failure.
   QJsonValue Evaluate(const QString& expression);
@@ -33,6 +34,7 @@ class HeadlessChromium {
   }
 
  private:
+  QString Start();
   QJsonObject Call(const QString& method, const QJsonObject& params, bool in_page = true);
   bool Send(const QJsonObject& message);
   // The next message, or an empty object when none comes within timeout_ms.

@@ -8,7 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalBlocker>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
 
 #include "HeadlessChromium.h"
 #include "WebViewProcess.h"
@@ -93,6 +95,7 @@ class WebViewTest : public QObject {
   void HttpAnswers_data();
   void HttpAnswers();
   void JsonApi();
+  void SlowAndOversizedClientsStallNoOne();
   void NeverWritesTheStationFolder();
   void PagesShowTheStore();
   void MarkupInTheStoreStaysText_data();
@@ -217,6 +220,31 @@ void WebViewTest::JsonApi() {
   QCOMPARE(
       QJsonDocument::fromJson(view.Request("GET", "/api/loads?outcome=sent").body).array().size(),
       1);
+}
+
+void WebViewTest::SlowAndOversizedClientsStallNoOne() {
+  StationDir dir;
+  WebViewProcess view;
+  StartView(dir, view);
+  const quint16 port = QUrl(view.Base()).port();
+  // One client sends half a request and waits; another sends headers without end.
+  QTcpSocket slow;
+  slow.connectToHost(QStringLiteral("127.0.0.1"), port);
+  QVERIFY(slow.waitForConnected());
+  slow.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  QTcpSocket flood;
+  flood.connectToHost(QStringLiteral("127.0.0.1"), port);
+  QVERIFY(flood.waitForConnected());
+  flood.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  for (int i = 0; i < 64; ++i) flood.write("X-Filler: " + QByteArray(1000, 'x') + "\r\n");
+  QVERIFY(slow.waitForBytesWritten() || slow.bytesToWrite() == 0);
+  // The others are answered meanwhile.
+  QCOMPARE(view.Request("GET", "/api/tests").status, 200);
+  // The flood is cut off, and the slow one once its time is up.
+  QVERIFY(flood.state() == QAbstractSocket::UnconnectedState || flood.waitForDisconnected(30000));
+  QVERIFY(slow.state() == QAbstractSocket::UnconnectedState || slow.waitForDisconnected(30000));
+  QVERIFY(flood.readAll().isEmpty());
+  QCOMPARE(view.Request("GET", "/").status, 200);
 }
 
 void WebViewTest::NeverWritesTheStationFolder() {

@@ -55,6 +55,7 @@ Result<void> StationSession::Start() {
   // Only once the folder holds a station that can start: a refused start leaves no lock file.
   Result<void> held = HoldStationFolder();
   if (!held) return held;
+  StartLoadRecords();
   if (password_in_clear_on_disk_) WritePasswordAsHash();
   access_.ApplyStartMode();
   return {};
@@ -80,16 +81,6 @@ Result<void> StationSession::OpenRecordStore() {
     dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);
   }
-  // Likewise the table of loads; where it cannot be added, the first load tells why.
-  (void)load_records::PrepareForStation(database);
-  load_recorder_ = std::make_unique<LoadRecorder>(database);
-  connect(load_recorder_.get(), &LoadRecorder::Failed, this, [this](const QString& message) {
-    if (std::exchange(load_record_failure_told_, true)) return;
-    dialogs_.MessageBox(message + QStringLiteral("\n\nThe load itself was made as shown; loads "
-                                                 "made at this station are not on record until "
-                                                 "it starts again."),
-                        QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
-  });
   emit RecordStoreOpened(ids);
   return {};
 }
@@ -125,6 +116,22 @@ void StationSession::WritePasswordAsHash() {
   qWarning().noquote() << message;
   dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
                       MessageIcon::Exclamation);
+}
+
+void StationSession::StartLoadRecords() {
+  // Only now that every station file was read and accepted: a refused start writes nothing. A
+  // database made before loads were recorded gets the table; where it cannot, the first load
+  // tells why.
+  const QString database = datCommands.DatabaseName();
+  (void)load_records::PrepareForStation(database);
+  load_recorder_ = std::make_unique<LoadRecorder>(database);
+  connect(load_recorder_.get(), &LoadRecorder::Failed, this, [this](const QString& message) {
+    if (std::exchange(load_record_failure_told_, true)) return;
+    dialogs_.MessageBox(message + QStringLiteral("\n\nThe load itself was made as shown; loads "
+                                                 "made at this station are not on record until "
+                                                 "it starts again."),
+                        QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
+  });
 }
 
 void StationSession::RecordLoad(const LoadSummary& summary) {

@@ -77,6 +77,7 @@ class StationSession : public QObject {
  private:
   Result<void> LoadSettings();
   Result<void> HoldStationFolder();
+  void StartLoadRecords();
   Result<void> WriteSettings(const StoredPassword& password);
   void WritePasswordAsHash();
 

@@ -92,8 +92,21 @@ class View {
     socket.write("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     if (!socket.waitForReadyRead(60000)) qFatal("no answer");
     const double first = timer.nsecsElapsed() / 1e6;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(60000))
-      socket.readAll();
+    // The answer ends where its Content-Length says, whether or not the connection stays open.
+    QByteArray answer = socket.readAll();
+    qsizetype end = -1;
+    while (end < 0 || answer.size() < end) {
+      if (end < 0) {
+        const qsizetype head_end = answer.indexOf("\r\n\r\n");
+        const auto length = QRegularExpression(QStringLiteral("(?i)content-length: *(\\d+)"))
+                                .match(QString::fromLatin1(answer.left(head_end)));
+        if (head_end >= 0 && length.hasMatch())
+          end = head_end + 4 + length.captured(1).toLongLong();
+        if (end >= 0 && answer.size() >= end) break;
+      }
+      if (!socket.waitForReadyRead(60000)) qFatal("the answer stopped");
+      answer += socket.readAll();
+    }
     return {first, timer.nsecsElapsed() / 1e6};
   }
 

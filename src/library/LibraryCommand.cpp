@@ -89,7 +89,7 @@ QString Parse(const QStringList& arguments, Invocation& call) {
       call.station = arguments[++i];
     } else if (argument == QLatin1String("--since")) {
       if (i + 1 >= arguments.size()) return QStringLiteral("--since needs a date.");
-      const QString since = arguments[++i];
+      const QString& since = arguments[++i];
       call.since = load_records::SinceText(since);
       if (call.since.isEmpty()) {
         return QStringLiteral(

@@ -106,8 +106,7 @@ QString MakeReader(const QString& location, const QString& role, const QString& 
         "SELECT format('CREATE ROLE %I LOGIN', $1::text)",
         "SELECT format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), $1::text)",
         "SELECT format('GRANT USAGE ON SCHEMA public TO %I', $1::text)",
-        "SELECT format('GRANT SELECT ON \"Commands\", \"CommandsHistory\", \"LoadRecords\" "
-        "TO %I', $1::text)"};
+        R"(SELECT format('GRANT SELECT ON "Commands", "CommandsHistory", "LoadRecords" TO %I', $1::text))"};
     for (const char* make : kStatements) {
       if (make == kStatements[0] && exists.Int64(0, 0) > 0) continue;
       ASSIGN_OR_RETURN(const PgResult sql, connection->Exec(make, {reader}));

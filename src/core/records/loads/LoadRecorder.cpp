@@ -21,9 +21,8 @@ void LoadRecorder::Record(const load_records::LoadRecord& record) {
       [this, record] {
         const Result<void> added = load_records::Add(location_, record);
         if (added) return;
-        const QString message = added.Error();
         QMetaObject::invokeMethod(
-            this, [this, message] { emit Failed(message); }, Qt::QueuedConnection);
+            this, [this, message = added.Error()] { emit Failed(message); }, Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
 }

@@ -137,6 +137,7 @@ Result<void> Add(const SqliteDatabase& db, const LoadRecord& record) {
 Result<void> Add(PgConnection& connection, const LoadRecord& record) {
   std::vector<PgValue> values;
   const QStringList texts = ValuesAfterKey(record);
+  values.reserve(static_cast<std::size_t>(texts.size()));
   for (int i = 0; i < texts.size(); ++i) {
     values.emplace_back(i == 6 && texts.at(i).isEmpty() ? PgValue() : PgValue(texts.at(i)));
   }

@@ -30,12 +30,12 @@ apt-get install --simulate -qq "$deb" >"$scratch/apt.log" 2>&1 ||
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/quarvel-test usr/bin/quarvel-test-setup usr/bin/quarvel-test-station \
-            usr/bin/quarvel-test-library usr/share/doc/quarvel-test/README.md \
+            usr/bin/quarvel-test-library usr/bin/quarvel-test-web usr/share/doc/quarvel-test/README.md \
             usr/share/applications/quarvel-test.desktop \
             usr/share/icons/hicolor/scalable/apps/quarvel-test.svg; do
   [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
-for program in quarvel-test quarvel-test-setup quarvel-test-station quarvel-test-library; do
+for program in quarvel-test quarvel-test-setup quarvel-test-station quarvel-test-library quarvel-test-web; do
   [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
 done
 file -b "$root/usr/bin/quarvel-test-setup" | grep -q 'ELF' ||

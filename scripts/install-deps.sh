@@ -6,6 +6,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-serialport-dev libsq
           libsodium-dev sqlite3
           libpq-dev postgresql  # the shared test library; the tests start a private server
           openssl               # scripts/trial-library.sh: a throw-away CA for a trial on one PC
+          qt6-httpserver-dev qt6-websockets-dev  # quarvel-test-web (its CMake config needs both)
+          chromium              # the web view's tests drive it headless
           fonts-liberation2
           libgl-dev xvfb xauth
           dpkg-dev file desktop-file-utils  # the package check: cpack -G DEB, dpkg-shlibdeps

@@ -18,7 +18,7 @@ Station::Station(Dialogs& dialogs, BoardKinds kinds, StationFolder folder)
       bus_(std::make_unique<BusWorker>()),
       session_(std::make_unique<StationSession>(dialogs, folder_)),
       window_(std::make_unique<QuarvilTest>(*session_, dialogs)),
-      load_(std::make_unique<LoadTest>(*window_, *bus_, dialogs)),
+      load_(std::make_unique<LoadTest>(*window_, *bus_, dialogs, *session_)),
       records_(std::make_unique<RecordCommands>(*window_, *session_, dialogs)),
       help_(std::make_unique<HelpCommands>(*window_, dialogs, folder_)) {
   session_->AddStartStep([this] { return SetUpBus(); });

@@ -10,6 +10,7 @@
 #include "core/records/exchange/LibraryCsv.h"
 #include "core/records/exchange/TestLibrary.h"
 #include "core/records/history/ChangeHistory.h"
+#include "core/records/loads/LoadRecords.h"
 #include "core/text/TextFile.h"
 
 namespace library_command {
@@ -18,7 +19,7 @@ namespace {
 // How many tests a --replace question names before it only counts the rest.
 constexpr int kNamedDeletions = 20;
 
-enum class Command { None, Export, Import, History };
+enum class Command { None, Export, Import, History, Loads };
 
 struct Invocation {
   Command command = Command::None;
@@ -29,7 +30,16 @@ struct Invocation {
   bool replace = false;
   bool yes = false;
   bool csv = false;
+  QString since;    // loads: as LoadedAt is compared with
+  QString station;  // loads: text in the host or the station folder
 };
+
+// The station is the folder given, or the one the tool runs in.
+StationFolder StationOf(const Invocation& call) {
+  return StationFolder(
+      QFileInfo(call.station_dir.isEmpty() ? QStringLiteral(".") : call.station_dir)
+          .absoluteFilePath());
+}
 
 void Write(QIODevice& device, const QString& text) { device.write(text.toUtf8()); }
 
@@ -41,7 +51,9 @@ QString UsageLines() {
   return QStringLiteral(
       "Usage: quarvel-test-library [--station DIR] export FILE|-\n"
       "       quarvel-test-library [--station DIR] import [--dry-run] [--replace [--yes]] FILE|-\n"
-      "       quarvel-test-library [--station DIR] history [--csv] [ID]\n");
+      "       quarvel-test-library [--station DIR] history [--csv] [ID]\n"
+      "       quarvel-test-library [--station DIR] loads [--since DATE] [--station TEXT] "
+      "[--csv]\n");
 }
 
 int WrongCall(const Streams& streams, const QString& what) {
@@ -66,6 +78,8 @@ QString Parse(const QStringList& arguments, Invocation& call) {
           call.command = Command::Import;
         } else if (argument == QLatin1String("history")) {
           call.command = Command::History;
+        } else if (argument == QLatin1String("loads")) {
+          call.command = Command::Loads;
         } else {
           return QStringLiteral("unknown command %1.").arg(argument);
         }
@@ -76,6 +90,21 @@ QString Parse(const QStringList& arguments, Invocation& call) {
       options_ended = true;
     } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
       call.help = true;
+    } else if (call.command == Command::Loads && (argument == QLatin1String("--station") ||
+                                                  argument == QLatin1String("--station-text"))) {
+      // After loads, --station picks loads by their station, as the table names it.
+      if (i + 1 >= arguments.size()) return QStringLiteral("%1 needs a text.").arg(argument);
+      call.station = arguments[++i];
+    } else if (argument == QLatin1String("--since")) {
+      if (i + 1 >= arguments.size()) return QStringLiteral("--since needs a date.");
+      const QString& since = arguments[++i];
+      call.since = load_records::SinceText(since);
+      if (call.since.isEmpty()) {
+        return QStringLiteral(
+                   "--since %1 is not a date (YYYY-MM-DD) or a date and time "
+                   "(YYYY-MM-DDTHH:MM:SS, UTC unless it ends in Z or an offset).")
+            .arg(since);
+      }
     } else if (argument == QLatin1String("--station")) {
       if (i + 1 >= arguments.size()) return QStringLiteral("--station needs a directory.");
       call.station_dir = arguments[++i];
@@ -101,8 +130,14 @@ QString Parse(const QStringList& arguments, Invocation& call) {
   if (!import && (call.dry_run || call.replace || call.yes)) {
     return QStringLiteral("--dry-run, --replace and --yes belong to import.");
   }
-  if (call.command != Command::History && call.csv) {
-    return QStringLiteral("--csv belongs to history.");
+  const bool loads = call.command == Command::Loads;
+  if (call.command != Command::History && !loads && call.csv) {
+    return QStringLiteral("--csv belongs to history and loads.");
+  }
+  if (!loads && !call.since.isEmpty()) return QStringLiteral("--since belongs to loads.");
+  if (loads) {
+    if (!call.operands.isEmpty()) return QStringLiteral("loads takes no operand.");
+    return {};
   }
   if (call.yes && !call.replace)
     return QStringLiteral("--yes answers --replace, which is not given.");
@@ -131,11 +166,7 @@ QString Parse(const QStringList& arguments, Invocation& call) {
 }
 
 Result<std::unique_ptr<TestLibrary>> OpenLibrary(const Invocation& call) {
-  // The station is the folder given, or the one the tool runs in.
-  const StationFolder station(
-      QFileInfo(call.station_dir.isEmpty() ? QDir::currentPath() : call.station_dir)
-          .absoluteFilePath());
-  ASSIGN_OR_RETURN(const QString location, ReadDatabaseLocation(station));
+  ASSIGN_OR_RETURN(const QString location, ReadDatabaseLocation(StationOf(call)));
   return OpenTestLibrary(location);
 }
 
@@ -357,6 +388,47 @@ Result<int> History(const Invocation& call, const Streams& streams) {
   return kDone;
 }
 
+QString LoadsText(const QList<load_records::LoadRecord>& records) {
+  QString text;
+  for (const load_records::LoadRecord& load : records) {
+    const QString when = QString(load.loaded_at)
+                             .replace(QLatin1Char('T'), QLatin1Char(' '))
+                             .replace(QLatin1Char('Z'), QStringLiteral(" UTC"));
+    text +=
+        QStringLiteral("%1  %2:%3  %4 (%5)  %6  slot %7 board %8 address %9  %10  %11  %12 ms\n")
+            .arg(when, load.host, load.station_folder, load.user_name, load.access_mode,
+                 Shown(load.cmd_id),
+                 load.slot == 0 ? QStringLiteral("-") : QString::number(load.slot),
+                 Shown(load.board), Shown(load.address))
+            .arg(load.card_installed ? QStringLiteral("card installed") : QStringLiteral("no card"),
+                 load.outcome)
+            .arg(static_cast<double>(load.micros) / 1000.0, 0, 'f', 1);
+    if (load.reports.isEmpty()) continue;
+    for (const QString& report : load.reports.split(QStringLiteral("\r\n")))
+      text += QStringLiteral("    %1\n").arg(Shown(report));
+  }
+  return text;
+}
+
+Result<int> Loads(const Invocation& call, const Streams& streams) {
+  ASSIGN_OR_RETURN(const QString location, ReadDatabaseLocation(StationOf(call)));
+  load_records::Query query;
+  query.since = call.since;
+  query.station = call.station;
+  ASSIGN_OR_RETURN(const auto records, load_records::Read(location, query));
+  if (!call.csv) {
+    streams.out.write(LoadsText(records).toUtf8());
+    return kDone;
+  }
+  QStringList header;
+  for (const char* column : load_records::kColumns) header << QLatin1String(column);
+  QByteArray bytes = csv::Record(header);
+  for (const load_records::LoadRecord& load : records)
+    bytes += csv::Record(load_records::Fields(load));
+  streams.out.write(bytes);
+  return kDone;
+}
+
 }  // namespace
 
 QString HelpText() {
@@ -398,6 +470,13 @@ QString HelpText() {
              "fields\n"
              "                  with their old and new values; with ID only the changes of that "
              "test.\n"
+             "  loads           every Load Test on record (table LoadRecords), oldest first: time "
+             "(UTC),\n"
+             "                  host and station folder, user and access mode, test ID, slot, "
+             "board,\n"
+             "                  address, whether the card was installed, outcome (sent, failed, "
+             "not\n"
+             "                  sent), duration and the reports shown.\n"
              "\n"
              "Options:\n"
              "  --station DIR   the station directory (default: the current directory)\n"
@@ -407,6 +486,13 @@ QString HelpText() {
              "                  how many and asking; prints \", D deleted\" too\n"
              "  -y, --yes       import --replace: delete without asking (needed with -)\n"
              "  --csv           history: the changes as CSV, one row each, every value exact\n"
+             "  --since DATE    loads: only those at or after DATE (YYYY-MM-DD, UTC) or a date "
+             "and\n"
+             "                  time (YYYY-MM-DDTHH:MM:SS, UTC unless it ends in Z or an offset)\n"
+             "  --station TEXT  after loads: only the loads of stations whose host or folder "
+             "holds TEXT\n"
+             "  --csv           loads: as CSV (RFC 4180, UTF-8), the header the table's column "
+             "names\n"
              "  -h, --help      show this help and exit\n"
              "\n"
              "Every add, change and delete made by the station window or by an import is recorded "
@@ -438,6 +524,9 @@ int Run(const QStringList& arguments, const Streams& streams) {
       break;
     case Command::History:
       done = History(call, streams);
+      break;
+    case Command::Loads:
+      done = Loads(call, streams);
       break;
     case Command::None:
       break;

@@ -170,6 +170,32 @@ Result<QStringList> Prepare(const QString& location, const QString& role) {
   return MissingGrants(*connection, station_role);
 }
 
+QString MakeReader(const QString& location, const QString& role, const QString& reader) {
+  const auto made = [&]() -> Result<void> {
+    ASSIGN_OR_RETURN(const auto connection, Connect(location, role));
+    ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection));
+    ASSIGN_OR_RETURN(
+        const PgResult exists,
+        connection->Exec("SELECT count(*) FROM pg_roles WHERE rolname = $1", {reader}));
+    // The role's name reaches the statements quoted by the server itself (format's %I).
+    QList<QByteArray> statements;
+    const char* const kStatements[] = {
+        "SELECT format('CREATE ROLE %I LOGIN', $1::text)",
+        "SELECT format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), $1::text)",
+        "SELECT format('GRANT USAGE ON SCHEMA public TO %I', $1::text)",
+        R"(SELECT format('GRANT SELECT ON "Commands", "CommandsHistory", "LoadRecords" TO %I', $1::text))"};
+    for (const char* make : kStatements) {
+      if (make == kStatements[0] && exists.Int64(0, 0) > 0) continue;
+      ASSIGN_OR_RETURN(const PgResult sql, connection->Exec(make, {reader}));
+      statements << sql.Text(0, 0).toUtf8();
+    }
+    for (const QByteArray& statement : std::as_const(statements))
+      RETURN_IF_FAILED(connection->Exec(statement.constData(), {}, "could not be changed"));
+    return transaction.Commit();
+  }();
+  return made ? QString() : made.Error();
+}
+
 CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const QString& role) {
   Result<CopyOutcome> copied = Copy(sqlite_file, location, role);
   if (copied) return std::move(copied).Value();

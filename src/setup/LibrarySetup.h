@@ -16,6 +16,11 @@ namespace library_setup {
 // still needs before a station can use the library, none when it has its rights.
 Result<QStringList> Prepare(const QString& location, const QString& role);
 
+// Makes (or keeps) the role reader, able to log in and to read the library's tables and nothing
+// more (SELECT on "Commands", "CommandsHistory" and "LoadRecords"): the role for the web view.
+// Works as role when one is given. Returns the error, or empty.
+QString MakeReader(const QString& location, const QString& role, const QString& reader);
+
 struct CopyOutcome {
   QString error;  // empty when the tests were copied
   int copied = 0;

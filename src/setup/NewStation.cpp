@@ -11,6 +11,7 @@
 
 #include "core/records/Schema.h"
 #include "core/records/history/ChangeHistory.h"
+#include "core/records/loads/LoadRecords.h"
 #include "core/settings/StationSettings.h"
 #include "core/settings/StoredPassword.h"
 #include "core/text/TextFile.h"
@@ -35,8 +36,8 @@ Result<void> CreateSchema(const QString& path) {
     error = db != nullptr ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
   } else {
     char* message = nullptr;
-    const QByteArray sql =
-        QByteArray("BEGIN;\n") + kCommandsSchemaSql + change_history::kSchemaSql + "COMMIT;\n";
+    const QByteArray sql = QByteArray("BEGIN;\n") + kCommandsSchemaSql +
+                           change_history::kSchemaSql + load_records::kSchemaSql + "COMMIT;\n";
     if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) != SQLITE_OK) {
       error = QString::fromUtf8(message != nullptr ? message : "unknown error");
       sqlite3_free(message);

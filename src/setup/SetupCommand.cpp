@@ -14,7 +14,8 @@ QString UsageLine() {
   return QStringLiteral(
              "Usage: %1 DIR\n"
              "       %1 --library URI [--copy-tests FROM] [--as ROLE] DIR\n"
-             "       %1 --copy-tests FROM [--as ROLE] DIR")
+             "       %1 --copy-tests FROM [--as ROLE] DIR\n"
+             "       %1 --library URI --reader NAME [--as ROLE]")
       .arg(QLatin1String(kProgram));
 }
 
@@ -24,6 +25,7 @@ struct Call {
   QString library;    // --library: the station's tests are in this shared library
   QString copy_from;  // --copy-tests: a station folder (or its SQLite file) whose tests to copy
   QString role;       // --as: the role the setup works as on the library
+  QString reader;     // --reader: a role to make that may only read the library
 };
 
 int Fail(QTextStream& err, const QString& error) {
@@ -52,6 +54,31 @@ int CopyTests(const Call& call, QTextStream& out, QTextStream& err) {
   const auto outcome = library_setup::CopyTests(from, into, call.role);
   if (!outcome.error.isEmpty()) return Fail(err, outcome.error);
   out << "Copied " << outcome.copied << " tests from " << from << " into the test library.\n";
+  out.flush();
+  return kDone;
+}
+
+int WrongCall(QTextStream& err, const QString& what);
+
+// --reader: a role for the web view, which may read the library and nothing else.
+int MakeReader(const Call& call, const QStringList& directories, QTextStream& out,
+               QTextStream& err) {
+  if (call.library.isEmpty() || !IsLibraryLocation(call.library)) {
+    return WrongCall(err, QStringLiteral("--reader needs --library with a postgresql:// address."));
+  }
+  if (!directories.isEmpty() || !call.copy_from.isEmpty()) {
+    return WrongCall(err, QStringLiteral("--reader makes a role only: no station directory, no "
+                                         "--copy-tests."));
+  }
+  if (const QString error = library_setup::Prepare(call.library, call.role); !error.isEmpty())
+    return Fail(err, error);
+  if (const QString error = library_setup::MakeReader(call.library, call.role, call.reader);
+      !error.isEmpty()) {
+    return Fail(err, error);
+  }
+  out << "The role " << call.reader
+      << " may now read the test library (tests, changes, loads) and change nothing.\n"
+      << "Give it a password in the server (ALTER ROLE ... PASSWORD) or a pg_hba.conf entry.\n";
   out.flush();
   return kDone;
 }
@@ -99,6 +126,9 @@ QString HelpText() {
              "                     the library of DIR, in their order, all or none; with "
              "--library,\n"
              "                     after making the station\n"
+             "  --reader NAME      with --library and no DIR: make the role NAME, which may only "
+             "read\n"
+             "                     the library (for quarvel-test-web)\n"
              "  --as ROLE          work on the library as ROLE (one allowed to create tables) "
              "instead\n"
              "                     of the station's own role\n"
@@ -119,6 +149,7 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
       if (argument == QLatin1String("--library")) value_of = &call.library;
       if (argument == QLatin1String("--copy-tests")) value_of = &call.copy_from;
       if (argument == QLatin1String("--as")) value_of = &call.role;
+      if (argument == QLatin1String("--reader")) value_of = &call.reader;
     }
     if (value_of != nullptr) {
       if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty()) {
@@ -138,6 +169,7 @@ int Run(const QStringList& arguments, QTextStream& out, QTextStream& err) {
       directories << argument;
     }
   }
+  if (!call.reader.isEmpty()) return MakeReader(call, directories, out, err);
   if (directories.isEmpty()) return WrongCall(err, QStringLiteral("no station directory given."));
   if (directories.size() > 1) {
     return WrongCall(err, QStringLiteral("give one station directory, not %1 (%2).")

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "LibraryTestHelpers.h"
+#include "core/records/loads/LoadRecords.h"
+#include "support/Must.h"
 
 using namespace library_test;
 
@@ -49,6 +51,8 @@ class LibraryCliTest : public QObject {
   void StandardOutputThatCannotBeWrittenIsReported();
   void DatabaseTheStationRefusesIsRefused_data();
   void DatabaseTheStationRefusesIsRefused();
+  void LoadsOnRecord_data();
+  void LoadsOnRecord();
 };
 
 void LibraryCliTest::ExitStatusAndOutput_data() {
@@ -74,8 +78,9 @@ void LibraryCliTest::ExitStatusAndOutput_data() {
                                        << "export needs a file, or - for standard output." << true;
   QTest::newRow("two files") << QStringList{"import", "a.csv", "b.csv"} << QByteArray() << 2
                              << QByteArray() << "import takes one file, not 2" << true;
-  QTest::newRow("--csv with export") << QStringList{"export", "--csv", "-"} << QByteArray() << 2
-                                     << QByteArray() << "--csv belongs to history." << true;
+  QTest::newRow("--csv with export")
+      << QStringList{"export", "--csv", "-"} << QByteArray() << 2 << QByteArray()
+      << "--csv belongs to history and loads." << true;
   QTest::newRow("--replace from standard input without --yes")
       << QStringList{"import", "--replace", "-"} << QByteArray() << 2 << QByteArray()
       << "import --replace from standard input needs --yes" << true;
@@ -239,6 +244,86 @@ void LibraryCliTest::DatabaseTheStationRefusesIsRefused() {
     QVERIFY2(QString::fromUtf8(run.err).contains(problem), run.err.constData());
   }
   QCOMPARE(dir.Read("Commands.db"), before);
+}
+
+void LibraryCliTest::LoadsOnRecord_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QByteArray>("out");  // exactly
+
+  const QByteArray header =
+      "LoadID,LoadedAt,Host,StationFolder,UserName,AccessMode,CmdID,Slot,Board,Address,"
+      "CardInstalled,Outcome,Reports,Micros\r\n";
+  const QByteArray first =
+      "1,2026-03-01T08:00:00.000Z,bench-1,/srv/a,ann,Operator,PSU-1,1,0,5,1,sent,,1500\r\n";
+  const QByteArray second =
+      "2,2026-03-02T09:30:00.250Z,bench-2,\"/srv/b,c\",bob,Programmer,DMM-2,3,2,7,1,failed,"
+      "\"Error SendIFC.\r\nError \"\"x\"\"\",2500\r\n";
+  const QByteArray third =
+      "3,2026-03-02T10:00:00.000Z,bench-1,/srv/a,ann,Operator,PSU-1,,,,0,not sent,,80\r\n";
+  QTest::newRow("every load, oldest first")
+      << QStringList{"loads", "--csv"} << 0 << header + first + second + third;
+  QTest::newRow("since a date") << QStringList{"loads", "--csv", "--since", "2026-03-02"} << 0
+                                << header + second + third;
+  QTest::newRow("since a time with an offset")
+      << QStringList{"loads", "--since", "2026-03-02T11:00:00+01:00", "--csv"} << 0
+      << header + third;
+  QTest::newRow("one station") << QStringList{"loads", "--station", "bench-1", "--csv"} << 0
+                               << header + first + third;
+  QTest::newRow("by its folder") << QStringList{"loads", "--station", "/srv/b", "--csv"} << 0
+                                 << header + second;
+  QTest::newRow("as text")
+      << QStringList{"loads", "--station", "bench-2"} << 0
+      << QByteArray(
+             "2026-03-02 09:30:00.250 UTC  bench-2:/srv/b,c  bob (Programmer)  \"DMM-2\"  "
+             "slot 3 board \"2\" address \"7\"  card installed  failed  2.5 ms\n"
+             "    \"Error SendIFC.\"\n    \"Error \\\"x\\\"\"\n");
+  QTest::newRow("a wrong date") << QStringList{"loads", "--since", "March"} << 2 << QByteArray();
+}
+
+void LibraryCliTest::LoadsOnRecord() {
+  QFETCH(QStringList, arguments);
+  QFETCH(int, status);
+  QFETCH(QByteArray, out);
+  StationDir dir;
+  WriteStation(dir, kTests);
+  const QString database = dir.Path("Commands.db");
+  Must(load_records::PrepareForStation(database));
+  load_records::LoadRecord load{0,         "2026-03-01T08:00:00.000Z",
+                                "bench-1", "/srv/a",
+                                "ann",     "Operator",
+                                "PSU-1",   1,
+                                "0",       "5",
+                                true,      "sent",
+                                "",        1500};
+  Must(load_records::Add(database, load));
+  load = {0,
+          "2026-03-02T09:30:00.250Z",
+          "bench-2",
+          "/srv/b,c",
+          "bob",
+          "Programmer",
+          "DMM-2",
+          3,
+          "2",
+          "7",
+          true,
+          "failed",
+          "Error SendIFC.\r\nError \"x\"",
+          2500};
+  Must(load_records::Add(database, load));
+  load = {0,         "2026-03-02T10:00:00.000Z",
+          "bench-1", "/srv/a",
+          "ann",     "Operator",
+          "PSU-1",   0,
+          "",        "",
+          false,     "not sent",
+          "",        80};
+  Must(load_records::Add(database, load));
+
+  const ProcessRun run = RunProgram(arguments, {}, dir.Path("."));
+  QCOMPARE(run.status, status);
+  QCOMPARE(run.out, out);
 }
 
 QTEST_GUILESS_MAIN(LibraryCliTest)

@@ -3,11 +3,13 @@
 // another shape, and copying a station's tests into the library.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
+#include "core/records/PgConnection.h"
 #include "setup/SetupCommand.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
@@ -58,6 +60,7 @@ class LibrarySetupTest : public QObject {
   void RefusesPasswordInTheAddress();
   void StationRoleSetsUpStationOnCompleteLibrary();
   void CopiesStationTestsInOrderAllOrNothing();
+  void ReaderRoleReadsAndChangesNothing();
 };
 
 void LibrarySetupTest::init() {
@@ -246,6 +249,34 @@ void LibrarySetupTest::CopiesStationTestsInOrderAllOrNothing() {
   QVERIFY2(again.err.contains(QStringLiteral("Nothing was copied")), qPrintable(again.err));
   QCOMPARE(library.Records(), QList<TestRecord>{kA});
   QCOMPARE(library.Column(actions), recorded);
+}
+
+void LibrarySetupTest::ReaderRoleReadsAndChangesNothing() {
+  ScratchLibrary library;
+  library.Fill({kA, kB});
+  // Roles belong to the whole server: a name of this run's own.
+  const QString reader = QStringLiteral("web reader %1").arg(QDateTime::currentMSecsSinceEpoch());
+  for (int run = 0; run < 2; ++run) {
+    const CommandRun made = RunSetup({"--library", library.Uri(), "--reader", reader});
+    QVERIFY2(made.status == 0, qPrintable(made.err));
+  }
+  auto connection = PgConnection::Open(library.Uri(), reader);
+  QVERIFY2(connection, qPrintable(connection.Error()));
+  for (const char* table : {R"("Commands")", R"("CommandsHistory")", R"("LoadRecords")"}) {
+    const QByteArray select = QByteArray("SELECT count(*) FROM ") + table;
+    QVERIFY2((*connection)->Exec(select.constData()), table);
+  }
+  const auto inserted =
+      (*connection)
+          ->Exec(R"(INSERT INTO "Commands" ("CmdID") VALUES ('X'))", {}, "could not be changed");
+  QVERIFY(!inserted);
+  QVERIFY2(inserted.Error().contains(QStringLiteral("permission denied")),
+           qPrintable(inserted.Error()));
+  const auto deleted =
+      (*connection)->Exec(R"(DELETE FROM "LoadRecords")", {}, "could not be changed");
+  QVERIFY(!deleted);
+  QCOMPARE(library.Records(), (QList<TestRecord>{kA, kB}));
+  QCOMPARE(RunSetup({"--reader", reader}).status, 2);
 }
 
 QTEST_MAIN(LibrarySetupTest)

@@ -35,6 +35,11 @@ QString CodePageRefusal(int line_number, const QString& unsendable) {
 
 }  // namespace
 
+QString LoadSummary::Outcome() const {
+  if (!inputs.card_installed) return QStringLiteral("not sent");
+  return call_failed || refused || stopped ? QStringLiteral("failed") : QStringLiteral("sent");
+}
+
 const QString LoadSequence::kNoInterfaceText = QStringLiteral("Error No Interface set.");
 const QString LoadSequence::kSendIfcFailedText = QStringLiteral("Error SendIFC.");
 const QString LoadSequence::kSendFailedText = QStringLiteral("Error Sending Command Line.");
@@ -50,6 +55,8 @@ LoadSequence::~LoadSequence() { *self_ = nullptr; }
 void LoadSequence::Start(std::function<void()> finished) {
   finished_ = std::move(finished);
   running_ = true;
+  elapsed_.start();
+  summary_.inputs = inputs_;
   if (!LogSelectedSlots() || !inputs_.card_installed || !PlanCalls()) {
     Finish();
     return;
@@ -67,8 +74,10 @@ bool LoadSequence::LogSelectedSlots() {
   for (int i = 0; i < 3; ++i) {
     if (inputs_.interface_slots[static_cast<std::size_t>(i)].selected) target_slot_ = i + 1;
   }
+  summary_.slot = target_slot_;
   if (target_slot_ == 0) {
-    sink_.ShowError(kNoInterfaceText);
+    summary_.refused = true;
+    Show(kNoInterfaceText);
     return false;
   }
   for (int i = 0; i < 3; ++i) {
@@ -103,7 +112,8 @@ bool LoadSequence::PlanCalls() {
     }
   }
   if (!refusal.isEmpty()) {
-    sink_.ShowError(refusal);
+    summary_.refused = true;
+    Show(refusal);
     return false;
   }
   steps_ = {{BusCall::SendIfc(*board), kSendIfcFailedText},
@@ -169,6 +179,7 @@ bool LoadSequence::IsSetupFailure(const BusOutcome& outcome) {
 
 void LoadSequence::Report(const BusOutcome& outcome, const Step& step, bool board_unusable) {
   // A driver that fails every call for one reason (no library, no configuration) says why once.
+  summary_.call_failed = true;
   if (!outcome.setup_failure.isEmpty() && !note_shown_) {
     note_shown_ = true;
     QString note = outcome.setup_failure;
@@ -176,13 +187,21 @@ void LoadSequence::Report(const BusOutcome& outcome, const Step& step, bool boar
       note +=
           QStringLiteral("\r\nThis load makes no further call on board %1.").arg(step.call.board);
     }
-    sink_.ShowError(note);
+    Show(note);
   }
-  sink_.ShowError(GpibErrorMessage(step.failure_text, outcome.status));
+  Show(GpibErrorMessage(step.failure_text, outcome.status));
+}
+
+void LoadSequence::Show(const QString& text) {
+  summary_.reports << text;
+  sink_.ShowError(text);
 }
 
 void LoadSequence::Finish() {
-  if (!trace_problem_.isEmpty() && !stopped_) sink_.ShowError(trace_problem_);
+  if (!trace_problem_.isEmpty() && !stopped_) Show(trace_problem_);
   running_ = false;
+  summary_.stopped = stopped_ && next_step_ < steps_.size();
+  summary_.micros = elapsed_.nsecsElapsed() / 1000;
+  sink_.LoadEnded(summary_);
   if (finished_) finished_();
 }

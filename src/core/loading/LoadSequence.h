@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <array>
 #include <functional>
@@ -26,6 +28,21 @@ struct LoadInputs {
   bool card_installed = false;
 };
 
+// What a load did, known once it is over: for the station's record of its loads.
+struct LoadSummary {
+  LoadInputs inputs;
+  int slot = 0;              // the interface slot loaded (1 to 3); 0 when none was selected
+  QStringList reports;       // the text of every box shown, in order
+  bool call_failed = false;  // a driver call was reported
+  bool refused = false;      // nothing was sent: no slot, a number out of range, a character
+  bool stopped = false;      // the window closed before every call was made
+  qint64 micros = 0;
+
+  // "sent" (every call succeeded), "failed" (something was reported or left unsent), or
+  // "not sent" (the card is not installed).
+  QString Outcome() const;
+};
+
 // Where the load shows what it does.
 class LoadSink {
  public:
@@ -37,6 +54,8 @@ class LoadSink {
   virtual void ShowError(const QString& text) = 0;
   // Calls are on the bus (true) or have come back (false).
   virtual void BusBusy(bool busy) = 0;
+  // The load is over (just before the sequence's finished callback); nothing to do by default.
+  virtual void LoadEnded(const LoadSummary& summary) { (void)summary; }
 };
 
 // Load Test: logs the shown test at the top of the actions log for each selected interface slot
@@ -81,6 +100,7 @@ class LoadSequence {
   static bool IsSetupFailure(const BusOutcome& outcome);
   void Report(const BusOutcome& outcome, const Step& step, bool board_unusable);
   void Finish();
+  void Show(const QString& text);
 
   LoadInputs inputs_;
   BusPort& bus_;
@@ -93,6 +113,8 @@ class LoadSequence {
   bool stopped_ = false;
   bool note_shown_ = false;
   QString trace_problem_;
+  LoadSummary summary_;
+  QElapsedTimer elapsed_;
   // Lets an outcome that comes back after the sequence is gone find that out.
   std::shared_ptr<LoadSequence*> self_;
 };

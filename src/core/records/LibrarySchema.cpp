@@ -6,6 +6,7 @@
 #include "core/records/PgConnection.h"
 #include "core/records/TestRecord.h"
 #include "core/records/history/ChangeHistory.h"
+#include "core/records/loads/LoadRecords.h"
 
 namespace library_schema {
 
@@ -141,6 +142,7 @@ Result<void> Create(PgConnection& connection) {
     RETURN_IF_FAILED(connection.Exec(kCreateTrigger, {}, "could not be changed"));
   }
   RETURN_IF_FAILED(change_history::CreateIfMissing(connection));
+  RETURN_IF_FAILED(load_records::CreateIfMissing(connection));
   return transaction.Commit();
 }
 

@@ -8,12 +8,17 @@
 #include "core/records/LibrarySchema.h"
 #include "core/records/PgConnection.h"
 
-LibraryWatch::LibraryWatch(std::unique_ptr<PgConnection> connection)
-    : connection_(std::move(connection)) {}
+LibraryWatch::LibraryWatch(std::unique_ptr<PgConnection> connection, QStringList channels)
+    : connection_(std::move(connection)), channels_(std::move(channels)) {}
 
 Result<std::unique_ptr<LibraryWatch>> LibraryWatch::Open(const QString& location) {
+  return Open(location, {QString::fromLatin1(library_schema::kChannel)});
+}
+
+Result<std::unique_ptr<LibraryWatch>> LibraryWatch::Open(const QString& location,
+                                                         const QStringList& channels) {
   ASSIGN_OR_RETURN(auto connection, PgConnection::Open(location, true));
-  std::unique_ptr<LibraryWatch> watch(new LibraryWatch(std::move(connection)));
+  std::unique_ptr<LibraryWatch> watch(new LibraryWatch(std::move(connection), channels));
   RETURN_IF_FAILED(watch->Listen());
   return watch;
 }
@@ -23,7 +28,11 @@ LibraryWatch::~LibraryWatch() = default;
 bool LibraryWatch::IsUp() const { return notifier_ != nullptr; }
 
 Result<void> LibraryWatch::Listen() {
-  RETURN_IF_FAILED(connection_->Exec(R"(LISTEN "Commands")"));
+  for (const QString& channel : channels_) {
+    // A channel is one of the station's own names, never a user's text.
+    const QByteArray listen = "LISTEN \"" + channel.toUtf8() + '"';
+    RETURN_IF_FAILED(connection_->Exec(listen.constData()));
+  }
   notifier_ =
       std::make_unique<QSocketNotifier>(PQsocket(connection_->Handle()), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &LibraryWatch::ReadNotifications);
@@ -39,9 +48,14 @@ void LibraryWatch::ReadNotifications() {
   PGconn* conn = connection_->Handle();
   // Changes in one burst from one session are reported once.
   QList<int> sessions;
+  QStringList channels;
   if (PQconsumeInput(conn) != 0) {
     while (PGnotify* notify = PQnotifies(conn)) {
-      if (!sessions.contains(notify->be_pid)) sessions.append(notify->be_pid);
+      const QString channel = QString::fromUtf8(notify->relname);
+      if (!channels.contains(channel)) channels.append(channel);
+      // The tests' own channel counts the sessions that changed them.
+      if (channel == QLatin1String(library_schema::kChannel) && !sessions.contains(notify->be_pid))
+        sessions.append(notify->be_pid);
       PQfreemem(notify);
     }
   }
@@ -53,4 +67,5 @@ void LibraryWatch::ReadNotifications() {
     return;
   }
   for (const int session : sessions) emit Changed(session);
+  for (const QString& channel : channels) emit Notified(channel);
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "core/common/Result.h"
@@ -15,8 +16,11 @@ class QSocketNotifier;
 class LibraryWatch : public QObject {
   Q_OBJECT
  public:
-  // Connects and listens; fails when the server cannot be reached.
+  // Connects and listens; fails when the server cannot be reached. By default it hears the
+  // changes to the tests; a reader of the whole library (the web view) names more channels.
   static Result<std::unique_ptr<LibraryWatch>> Open(const QString& location);
+  static Result<std::unique_ptr<LibraryWatch>> Open(const QString& location,
+                                                    const QStringList& channels);
   ~LibraryWatch() override;
 
   bool IsUp() const;
@@ -30,12 +34,15 @@ class LibraryWatch : public QObject {
   void Changed(int session_id);
   // The connection was lost: changes are no longer heard until Reconnect.
   void Lost(const QString& reason);
+  // Something was signalled on this channel (once per burst and channel).
+  void Notified(const QString& channel);
 
  private:
-  explicit LibraryWatch(std::unique_ptr<PgConnection> connection);
+  LibraryWatch(std::unique_ptr<PgConnection> connection, QStringList channels);
   Result<void> Listen();
   void ReadNotifications();
 
   std::unique_ptr<PgConnection> connection_;
   std::unique_ptr<QSocketNotifier> notifier_;
+  QStringList channels_;
 };

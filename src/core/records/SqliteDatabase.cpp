@@ -9,6 +9,16 @@
 
 Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const QString& path,
                                                              int busy_timeout_ms) {
+  return OpenWith(path, SQLITE_OPEN_READWRITE, busy_timeout_ms);
+}
+
+Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::OpenReadOnly(const QString& path,
+                                                                     int busy_timeout_ms) {
+  return OpenWith(path, SQLITE_OPEN_READONLY, busy_timeout_ms);
+}
+
+Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::OpenWith(const QString& path, int flags,
+                                                                 int busy_timeout_ms) {
   std::unique_ptr<SqliteDatabase> db(new SqliteDatabase(QFileInfo(path).absoluteFilePath()));
   if (!QFileInfo(path).isFile()) {
     const QString kind = NonRegularKind(path);
@@ -19,8 +29,7 @@ Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const QString& path
   }
   // The full path, never the location as written: SQLite reads a name that starts with "file:" as
   // a URI, which would open some other file than the one the location names.
-  const int rc =
-      sqlite3_open_v2(db->path_.toUtf8().constData(), &db->db_, SQLITE_OPEN_READWRITE, nullptr);
+  const int rc = sqlite3_open_v2(db->path_.toUtf8().constData(), &db->db_, flags, nullptr);
   if (rc != SQLITE_OK) return db->Failure(QStringLiteral("could not be opened"));
   sqlite3_busy_timeout(db->db_, busy_timeout_ms);
   sqlite3_extended_result_codes(db->db_, 1);

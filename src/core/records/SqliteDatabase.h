@@ -19,6 +19,9 @@ class SqliteDatabase {
   // Opens the file; never creates it.
   static Result<std::unique_ptr<SqliteDatabase>> Open(const QString& path,
                                                       int busy_timeout_ms = kBusyTimeoutMs);
+  // Opens the file for reading only, for a program that must never change it (the web view).
+  static Result<std::unique_ptr<SqliteDatabase>> OpenReadOnly(const QString& path,
+                                                              int busy_timeout_ms = kBusyTimeoutMs);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;
   SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -36,6 +39,8 @@ class SqliteDatabase {
 
  private:
   explicit SqliteDatabase(QString path) : path_(std::move(path)) {}
+  static Result<std::unique_ptr<SqliteDatabase>> OpenWith(const QString& path, int flags,
+                                                          int busy_timeout_ms);
 
   sqlite3* db_ = nullptr;
   QString path_;

@@ -1,5 +1,6 @@
 #include "core/station/StationSession.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 #include "core/records/DatabaseLocation.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/text/MessageText.h"
+#include "core/loading/LoadSequence.h"
+#include "core/records/loads/LoadRecorder.h"
 #include "core/text/TextFile.h"
 
 namespace {
@@ -59,6 +62,7 @@ Result<void> StationSession::Start() {
   RemoveStaleSaveFiles(folder_.Path(), {QString::fromLatin1(settings_file::kFileName),
                                         QString::fromLatin1(kGuideFileName),
                                         QString::fromLatin1(kHelpTopicFileName)});
+  StartLoadRecords();
   if (password_in_clear_on_disk_) WritePasswordAsHash();
   access_.ApplyStartMode();
   return {};
@@ -121,6 +125,50 @@ void StationSession::WritePasswordAsHash() {
   qWarning().noquote() << ForTerminal(message);
   dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
                       MessageIcon::Exclamation);
+}
+
+void StationSession::StartLoadRecords() {
+  // Only now that every station file was read and accepted: a refused start writes nothing. A
+  // database made before loads were recorded gets the table; where it cannot, the first load
+  // tells why.
+  const QString database = main_view_.DatabaseName();
+  (void)load_records::PrepareForStation(database);
+  load_recorder_ = std::make_unique<LoadRecorder>(database);
+  connect(load_recorder_.get(), &LoadRecorder::Failed, this, [this](const QString& message) {
+    if (std::exchange(load_record_failure_told_, true)) return;
+    dialogs_.MessageBox(message + QStringLiteral("\n\nThe load itself was made as shown; loads "
+                                                 "made at this station are not on record until "
+                                                 "it starts again."),
+                        QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
+  });
+}
+
+void StationSession::RecordLoad(const LoadSummary& summary) {
+  if (!load_recorder_) return;
+  load_records::LoadRecord record;
+  record.loaded_at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+  record.host = change_history::ThisHost();
+  record.station_folder = folder_.NativePath();
+  record.user_name = change_history::ThisUser();
+  record.access_mode = access_.View().mode == AccessMode::Programmer ? QStringLiteral("Programmer")
+                                                                     : QStringLiteral("Operator");
+  record.cmd_id = summary.inputs.test_id;
+  record.slot = summary.slot;
+  if (summary.slot > 0) {
+    const auto& slot =
+        summary.inputs.interface_slots.at(static_cast<std::size_t>(summary.slot - 1));
+    record.board = slot.board_index;
+    record.address = slot.primary_address;
+  }
+  record.card_installed = summary.inputs.card_installed;
+  record.outcome = summary.Outcome();
+  record.reports = summary.reports.join(QStringLiteral("\r\n"));
+  record.micros = summary.micros;
+  load_recorder_->Record(record);
+}
+
+void StationSession::FlushLoadRecords() {
+  if (load_recorder_) load_recorder_->Flush();
 }
 
 bool StationSession::SaveSettings() { return SaveSettings(access_.Effective()); }

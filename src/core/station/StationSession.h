@@ -15,6 +15,8 @@
 
 class Dialogs;
 class FolderLock;
+class LoadRecorder;
+struct LoadSummary;
 
 // The running station without its window: the access mode and password, the slot texts and
 // "Card Installed" as the window shows them, the two record views, and the station folder it
@@ -57,6 +59,12 @@ class StationSession : public QObject {
   void SetPrimaryAddress(int slot, const QString& text) { shown_.primary_address.at(slot) = text; }
   void SetCardInstalled(bool installed) { shown_.card_installed = installed; }
 
+  // Keeps the load on record in the test database (table LoadRecords), off the window's thread.
+  // A row that cannot be written is told once per run; the loads go on regardless.
+  void RecordLoad(const LoadSummary& summary);
+  // Waits until every load handed over so far is written (or has failed).
+  void FlushLoadRecords();
+
   // Saves the shown slots and "Card Installed" with the password in force. A failure is
   // reported to the user, and the old file stays.
   bool SaveSettings();
@@ -71,6 +79,7 @@ class StationSession : public QObject {
   QString SettingsFile() const;
   Result<void> LoadSettings();
   Result<void> HoldStationFolder();
+  void StartLoadRecords();
   Result<void> WriteSettings(const StoredPassword& password);
   void WritePasswordAsHash();
 
@@ -83,4 +92,6 @@ class StationSession : public QObject {
   std::vector<StartStep> start_steps_;
   std::unique_ptr<FolderLock> folder_lock_;  // held for the session's whole life
   bool password_in_clear_on_disk_ = false;   // line 7 as read held a clear password
+  std::unique_ptr<LoadRecorder> load_recorder_;
+  bool load_record_failure_told_ = false;
 };

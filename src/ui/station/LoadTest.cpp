@@ -10,8 +10,9 @@
 #include "core/common/Dialogs.h"
 #include "ui/station/QuarvilTest.h"
 
-LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus, Dialogs& dialogs)
-    : window_(window), bus_(bus), dialogs_(dialogs) {
+LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus, Dialogs& dialogs,
+                   StationSession& session)
+    : window_(window), bus_(bus), dialogs_(dialogs), session_(session) {
   bus_.MarkSetupNotDone();
   connect(&window_, &QuarvilTest::LoadTestClicked, this, &LoadTest::Run);
   show_call_timer_.setInterval(kShowCallAfterMs);
@@ -71,6 +72,8 @@ void LoadTest::BusBusy(bool busy) {
     QToolTip::hideText();
   }
 }
+
+void LoadTest::LoadEnded(const LoadSummary& summary) { session_.RecordLoad(summary); }
 
 void LoadTest::ShowCallInProgress() {
   const QString call = bus_.CallInProgress();

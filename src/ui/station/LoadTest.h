@@ -10,6 +10,7 @@
 class BusWorker;
 class Dialogs;
 class QuarvilTest;
+class StationSession;
 
 // Load Test behind cmdLoadTest: takes what the window shows at the click and runs the load
 // sequence with the window as its log and its message boxes. The driver calls run on the bus
@@ -25,7 +26,7 @@ class LoadTest : public QObject, public LoadSink {
   static constexpr int kShowCallAfterMs = 500;
 
   // Marks the driver's per-thread setup as not done: this runs at the window's load.
-  LoadTest(QuarvilTest& window, BusWorker& bus, Dialogs& dialogs);
+  LoadTest(QuarvilTest& window, BusWorker& bus, Dialogs& dialogs, StationSession& session);
   ~LoadTest() override;
 
   void Run();
@@ -43,11 +44,13 @@ class LoadTest : public QObject, public LoadSink {
   QTime CurrentTime() override;
   void ShowError(const QString& text) override;
   void BusBusy(bool busy) override;
+  void LoadEnded(const LoadSummary& summary) override;
 
  private:
   QuarvilTest& window_;
   BusWorker& bus_;
   Dialogs& dialogs_;
+  StationSession& session_;
   std::unique_ptr<LoadSequence> sequence_;
   QTimer show_call_timer_;
   bool wait_cursor_ = false;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+class LibraryWatch;
+class WebStore;
+
+// Tells the web view when the store changed, so that open pages follow without a reload: a
+// shared library by its notifications (LISTEN), a SQLite file by looking at its data version a
+// few times a second, which costs one small read and never a lock.
+class StoreWatch : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kPollMs = 200;
+  static constexpr int kReconnectMs = 1000;
+
+  // Watches the store's location; store is the server's own read connection (for SQLite).
+  explicit StoreWatch(WebStore& store, QObject* parent = nullptr);
+  ~StoreWatch() override;
+
+ signals:
+  // What changed: "tests", "loads", or "store" when it cannot say which.
+  void Changed(const QString& what);
+
+ private:
+  void Poll();
+  void Reconnect();
+
+  WebStore& store_;
+  QTimer timer_;
+  qint64 data_version_ = -1;
+  std::unique_ptr<LibraryWatch> library_watch_;
+};

@@ -70,8 +70,10 @@ int MakeReader(const Call& call, const QStringList& directories, QTextStream& ou
     return WrongCall(err, QStringLiteral("--reader makes a role only: no station directory, no "
                                          "--copy-tests."));
   }
-  if (const QString error = library_setup::Prepare(call.library, call.role); !error.isEmpty())
-    return Fail(err, error);
+  if (const Result<QStringList> prepared = library_setup::Prepare(call.library, call.role);
+      !prepared) {
+    return Fail(err, prepared.Error());
+  }
   if (const QString error = library_setup::MakeReader(call.library, call.role, call.reader);
       !error.isEmpty()) {
     return Fail(err, error);

@@ -115,7 +115,7 @@ void LoadRecordsTest::EachLoadAddsOneRow() {
   station.board.next_statuses = statuses;
   const QString before = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
   QVERIFY(station.Load());
-  station.window().Session().FlushLoadRecords();
+  station.station().Session().FlushLoadRecords();
 
   const QList<load_records::LoadRecord> loads = Loads();
   QCOMPARE(loads.size(), 1);
@@ -155,7 +155,7 @@ void LoadRecordsTest::RowsFollowTheLoadsInOrder() {
     SelectSlots(station.window(), selected);
     QVERIFY(station.Load());
   }
-  station.window().Session().FlushLoadRecords();
+  station.station().Session().FlushLoadRecords();
   QList<int> recorded;
   qint64 last_id = 0;
   for (const auto& load : Loads()) {
@@ -180,7 +180,7 @@ void LoadRecordsTest::AFailedWriteIsToldOnceAndLoadsGoOn() {
   }
   for (int load = 0; load < 2; ++load) {
     QVERIFY(station.Load());
-    station.window().Session().FlushLoadRecords();
+    station.station().Session().FlushLoadRecords();
     QTRY_COMPARE(station.dialogs.messages.size(), 1);
   }
   // Both loads went out whole.

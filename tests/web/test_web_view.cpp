@@ -371,7 +371,7 @@ void WebViewTest::LoadAppearsOnAnOpenPageWithoutReload() {
     slot.selection->setChecked(slot.number == 2);
   }
   QVERIFY(station.Load());
-  station.window().Session().FlushLoadRecords();
+  station.station().Session().FlushLoadRecords();
 
   QVERIFY2(
       browser.WaitFor(QStringLiteral("document.querySelectorAll('#rows tr.load').length === 3")),

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <utility>
 
+#include "core/bus/BoardLocks.h"
 #include "core/bus/BoardTable.h"
 #include "core/bus/BusWorker.h"
 #include "core/bus/GpibTrace.h"
@@ -36,8 +37,10 @@ void Station::Show() {
 Result<void> Station::SetUpBus() {
   const BoardTableRead read = ReadBoardTable(QString::fromLatin1(BoardTable::kFileName), kinds_);
   if (!read.ok) return Fault{read.error};
-  bus_->Install(std::make_unique<StationBus>(read.table, kinds_,
-                                             std::make_unique<GpibTrace>(QDir::currentPath())));
+  auto bus = std::make_unique<StationBus>(read.table, kinds_,
+                                          std::make_unique<GpibTrace>(QDir::currentPath()));
+  bus->SetLocks(std::make_unique<BoardLocks>(QDir::currentPath()));
+  bus_->Install(std::move(bus));
   window_->ShowBoardKinds(read.table);
   return {};
 }

@@ -89,6 +89,7 @@ class LoadSequence {
   bool running_ = false;
   bool stopped_ = false;
   bool note_shown_ = false;
+  bool holding_ = false;  // the board's lock is taken, or asked for
   QString trace_problem_;
   // Lets an outcome that comes back after the sequence is gone find that out.
   std::shared_ptr<LoadSequence*> self_;

@@ -10,6 +10,7 @@
 class AdapterLink {
  public:
   enum class WriteResult { kWritten, kTimedOut, kBroken };
+  enum class ReadResult { kRead, kTimedOut, kBroken };
 
   virtual ~AdapterLink() = default;
 
@@ -21,6 +22,15 @@ class AdapterLink {
   // Writes all bytes; kTimedOut when they were not all taken within the time, kBroken when the
   // link failed (`error` says why). After a failure the link is closed.
   virtual WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) = 0;
+  // Waits at most timeout_ms for bytes from the peer and appends what has come to `into`:
+  // kTimedOut when nothing came, kBroken when the link failed (`error` says why; the link is then
+  // closed). A link that only writes keeps this default.
+  virtual ReadResult Read(QByteArray* into, int timeout_ms, QString* error) {
+    (void)into;
+    (void)timeout_ms;
+    *error = QStringLiteral("this link cannot read");
+    return ReadResult::kBroken;
+  }
   // What the link goes to, as the board table names it: "HOST:PORT" or the device path.
   virtual QString Where() const = 0;
 };

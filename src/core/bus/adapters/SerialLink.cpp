@@ -89,3 +89,14 @@ AdapterLink::WriteResult SerialLink::Write(const QByteArray& bytes, int timeout_
   }
   return WriteResult::kWritten;
 }
+
+AdapterLink::ReadResult SerialLink::Read(QByteArray* into, int timeout_ms, QString* error) {
+  if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(timeout_ms)) {
+    if (port_->error() == QSerialPort::TimeoutError) return ReadResult::kTimedOut;
+    *error = port_->errorString();
+    port_->close();
+    return ReadResult::kBroken;
+  }
+  into->append(port_->readAll());
+  return ReadResult::kRead;
+}

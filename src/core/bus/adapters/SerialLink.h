@@ -18,6 +18,7 @@ class SerialLink : public AdapterLink {
   bool IsUp() override;
   bool Open(int timeout_ms, QString* error) override;
   WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) override;
+  ReadResult Read(QByteArray* into, int timeout_ms, QString* error) override;
   QString Where() const override;
 
  private:

@@ -66,3 +66,14 @@ AdapterLink::WriteResult TcpLink::Write(const QByteArray& bytes, int timeout_ms,
   }
   return WriteResult::kWritten;
 }
+
+AdapterLink::ReadResult TcpLink::Read(QByteArray* into, int timeout_ms, QString* error) {
+  if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(timeout_ms)) {
+    if (socket_->error() == QAbstractSocket::SocketTimeoutError) return ReadResult::kTimedOut;
+    *error = socket_->errorString();
+    socket_->abort();
+    return ReadResult::kBroken;
+  }
+  into->append(socket_->readAll());
+  return ReadResult::kRead;
+}

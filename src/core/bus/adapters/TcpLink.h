@@ -16,6 +16,7 @@ class TcpLink : public AdapterLink {
   bool IsUp() override;
   bool Open(int timeout_ms, QString* error) override;
   WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) override;
+  ReadResult Read(QByteArray* into, int timeout_ms, QString* error) override;
   QString Where() const override;
 
  private:

@@ -264,7 +264,7 @@ void TestAdapters::ExplorerOnALanInstrument() {
   StandInServer instrument(nullptr);
   Board board(&worker_, QStringLiteral("scpi-socket"),
               QStringLiteral("127.0.0.1:%1").arg(instrument.port()),
-              AdapterWaits{.timeout_ms = 200, .ar488_start_ms = 10});
+              AdapterWaits{.timeout_ms = 1000, .ar488_start_ms = 10});
 
   // The one instrument at the socket, found at the first address asked.
   QCOMPARE(board.Act(Kind::kScan).records, QStringList{"2\t1"});

@@ -15,7 +15,8 @@ class AdapterLink {
   virtual ~AdapterLink() = default;
 
   // Whether the link is open and still up; a link found dropped (the peer closed it, the device
-  // went away) is closed. What the peer sent and nobody read is dropped.
+  // went away) is closed. What the peer sent and nobody read is kept for the next Read, unless a
+  // Write comes first: a new exchange drops it.
   virtual bool IsUp() = 0;
   // Opens the link afresh. Returns false with the system's reason in `error`.
   virtual bool Open(int timeout_ms, QString* error) = 0;

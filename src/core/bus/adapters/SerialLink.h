@@ -24,5 +24,6 @@ class SerialLink : public AdapterLink {
  private:
   QString device_;
   qint32 baud_rate_;
+  QByteArray unread_;  // what the peer sent before this call, unread
   std::unique_ptr<QSerialPort> port_;
 };

@@ -22,5 +22,6 @@ class TcpLink : public AdapterLink {
  private:
   QString host_;
   quint16 port_;
+  QByteArray unread_;  // what the peer sent before this call, unread
   std::unique_ptr<QTcpSocket> socket_;
 };

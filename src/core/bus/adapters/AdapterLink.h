@@ -26,9 +26,7 @@ class AdapterLink {
   // Waits at most timeout_ms for bytes from the peer and appends what has come to `into`:
   // kTimedOut when nothing came, kBroken when the link failed (`error` says why; the link is then
   // closed). A link that only writes keeps this default.
-  virtual ReadResult Read(QByteArray* into, int timeout_ms, QString* error) {
-    (void)into;
-    (void)timeout_ms;
+  virtual ReadResult Read(QByteArray* /*into*/, int /*timeout_ms*/, QString* error) {
     *error = QStringLiteral("this link cannot read");
     return ReadResult::kBroken;
   }

@@ -138,7 +138,6 @@ QString Help() {
       "Usage: quarvel-test-bus [-C STATION_FOLDER] [COMMAND ARGUMENTS]\n"
       "Finds the instruments on a station's GPIB boards and talks to them, as the station's\n"
       "GpibBoards.ini sets the boards up; every call goes into the station's GpibTrace.csv.\n"
-      "Without a command it opens the Bus Explorer window.\n"
       "\n"
       "  boards                      the board table:     quarvel-test-bus boards\n"
       "  scan [BOARD]                listeners 1 to 30:   quarvel-test-bus scan 0\n"
@@ -153,16 +152,6 @@ QString Help() {
       "A scan sends no *IDN?: some older instruments hang the bus on it, so an instrument is\n"
       "identified only when asked. Exit status: 0 every call succeeded, 1 a call failed (its\n"
       "report on stderr), 2 a usage error or a station file refused.\n");
-}
-
-bool NamesCommand(const QStringList& arguments) {
-  QString problem;
-  return !Parse(arguments, &problem).name.isEmpty() || !problem.isEmpty();
-}
-
-QString StationFolder(const QStringList& arguments) {
-  QString problem;
-  return Parse(arguments, &problem).folder;
 }
 
 int Run(const QStringList& arguments, QString* out, QString* err) {

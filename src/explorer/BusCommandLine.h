@@ -16,13 +16,6 @@ constexpr int kLockWaitMs = 30000;
 // The commands with one example each, for --help.
 QString Help();
 
-// Whether the arguments (without the program's name) name a command; with none, the program
-// opens the Bus Explorer window.
-bool NamesCommand(const QStringList& arguments);
-
-// The station folder the arguments give with -C, or the working directory.
-QString StationFolder(const QStringList& arguments);
-
 // Runs the command the arguments give; records go to `out`, reports and messages to `err`.
 int Run(const QStringList& arguments, QString* out, QString* err);
 

@@ -1,5 +1,5 @@
-// quarvel-test-bus: with a command, the command line (no display needed); without one, the Bus
-// Explorer window.
+// quarvel-test-bus: finds the instruments on a station's boards and talks to them from the
+// command line (no display needed).
 #include <QCoreApplication>
 #include <cstdio>
 

@@ -131,7 +131,8 @@ QString BusCall::Description() const {
     case Kind::DevClear:
     case Kind::ReadStatusByte:
       return QStringLiteral("%1 %2 address %3 on board %4")
-          .arg(Name(), kind == Kind::Send ? QStringLiteral("to") : QStringLiteral("from"))
+          .arg(Name(), kind == Kind::Send || kind == Kind::DevClear ? QStringLiteral("to")
+                                                                    : QStringLiteral("from"))
           .arg(address)
           .arg(board);
     case Kind::HoldBoard:

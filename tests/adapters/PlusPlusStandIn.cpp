@@ -1,6 +1,7 @@
 #include "PlusPlusStandIn.h"
 
 #include <QList>
+#include <utility>
 
 namespace {
 
@@ -8,7 +9,10 @@ constexpr char kEsc = 0x1B;
 
 }  // namespace
 
-PlusPlusStandIn::PlusPlusStandIn(Firmware firmware) : firmware_(firmware) { PowerUp(); }
+PlusPlusStandIn::PlusPlusStandIn(Firmware firmware, QList<int> instruments)
+    : firmware_(firmware), instruments_(std::move(instruments)) {
+  PowerUp();
+}
 
 void PlusPlusStandIn::PowerUp() {
   line_.clear();
@@ -86,6 +90,21 @@ QByteArray PlusPlusStandIn::Command(const QByteArray& text) {
     return {};
   }
   if (name == "ver") return QByteArrayLiteral("Stand-in ++ adapter 1.0\r\n");
+  if (name == "read" && mode_ == 1) {
+    events_ << QStringLiteral("READ %1").arg(address_);
+    return answers_.take(address_);
+  }
+  if (name == "clr" && mode_ == 1) {
+    events_ << QStringLiteral("CLEAR %1").arg(address_);
+    answers_.remove(address_);
+    return {};
+  }
+  if (name == "spoll" && mode_ == 1) {
+    const int polled = has_value ? value : address_;
+    events_ << QStringLiteral("POLL %1").arg(polled);
+    if (!instruments_.contains(polled)) return {};
+    return QByteArray::number(answers_.contains(polled) ? 16 : 0) + "\r\n";
+  }
   if (name == "ifc") {
     if (mode_ == 1) events_ << QStringLiteral("IFC");  // a controller's command alone
     return {};
@@ -116,5 +135,8 @@ void PlusPlusStandIn::Data(const QByteArray& bytes) {
   }
   events_ << QStringLiteral("LISTEN %1").arg(address_);
   events_ << QStringLiteral("DATA ") + Rendered(sent, eoi_ != 0);
+  if (instruments_.contains(address_) && sent.trimmed() == "*IDN?") {
+    answers_[address_] = "Stand-in,++ instrument," + QByteArray::number(address_) + ",1.0\n";
+  }
   if (auto_read_ != 0) events_ << QStringLiteral("TALK %1").arg(address_);
 }

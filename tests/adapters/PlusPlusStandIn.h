@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QStringList>
 #include <utility>
 #include <vector>
@@ -16,11 +18,19 @@
 //   "TALK 7"                     the instrument addressed to talk (read-after-write)
 //   "HELD ..."                   data kept for a controller, as a device does
 //   "EEPROM"                     a write to the EEPROM
+//   "READ 7"                     the instrument at 7 addressed to talk and read up to EOI
+//   "CLEAR 7"                    selected device clear of the instrument at 7
+//   "POLL 7"                     serial poll of the instrument at 7
+// Given instruments, those addresses alone have one: it answers "*IDN?" with
+// "Stand-in,++ instrument,<address>,1.0" and a newline, sent with EOI, and takes other lines
+// silently. "++read eoi" passes a waiting answer to the host and "++spoll N" the status byte in
+// decimal (MAV, 16, while an answer waits); with nothing to read, or no instrument at the address,
+// the adapter times out and sends nothing, as the real ones do. "++ver" is always answered.
 class PlusPlusStandIn {
  public:
   enum class Firmware { kPrologix, kAr488 };
 
-  explicit PlusPlusStandIn(Firmware firmware);
+  explicit PlusPlusStandIn(Firmware firmware, QList<int> instruments = {});
 
   // Takes bytes from the host; returns the adapter's answer, if any.
   QByteArray Take(const QByteArray& bytes);
@@ -49,4 +59,6 @@ class PlusPlusStandIn {
   int address_ = 9;
   bool saving_ = true;
   QStringList events_;
+  QList<int> instruments_;
+  QMap<int, QByteArray> answers_;
 };

@@ -33,7 +33,12 @@ void StandInServer::Accept() {
 void StandInServer::Read(QTcpSocket* socket) {
   const QByteArray bytes = socket->readAll();
   received_ += bytes;
-  if (adapter_) socket->write(adapter_->Take(bytes));
+  if (adapter_) {
+    socket->write(adapter_->Take(bytes));
+    return;
+  }
+  // A LAN instrument answers its identity query, and nothing else.
+  if (bytes.contains("*IDN?\n")) socket->write("Stand-in,LAN instrument,0,1.0\n");
 }
 
 void StandInServer::DropConnections() {

@@ -11,7 +11,8 @@ class QSocketNotifier;
 class QTcpSocket;
 
 // A stand-in's network side: a server on 127.0.0.1 that hands what it reads to a "++" adapter
-// model and writes back its answers, or, with no model, a LAN instrument that keeps every byte.
+// model and writes back its answers, or, with no model, a LAN instrument that keeps every byte and
+// answers "*IDN?" with "Stand-in,LAN instrument,0,1.0" and a newline.
 class StandInServer : public QObject {
  public:
   explicit StandInServer(PlusPlusStandIn* adapter);

@@ -13,8 +13,10 @@
 #include "PlusPlusStandIn.h"
 #include "StandInEndpoints.h"
 #include "core/bus/BoardKind.h"
+#include "core/bus/BusPort.h"
 #include "core/bus/GpibDriver.h"
 #include "core/bus/adapters/AdapterKinds.h"
+#include "core/explorer/BusExplorer.h"
 
 namespace {
 
@@ -83,6 +85,20 @@ class Board {
   Call Send(const QByteArray& bytes) {
     return Make([&] { driver_->Send(2, kAddress, bytes, GpibDriver::kNLend); });
   }
+  // One action of the bus tools, made as they make it.
+  ExplorerOutcome Act(ExplorerAction::Kind kind, int address = 0, const QString& text = {}) {
+    ExplorerAction action;
+    action.kind = kind;
+    action.board = 2;
+    action.address = static_cast<std::int16_t>(address);
+    action.text = text;
+    ExplorerOutcome outcome;
+    worker_->Run([&] {
+      const BusCalls calls = ExplorerCalls(action).Value();
+      outcome = ReadOutcome(action, calls, DirectBus::MakeCalls(calls, *driver_));
+    });
+    return outcome;
+  }
   // Load Test's calls: interface clear, then both command lines.
   QList<Call> Load(const QByteArray& line1, const QByteArray& line2) {
     return {SendIFC(), Send(line1), Send(line2)};
@@ -138,6 +154,9 @@ class TestAdapters : public QObject {
   void DroppedConnectionIsOpenedAgainAtTheNextLoad();
   void BoardTableArguments_data();
   void BoardTableArguments();
+  void ExplorerFindsAndTalksToInstruments_data();
+  void ExplorerFindsAndTalksToInstruments();
+  void ExplorerOnALanInstrument();
   void SlotNotes_data();
   void SlotNotes();
 
@@ -188,6 +207,78 @@ void TestAdapters::LoadPutsLinuxGpibsBusEventsOnTheBus() {
   QCOMPARE(calls[2].ibcnt, line2.size() + 1);
   QVERIFY(calls[2].note.isEmpty());
   QCOMPARE(server.connections(), serial ? 0 : 1);
+}
+
+void TestAdapters::ExplorerFindsAndTalksToInstruments_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("args");
+  QTest::addColumn<int>("firmware");
+  const int prologix = static_cast<int>(PlusPlusStandIn::Firmware::kPrologix);
+  const int ar488 = static_cast<int>(PlusPlusStandIn::Firmware::kAr488);
+  QTest::newRow("prologix-tcp") << QStringLiteral("prologix-tcp")
+                                << QStringLiteral("127.0.0.1:{port}") << prologix;
+  QTest::newRow("prologix-serial")
+      << QStringLiteral("prologix-serial") << QStringLiteral("{device}") << prologix;
+  QTest::newRow("ar488-serial") << QStringLiteral("ar488-serial") << QStringLiteral("{device}")
+                                << ar488;
+}
+
+void TestAdapters::ExplorerFindsAndTalksToInstruments() {
+  using Kind = ExplorerAction::Kind;
+  QFETCH(QString, kind);
+  QFETCH(QString, args);
+  QFETCH(int, firmware);
+  PlusPlusStandIn adapter(static_cast<PlusPlusStandIn::Firmware>(firmware), {5, 7});
+  StandInServer server(&adapter);
+  StandInTerminal terminal(&adapter);
+  args.replace(QStringLiteral("{port}"), QString::number(server.port()));
+  args.replace(QStringLiteral("{device}"), terminal.device());
+  Board board(&worker_, kind, args);
+
+  const ExplorerOutcome scan = board.Act(Kind::kScan);
+  QVERIFY2(scan.ok, qPrintable(scan.report.join('\n')));
+  QCOMPARE(scan.records, (QStringList{"2\t5", "2\t7"}));
+  QVERIFY(!adapter.events().contains(QStringLiteral("DATA *IDN?\\n<EOI>")));  // a scan asks none
+
+  const ExplorerOutcome identify = board.Act(Kind::kIdentify, 7);
+  QCOMPARE(identify.records, QStringList{"2\t7\tStand-in,++ instrument,7,1.0"});
+
+  QVERIFY(board.Act(Kind::kWrite, 5, QStringLiteral("*IDN?")).ok);
+  QCOMPARE(board.Act(Kind::kPoll, 5).records, QStringList{"16\t0x10"});  // MAV: an answer waits
+  QVERIFY(board.Act(Kind::kClear, 5).ok);
+  QCOMPARE(board.Act(Kind::kPoll, 5).records, QStringList{"0\t0x00"});
+  QVERIFY(adapter.events().contains(QStringLiteral("CLEAR 5")));
+
+  // Nothing to read, and no instrument to poll: the adapter's silence is a read time-out.
+  for (const ExplorerOutcome& timed_out : {board.Act(Kind::kRead, 5), board.Act(Kind::kPoll, 9)}) {
+    QVERIFY(!timed_out.ok);
+    QVERIFY(timed_out.report.value(1).contains(QStringLiteral("TIMO")));
+    QCOMPARE(timed_out.report.value(2), QStringLiteral("iberr = EABO <Op. aborted>"));
+  }
+  QCOMPARE(board.Act(Kind::kQuery, 7, QStringLiteral("*IDN?")).records,
+           QStringList{"Stand-in,++ instrument,7,1.0"});
+}
+
+void TestAdapters::ExplorerOnALanInstrument() {
+  using Kind = ExplorerAction::Kind;
+  StandInServer instrument(nullptr);
+  Board board(&worker_, QStringLiteral("scpi-socket"),
+              QStringLiteral("127.0.0.1:%1").arg(instrument.port()),
+              AdapterWaits{.timeout_ms = 1000, .ar488_start_ms = 10});
+
+  // The one instrument at the socket, found at the first address asked.
+  QCOMPARE(board.Act(Kind::kScan).records, QStringList{"2\t1"});
+  QCOMPARE(board.Act(Kind::kQuery, 1, QStringLiteral("*IDN?")).records,
+           QStringList{"Stand-in,LAN instrument,0,1.0"});
+  const ExplorerOutcome read = board.Act(Kind::kRead, 1);
+  QVERIFY(!read.ok);
+  QCOMPARE(read.report.value(2), QStringLiteral("iberr = EABO <Op. aborted>"));
+
+  for (const ExplorerOutcome& refused : {board.Act(Kind::kClear, 1), board.Act(Kind::kPoll, 1)}) {
+    QVERIFY(!refused.ok);
+    QCOMPARE(refused.report.value(2), QStringLiteral("iberr = ECAP <No capability>"));
+    QVERIFY(refused.report.last().contains(QStringLiteral("raw SCPI socket has no")));
+  }
 }
 
 void TestAdapters::LanInstrumentGetsTheLinesAlone() {

@@ -96,8 +96,18 @@ void BoardTableTest::RefusesMalformedLine_data() {
                                         << "the absent address \"\" is not a primary address "
                                            "from 0 to 30";
   QTest::newRow("unknown argument") << QByteArray("1=simulated present=7\r\n") << 1
-                                    << "\"simulated\" takes only \"absent=\" followed by primary "
-                                       "addresses separated by commas, not \"present=7\"";
+                                    << "\"simulated\" takes \"absent=\" or \"instruments=\" "
+                                       "followed by primary addresses separated by commas, not "
+                                       "\"present=7\"";
+  QTest::newRow("absent and instruments on one line")
+      << QByteArray("1=simulated absent=3 instruments=5,7\r\n") << 1
+      << "\"absent=\" and \"instruments=\" cannot both be given: \"absent=\" puts an instrument "
+         "at every address but those, \"instruments=\" only at those";
+  QTest::newRow("empty instrument list") << QByteArray("1=simulated instruments=\r\n") << 1
+                                         << "\"instruments=\" lists no primary address";
+  QTest::newRow("instrument address out of range")
+      << QByteArray("1=simulated instruments=5,40\r\n") << 1
+      << "the instrument address \"40\" is not a primary address from 0 to 30";
   QTest::newRow("linux-gpib with arguments") << QByteArray("0=linux-gpib minor=0\r\n") << 1
                                              << "\"linux-gpib\" takes no arguments, not "
                                                 "\"minor=0\"";

@@ -24,6 +24,15 @@ class CountingBoard : public GpibDriver {
   void MarkSetupNotDone() override {}
   void SendIFC(std::int16_t board) override { boards << board; }
   void Send(std::int16_t board, std::int16_t, const QByteArray&, int) override { boards << board; }
+  void FindLstn(std::int16_t board, const std::vector<std::int16_t>&, std::vector<std::int16_t>&,
+                int) override {
+    boards << board;
+  }
+  void Receive(std::int16_t board, std::int16_t, QByteArray&, int, int) override {
+    boards << board;
+  }
+  void DevClear(std::int16_t board, std::int16_t) override { boards << board; }
+  void ReadStatusByte(std::int16_t board, std::int16_t, std::int16_t&) override { boards << board; }
   void ibonl(int unit, int) override { boards << unit; }
   GpibStatus Status() const override { return {}; }
   QString SetupFailure() const override { return {}; }
@@ -49,6 +58,8 @@ class StationBusTest : public QObject {
  private slots:
   void SimulatedBoardAnswersAsABus_data();
   void SimulatedBoardAnswersAsABus();
+  void SimulatedInstrumentsAnswer_data();
+  void SimulatedInstrumentsAnswer();
   void CallsGoToTheirBoardsDriver();
   void WorkerKeepsTheSequenceOrder();
   void DriversAreMadeHereAndUsedAndDestroyedOnTheWorker();
@@ -84,6 +95,58 @@ void StationBusTest::SimulatedBoardAnswersAsABus() {
   QCOMPARE(int(bus.Status().iberr), iberr);
   QCOMPARE(int(bus.Status().ibcnt), ibcnt);
   QVERIFY(bus.SetupFailure().isEmpty());
+}
+
+void StationBusTest::SimulatedInstrumentsAnswer_data() {
+  QTest::addColumn<QString>("args");
+  QTest::addColumn<QString>("found");  // FindLstn among 0 to 30
+  QTest::newRow("instruments at 5 and 7") << "instruments=7,5"
+                                          << "5 7";
+  QTest::newRow("all but the absent") << "absent=0,2,3,4,6,8,9,10,11,12,13,14,15,16,17,18,19,20,"
+                                         "21,22,23,24,25,26,27,28,29,30"
+                                      << "1 5 7";
+}
+
+// Only the listed instruments listen and talk; each answers its two queries once, and a read
+// with nothing to answer times out at once.
+void StationBusTest::SimulatedInstrumentsAnswer() {
+  QFETCH(QString, args);
+  QFETCH(QString, found);
+  StationBus bus(Table({{3, args}}), StandardBoardKinds(), nullptr);
+  std::vector<std::int16_t> asked;
+  for (std::int16_t address = 0; address <= 30; ++address) asked.push_back(address);
+  std::vector<std::int16_t> listeners;
+  bus.FindLstn(3, asked, listeners, 31);
+  QStringList shown;
+  for (const std::int16_t address : listeners) shown << QString::number(address);
+  QCOMPARE(shown.join(' '), found);
+  QCOMPARE(int(bus.Status().ibcnt), int(listeners.size()));
+
+  QByteArray answer;
+  std::int16_t status_byte = -1;
+  bus.Send(3, 7, "*IDN?", GpibDriver::kNLend);
+  bus.ReadStatusByte(3, 7, status_byte);
+  QCOMPARE(int(status_byte), 16);  // MAV
+  bus.Receive(3, 7, answer, 100, GpibDriver::kStopEnd);
+  QCOMPARE(answer, QByteArray("Quarvel,Simulated instrument,3-7,1.0\n"));
+  QCOMPARE(int(static_cast<std::uint16_t>(bus.Status().ibsta)), 0x2124);  // END CMPL CIC LACS
+  bus.Receive(3, 7, answer, 100, GpibDriver::kStopEnd);
+  QCOMPARE(int(static_cast<std::uint16_t>(bus.Status().ibsta)), 0xC120);  // ERR TIMO
+  QCOMPARE(int(bus.Status().iberr), 6);                                   // EABO
+  QCOMPARE(answer, QByteArray());
+
+  bus.Send(3, 5, "SYST:ERR?", GpibDriver::kNLend);
+  bus.Receive(3, 5, answer, 4, GpibDriver::kStopEnd);  // cut short: no END yet
+  QCOMPARE(answer, QByteArray("+0,\""));
+  QCOMPARE(int(static_cast<std::uint16_t>(bus.Status().ibsta)), 0x0124);
+  bus.DevClear(3, 5);
+  bus.Receive(3, 5, answer, 100, GpibDriver::kStopEnd);
+  QVERIFY(bus.Status().Failed());  // the clear dropped the rest
+
+  bus.Send(3, 6, "*IDN?", GpibDriver::kNLend);
+  QCOMPARE(int(bus.Status().iberr), 2);  // ENOL
+  bus.ReadStatusByte(3, 6, status_byte);
+  QCOMPARE(int(bus.Status().iberr), 6);  // nobody answers the poll
 }
 
 void StationBusTest::CallsGoToTheirBoardsDriver() {

@@ -4,8 +4,10 @@
 
 #include "StandIn.h"
 #include "app/Station.h"
+#include "core/bus/BusPort.h"
 #include "core/bus/LinuxGpibDriver.h"
 #include "core/bus/LinuxGpibLibrary.h"
+#include "core/explorer/BusExplorer.h"
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
@@ -49,6 +51,12 @@ class Configured {
   QTemporaryDir dir_;
 };
 
+// The stand-in's instruments, at these addresses alone while this lives.
+struct InstrumentsAt {
+  explicit InstrumentsAt(const char* addresses) { qputenv("STAND_IN_GPIB_INSTRUMENTS", addresses); }
+  ~InstrumentsAt() { qunsetenv("STAND_IN_GPIB_INSTRUMENTS"); }
+};
+
 void WriteStation(const StationDir& dir) {
   dir.WriteDatabase({{"DMM-01", "*RST", "CONF:VOLT:DC", ""}});
   dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
@@ -84,6 +92,8 @@ class LinuxGpibDriverTest : public QObject {
   void RefusesLibraryWithoutTheCalls();
   void NotesWhatLinuxGpibLacks_data();
   void NotesWhatLinuxGpibLacks();
+  void ExplorerReachesInstrumentsThroughLibrary();
+  void LibraryWithoutReceiveFailsThatCallWithNote();
   void LoadTestReachesInstrumentThroughLibrary();
   void FailedSendIsReportedAndNextCallsReachBoard();
   void FailingLoadsKeepWorkingWithLibraryLoadedOnce();
@@ -91,6 +101,62 @@ class LinuxGpibDriverTest : public QObject {
   void BlockedCallLeavesWindowFreeAndIgnoresSecondClick();
   void ClosingDuringLoadWaitsForCallThenCloses();
 };
+
+// The bus tools' actions through the library's own calls, on instruments at 5 and 7.
+void LinuxGpibDriverTest::ExplorerReachesInstrumentsThroughLibrary() {
+  using Kind = ExplorerAction::Kind;
+  StandIn stand_in;
+  const Configured configured;
+  const InstrumentsAt instruments("5,7");
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
+  const auto act = [&driver](Kind kind, int address = 0, const QString& text = {}) {
+    ExplorerAction action{kind, 1, static_cast<std::int16_t>(address), text};
+    const BusCalls calls = ExplorerCalls(action).Value();
+    return ReadOutcome(action, calls, DirectBus::MakeCalls(calls, driver));
+  };
+
+  const ExplorerOutcome scan = act(Kind::kScan);
+  QVERIFY2(scan.ok, qPrintable(scan.report.join(QLatin1Char('\n')) +
+                               stand_in.Calls().join(QLatin1Char('\n'))));
+  QCOMPARE(scan.records, (QStringList{"1\t5", "1\t7"}));
+  QCOMPARE(stand_in.Calls().last(),
+           QStringLiteral("FindLstn board=1 asked= 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 "
+                          "19 20 21 22 23 24 25 26 27 28 29 30"));
+  QCOMPARE(act(Kind::kIdentify, 7).records, QStringList{"1\t7\tStand-in,GPIB instrument,7,1.0"});
+  QVERIFY(stand_in.Calls().last().startsWith(
+      QStringLiteral("Receive board=1 address=7 count=16384 termination=256")));
+  QVERIFY(act(Kind::kWrite, 5, QStringLiteral("*IDN?")).ok);
+  QCOMPARE(act(Kind::kPoll, 5).records, QStringList{"16\t0x10"});
+  QVERIFY(act(Kind::kClear, 5).ok);
+  QCOMPARE(act(Kind::kPoll, 5).records, QStringList{"0\t0x00"});
+  const ExplorerOutcome timed_out = act(Kind::kRead, 5);
+  QVERIFY(!timed_out.ok);
+  QCOMPARE(timed_out.report.mid(0, 3),
+           (QStringList{"Error Receive.", "ibsta = &HC100 < ERR TIMO CMPL>",
+                        "iberr = EABO <Op. aborted>"}));
+  const ExplorerOutcome no_listener = act(Kind::kClear, 6);
+  QCOMPARE(no_listener.report.value(2), QStringLiteral("iberr = ENOL <No Listener>"));
+}
+
+// A library that lacks one of the bus tools' functions still serves the Load Test; the call that
+// needs it fails and names it.
+void LinuxGpibDriverTest::LibraryWithoutReceiveFailsThatCallWithNote() {
+  StandIn stand_in;
+  const Configured configured;
+  LinuxGpibDriver driver(STAND_IN_GPIB_WITHOUT_READS_PATH, configured.Devices());
+  driver.Send(0, 5, "*IDN?", GpibDriver::kNLend);
+  QVERIFY(!driver.Status().Failed());
+  QByteArray bytes;
+  driver.Receive(0, 5, bytes, 100, GpibDriver::kStopEnd);
+  QVERIFY(driver.Status().Failed());
+  QCOMPARE(int(driver.Status().iberr), int(GpibDriver::kEcap));
+  QVERIFY2(driver.SetupFailure().contains(QStringLiteral("has no function Receive")),
+           qPrintable(driver.SetupFailure()));
+  std::int16_t status_byte = 0;
+  driver.ReadStatusByte(0, 5, status_byte);
+  QVERIFY(!driver.Status().Failed());
+  QVERIFY(driver.SetupFailure().isEmpty());
+}
 
 void LinuxGpibDriverTest::SendsExactBytesWithLinuxNlEnd() {
   StandIn stand_in;

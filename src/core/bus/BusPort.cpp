@@ -1,5 +1,6 @@
 #include "core/bus/BusPort.h"
 
+#include <QElapsedTimer>
 #include <utility>
 
 #include "core/bus/GpibDriver.h"
@@ -15,9 +16,12 @@ BusOutcomes DirectBus::MakeCalls(const BusCalls& calls, GpibDriver& driver,
   outcomes.reserve(calls.size());
   for (const BusCall& call : calls) {
     if (cancelled && cancelled()) break;
-    call.MakeOn(driver);
-    BusOutcome outcome{driver.Status(), driver.SetupFailure(),
-                       trace_problem ? trace_problem() : QString()};
+    BusOutcome outcome;
+    QElapsedTimer timer;
+    timer.start();
+    call.MakeOn(driver, outcome);
+    outcome.micros = timer.nsecsElapsed() / 1000;
+    if (trace_problem && !call.IsLock()) outcome.trace_problem = trace_problem();
     const bool stop = call.stops_on_error && outcome.status.Failed();
     outcomes.push_back(std::move(outcome));
     if (stop) break;

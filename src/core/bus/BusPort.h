@@ -11,7 +11,10 @@ class GpibDriver;
 //    stops_on_error, so that the caller can report it before anything else goes out;
 //  - done gets the outcomes of the calls made, in order, on the caller's thread: at once, or
 //    later from the caller's event loop;
-//  - one batch at a time: Run is not called again before done.
+//  - one batch at a time: Run is not called again before done;
+//  - a board's lock (BusCall::Hold, BusCall::Release) is taken where the port has locks, and a
+//    Release is made even after a call that stopped the batch, so no lock outlives its batch
+//    unless the caller means it to.
 class BusPort {
  public:
   virtual ~BusPort() = default;
@@ -21,7 +24,7 @@ class BusPort {
 };
 
 // Makes every call at once on the caller's thread: for a driver that never blocks for long, and
-// for tools without an event loop.
+// for tools without an event loop. It holds no locks: its lock calls succeed and do nothing.
 class DirectBus : public BusPort {
  public:
   explicit DirectBus(GpibDriver& driver) : driver_(driver) {}

@@ -3,6 +3,7 @@
 #include <QMutexLocker>
 #include <utility>
 
+#include "core/bus/BoardLocks.h"
 #include "core/bus/StationBus.h"
 
 BusWorker::BusWorker() : context_(new QObject) {
@@ -12,6 +13,8 @@ BusWorker::BusWorker() : context_(new QObject) {
 }
 
 BusWorker::~BusWorker() {
+  // A wait for a board another program holds must not keep the station from closing.
+  cancelled_ = true;
   QMetaObject::invokeMethod(
       context_, [this] { bus_.reset(); }, Qt::BlockingQueuedConnection);
   thread_.quit();
@@ -63,29 +66,54 @@ void BusWorker::Run(BusCalls calls, std::function<void(BusOutcomes)> done) {
 BusOutcomes BusWorker::MakeCalls(const BusCalls& calls) {
   if (!bus_) {
     // Only a load before the start-up has read the board table could come here.
-    BusOutcome no_bus{{static_cast<std::int16_t>(GpibStatus::kErr), GpibDriver::kEdvr, 0},
-                      QStringLiteral("The station's bus is not set up yet."),
-                      {}};
+    BusOutcome no_bus;
+    no_bus.status = {static_cast<std::int16_t>(GpibStatus::kErr), GpibDriver::kEdvr, 0};
+    no_bus.setup_failure = QStringLiteral("The station's bus is not set up yet.");
     return calls.empty() ? BusOutcomes{} : BusOutcomes{no_bus};
   }
   StationBus& bus = *bus_;
   BusCalls one(1);
   BusOutcomes outcomes;
+  bool stopped = false;
   for (const BusCall& call : calls) {
-    if (cancelled_) break;
+    // A lock is released whatever came before, so that no other program waits for it in vain.
+    if ((stopped || cancelled_) && call.kind != BusCall::Kind::ReleaseBoard) continue;
     {
       const QMutexLocker lock(&progress_mutex_);
       in_progress_ = call.Description();
     }
-    one[0] = call;
-    BusOutcomes made = DirectBus::MakeCalls(one, bus, [&bus] { return bus.TakeTraceProblem(); });
-    const bool stop = call.stops_on_error && made.front().status.Failed();
-    outcomes.push_back(std::move(made.front()));
-    if (stop) break;
+    BusOutcome outcome;
+    if (call.IsLock()) {
+      outcome = MakeLockCall(bus, call);
+    } else {
+      one[0] = call;
+      outcome = std::move(
+          DirectBus::MakeCalls(one, bus, [&bus] { return bus.TakeTraceProblem(); }).front());
+    }
+    stopped = stopped || (call.stops_on_error && outcome.status.Failed());
+    outcomes.push_back(std::move(outcome));
   }
   const QMutexLocker lock(&progress_mutex_);
   in_progress_.clear();
   return outcomes;
+}
+
+BusOutcome BusWorker::MakeLockCall(StationBus& bus, const BusCall& call) {
+  BusOutcome outcome;
+  BoardLocks* locks = bus.Locks();
+  if (!locks) return outcome;
+  if (call.kind == BusCall::Kind::ReleaseBoard) {
+    locks->Release(call.board);
+    return outcome;
+  }
+  if (!locks->Hold(call.board, [this] { return cancelled_.load(); })) {
+    // Only a stop ends the wait; what stopped it shows nothing more.
+    outcome.status = {static_cast<std::int16_t>(GpibStatus::kErr), kEabo, 0};
+    outcome.setup_failure =
+        QStringLiteral("The wait for board %1, which another program is using, was stopped.")
+            .arg(call.board);
+  }
+  return outcome;
 }
 
 QString BusWorker::CallInProgress() const {

@@ -37,6 +37,11 @@ class BusWorker : public QObject, public BusPort {
 
  private:
   BusOutcomes MakeCalls(const BusCalls& calls);
+  // Takes or releases a board's lock in the bus's lock files; a wait for a lock held elsewhere
+  // ends only when the batch is cancelled.
+  BusOutcome MakeLockCall(StationBus& bus, const BusCall& call);
+
+  static constexpr std::int16_t kEabo = 6;
 
   QThread thread_;
   QObject* context_;                 // lives on thread_

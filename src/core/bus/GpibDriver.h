@@ -48,19 +48,20 @@ class GpibDriver {
   // without its NOADDR end). `found` receives at most `limit` of them, in the order asked;
   // ibcnt is how many were found.
   virtual void FindLstn(std::int16_t board, const std::vector<std::int16_t>& addresses,
-                        std::vector<std::int16_t>& found, int limit);
+                        std::vector<std::int16_t>& found, int limit) = 0;
 
   // Receives from the instrument at a primary address until END (termination kStopEnd) or
   // max_bytes; `bytes` holds what was read, ibcnt its count. A read that gets nothing in time
   // fails with ERR|TIMO and EABO.
   virtual void Receive(std::int16_t board, std::int16_t address, QByteArray& bytes, int max_bytes,
-                       int termination);
+                       int termination) = 0;
 
   // Selected device clear of one instrument (NI-488.2 DevClear).
-  virtual void DevClear(std::int16_t board, std::int16_t address);
+  virtual void DevClear(std::int16_t board, std::int16_t address) = 0;
 
   // Serial poll of one instrument (NI-488.2 ReadStatusByte); the status byte in `status_byte`.
-  virtual void ReadStatusByte(std::int16_t board, std::int16_t address, std::int16_t& status_byte);
+  virtual void ReadStatusByte(std::int16_t board, std::int16_t address,
+                              std::int16_t& status_byte) = 0;
 
   // Takes a unit online (value 1) or offline (value 0), with NI's meaning: a board taken offline
   // is back online, at its configured settings, for the next call made on it. Its status is not

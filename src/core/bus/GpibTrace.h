@@ -34,9 +34,11 @@ class GpibTrace {
     QDateTime start;  // local time of the call's start
     int board = 0;
     QString kind;
-    QString call;                     // SendIFC, Send or ibonl
-    std::optional<int> address;       // Send only
-    std::optional<QByteArray> bytes;  // Send only: the bytes given, whose size is the count
+    // SendIFC, Send, ibonl, or a bus tool's FindLstn, Receive, DevClear, ReadStatusByte
+    QString call;
+    std::optional<int> address;  // the calls to one instrument
+    // Send: the bytes given; Receive: the bytes received. Their size is the count.
+    std::optional<QByteArray> bytes;
     GpibStatus status;
     qint64 micros = 0;
   };

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -59,6 +60,65 @@ void LinuxGpibDriver::Send(std::int16_t board, std::int16_t address, const QByte
   library_.Send(board, address_4882, bytes.constData(), static_cast<long>(bytes.size()),
                 LinuxEndMode(end_mode));
   RefreshStatus();
+}
+
+void LinuxGpibDriver::FindLstn(std::int16_t board, const std::vector<std::int16_t>& addresses,
+                               std::vector<std::int16_t>& found, int limit) {
+  found.clear();
+  if (!Ready(board) || !Provides(library_.FindLstn != nullptr, "FindLstn")) return;
+  std::vector<LinuxGpibLibrary::Addr4882> asked(addresses.begin(), addresses.end());
+  asked.push_back(kNoAddr);
+  std::vector<LinuxGpibLibrary::Addr4882> results(static_cast<std::size_t>(std::max(limit, 0)) + 1,
+                                                  kNoAddr);
+  library_.FindLstn(board, asked.data(), results.data(), limit);
+  RefreshStatus();
+  if (status_.Failed()) return;
+  // The count of listeners found; the list holds them in the order asked.
+  const auto count = std::min<std::size_t>(static_cast<std::uint16_t>(status_.ibcnt),
+                                           static_cast<std::size_t>(std::max(limit, 0)));
+  for (std::size_t i = 0; i < count; ++i) found.push_back(static_cast<std::int16_t>(results[i]));
+}
+
+void LinuxGpibDriver::Receive(std::int16_t board, std::int16_t address, QByteArray& bytes,
+                              int max_bytes, int termination) {
+  bytes.clear();
+  if (!Ready(board) || !Provides(library_.Receive != nullptr, "Receive")) return;
+  QByteArray buffer(std::max(max_bytes, 0), '\0');
+  library_.Receive(board, static_cast<LinuxGpibLibrary::Addr4882>(address), buffer.data(),
+                   static_cast<long>(buffer.size()), termination);
+  RefreshStatus();
+  // Bytes read before a time-out are kept, as the count says.
+  const long read = std::clamp<long>(library_.ThreadCount(), 0, buffer.size());
+  bytes = buffer.left(read);
+}
+
+void LinuxGpibDriver::DevClear(std::int16_t board, std::int16_t address) {
+  if (!Ready(board) || !Provides(library_.DevClear != nullptr, "DevClear")) return;
+  library_.DevClear(board, static_cast<LinuxGpibLibrary::Addr4882>(address));
+  RefreshStatus();
+}
+
+void LinuxGpibDriver::ReadStatusByte(std::int16_t board, std::int16_t address,
+                                     std::int16_t& status_byte) {
+  status_byte = 0;
+  if (!Ready(board) || !Provides(library_.ReadStatusByte != nullptr, "ReadStatusByte")) return;
+  short result = 0;
+  library_.ReadStatusByte(board, static_cast<LinuxGpibLibrary::Addr4882>(address), &result);
+  RefreshStatus();
+  status_byte = result;
+}
+
+bool LinuxGpibDriver::Provides(bool found, const char* name) {
+  if (found) return true;
+  status_ = {static_cast<std::int16_t>(GpibStatus::kErr), kEcap, 0};
+  const QString missing =
+      QStringLiteral(
+          "The GPIB library %1 has no function %2, which this command "
+          "needs: install a linux-gpib release that has it.")
+          .arg(QString::fromLocal8Bit(library_.FileName()), QString::fromLatin1(name));
+  setup_failure_ =
+      setup_failure_.isEmpty() ? missing : setup_failure_ + QStringLiteral("\r\n") + missing;
+  return false;
 }
 
 void LinuxGpibDriver::ibonl(int unit, int value) {

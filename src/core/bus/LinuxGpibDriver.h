@@ -36,6 +36,12 @@ class LinuxGpibDriver : public GpibDriver {
   void SendIFC(std::int16_t board) override;
   void Send(std::int16_t board, std::int16_t address, const QByteArray& bytes,
             int end_mode) override;
+  void FindLstn(std::int16_t board, const std::vector<std::int16_t>& addresses,
+                std::vector<std::int16_t>& found, int limit) override;
+  void Receive(std::int16_t board, std::int16_t address, QByteArray& bytes, int max_bytes,
+               int termination) override;
+  void DevClear(std::int16_t board, std::int16_t address) override;
+  void ReadStatusByte(std::int16_t board, std::int16_t address, std::int16_t& status_byte) override;
   void ibonl(int unit, int value) override;
   GpibStatus Status() const override { return status_; }
   QString SetupFailure() const override { return setup_failure_; }
@@ -59,6 +65,9 @@ class LinuxGpibDriver : public GpibDriver {
   // EDVR and SetupFailure() says why.
   bool Ready(int unit);
   QString BoardNote(int board) const;
+  // Whether the loaded library has the function `name` that a bus tool's call needs (`found`):
+  // a library without it fails the call with ECAP and a note naming the function.
+  bool Provides(bool found, const char* name);
   void RefreshStatus();
 
   LinuxGpibLibrary library_;

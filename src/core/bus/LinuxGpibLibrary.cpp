@@ -42,6 +42,10 @@ bool LinuxGpibLibrary::Open(QString* failure) {
     return false;
   }
   Find(handle_, "ThreadIbcntl", &ThreadIbcntl);
+  Find(handle_, "FindLstn", &FindLstn);
+  Find(handle_, "Receive", &Receive);
+  Find(handle_, "DevClear", &DevClear);
+  Find(handle_, "ReadStatusByte", &ReadStatusByte);
   return true;
 }
 
@@ -53,4 +57,8 @@ void LinuxGpibLibrary::ForgetCalls() {
   ThreadIberr = nullptr;
   ThreadIbcnt = nullptr;
   ThreadIbcntl = nullptr;
+  FindLstn = nullptr;
+  Receive = nullptr;
+  DevClear = nullptr;
+  ReadStatusByte = nullptr;
 }

@@ -16,6 +16,12 @@ class LinuxGpibLibrary {
   using SendCall = void (*)(int board_desc, Addr4882 address, const void* buffer, long count,
                             int eot_mode);
   using IbonlCall = int (*)(int ud, int onl);
+  using FindLstnCall = void (*)(int board_desc, const Addr4882* pad_list, Addr4882* result_list,
+                                int max_num_results);
+  using ReceiveCall = void (*)(int board_desc, Addr4882 address, void* buffer, long count,
+                               int termination);
+  using DevClearCall = void (*)(int board_desc, Addr4882 address);
+  using ReadStatusByteCall = void (*)(int board_desc, Addr4882 address, short* result);
   using ThreadStatusCall = int (*)();
   using ThreadCountCall = long (*)();
 
@@ -37,6 +43,7 @@ class LinuxGpibLibrary {
   // left closed and failure says why, in the loader's own words. Once open, it is never closed.
   bool Open(QString* failure);
   bool IsOpen() const { return handle_ != nullptr; }
+  const QByteArray& FileName() const { return file_name_; }
 
   SendIfcCall SendIFC = nullptr;
   SendCall Send = nullptr;
@@ -45,6 +52,12 @@ class LinuxGpibLibrary {
   ThreadStatusCall ThreadIberr = nullptr;
   ThreadStatusCall ThreadIbcnt = nullptr;  // the count cut to an int
   ThreadCountCall ThreadIbcntl = nullptr;  // the full count; older libraries may lack it
+  // The bus tools' calls. A library without one still serves the Load Test; the call that needs
+  // it fails.
+  FindLstnCall FindLstn = nullptr;
+  ReceiveCall Receive = nullptr;
+  DevClearCall DevClear = nullptr;
+  ReadStatusByteCall ReadStatusByte = nullptr;
 
   // The calling thread's count of the last call, whole where the library can give it whole.
   long ThreadCount() const { return ThreadIbcntl ? ThreadIbcntl() : ThreadIbcnt(); }

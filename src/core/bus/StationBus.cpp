@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/bus/BoardLocks.h"
 #include "core/bus/GpibTrace.h"
 #include "core/bus/TracedDriver.h"
 
@@ -55,6 +56,25 @@ void StationBus::Send(std::int16_t board, std::int16_t address, const QByteArray
   For(board).Send(board, address, bytes, end_mode);
 }
 
+void StationBus::FindLstn(std::int16_t board, const std::vector<std::int16_t>& addresses,
+                          std::vector<std::int16_t>& found, int limit) {
+  For(board).FindLstn(board, addresses, found, limit);
+}
+
+void StationBus::Receive(std::int16_t board, std::int16_t address, QByteArray& bytes, int max_bytes,
+                         int termination) {
+  For(board).Receive(board, address, bytes, max_bytes, termination);
+}
+
+void StationBus::DevClear(std::int16_t board, std::int16_t address) {
+  For(board).DevClear(board, address);
+}
+
+void StationBus::ReadStatusByte(std::int16_t board, std::int16_t address,
+                                std::int16_t& status_byte) {
+  For(board).ReadStatusByte(board, address, status_byte);
+}
+
 void StationBus::ibonl(int unit, int value) { For(unit).ibonl(unit, value); }
 
 GpibStatus StationBus::Status() const { return last_->Status(); }
@@ -62,3 +82,5 @@ GpibStatus StationBus::Status() const { return last_->Status(); }
 QString StationBus::SetupFailure() const { return last_->SetupFailure(); }
 
 QString StationBus::TakeTraceProblem() { return trace_ ? trace_->TakeProblemToTell() : QString(); }
+
+void StationBus::SetLocks(std::unique_ptr<BoardLocks> locks) { locks_ = std::move(locks); }

@@ -124,6 +124,11 @@ bool LoadSequence::PlanCalls() {
 
 void LoadSequence::RunFrom(std::size_t step, bool offline_first) {
   BusCalls calls;
+  // The board's lock is held from the load's first call to its last, so that no other program's
+  // calls come between them.
+  const bool hold_first = !holding_;
+  if (hold_first) calls.push_back(BusCall::Hold(steps_.front().call.board));
+  holding_ = true;
   // The offline step of a report: its status is not looked at.
   if (offline_first) calls.push_back(BusCall::Online(0, 0));
   for (std::size_t i = step; i < steps_.size(); ++i) calls.push_back(steps_[i].call);
@@ -131,9 +136,15 @@ void LoadSequence::RunFrom(std::size_t step, bool offline_first) {
   sink_.BusBusy(true);
   std::weak_ptr<LoadSequence*> self = self_;
   const std::size_t offline_calls = offline_first ? 1 : 0;
-  bus_.Run(std::move(calls), [self, offline_calls](BusOutcomes outcomes) {
+  bus_.Run(std::move(calls), [self, offline_calls, hold_first](BusOutcomes outcomes) {
     const auto alive = self.lock();
     if (!alive || !*alive) return;
+    if (hold_first && !outcomes.empty()) {
+      // A wait for the lock ends without it only when the load was stopped.
+      const bool held = !outcomes.front().status.Failed();
+      outcomes.erase(outcomes.begin());
+      if (!held) outcomes.clear();
+    }
     if (offline_calls && !outcomes.empty()) {
       // Only the trace's problem is kept from the offline step.
       if ((*alive)->trace_problem_.isEmpty())
@@ -198,6 +209,10 @@ void LoadSequence::Show(const QString& text) {
 }
 
 void LoadSequence::Finish() {
+  if (holding_) {
+    holding_ = false;
+    bus_.Run({BusCall::Release(steps_.front().call.board)}, [](const BusOutcomes&) {});
+  }
   if (!trace_problem_.isEmpty() && !stopped_) Show(trace_problem_);
   running_ = false;
   summary_.stopped = stopped_ && next_step_ < steps_.size();

@@ -112,6 +112,7 @@ class LoadSequence {
   bool running_ = false;
   bool stopped_ = false;
   bool note_shown_ = false;
+  bool holding_ = false;  // the board's lock is taken, or asked for
   QString trace_problem_;
   LoadSummary summary_;
   QElapsedTimer elapsed_;

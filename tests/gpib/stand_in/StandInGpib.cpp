@@ -10,6 +10,13 @@
 //  - a board taken offline with ibonl(board, 0) stays closed for the rest of this load of the
 //    library: its later calls fail with ERR, EDVR and count 22 (EINVAL) and are recorded with
 //    " closed"; ibonl(board, 1) does not open it again;
+//  - STAND_IN_GPIB_INSTRUMENTS, when set ("5,7"), puts instruments at those primary addresses
+//    alone: FindLstn finds them; a Send to another address fails with ENOL, as DevClear does; an
+//    instrument answers "*IDN?" with "Stand-in,GPIB instrument,<address>,1.0" and a newline (sent
+//    with END) and takes other lines silently; a Receive or serial poll with nothing to send
+//    fails as a read time-out (ERR|TIMO, EABO, count 0); its status byte has MAV (16) set while
+//    an answer waits. Built with STAND_IN_GPIB_WITHOUT_READS, the library lacks Receive, as an
+//    old or cut-down one may;
 //  - StandInBlockCalls(ms), found by the tests through dlsym, makes every later call wait that
 //    long before it answers (recording "# blocking" as it begins to wait); StandInBlockCalls(0)
 //    ends a wait in progress. StandInReset() opens every board again and ends the blocking, so
@@ -38,6 +45,29 @@ int iberr = 0;
 long ibcntl = 0;
 bool closed_boards[kBoards] = {};
 std::atomic<int> block_ms{0};
+constexpr int kTimo = 0x4000;
+constexpr int kEnd = 0x2000;
+constexpr int kEnol = 2;
+constexpr int kEabo = 6;
+constexpr int kAddresses = 31;
+std::string answers[kAddresses];
+
+// Whether the instruments are set, and whether one is at this address.
+bool InstrumentsSet() { return std::getenv("STAND_IN_GPIB_INSTRUMENTS") != nullptr; }
+bool HasInstrument(int address) {
+  const char* list = std::getenv("STAND_IN_GPIB_INSTRUMENTS");
+  if (!list) return true;
+  std::string text = std::string(",") + list + ",";
+  return text.find("," + std::to_string(address) + ",") != std::string::npos;
+}
+
+int Primary(unsigned short address) { return address & 0xFF; }
+
+void Fail(int status, int error) {
+  ibsta = kErr | 0x0100 | status;
+  iberr = error;
+  ibcntl = 0;
+}
 
 const char* RecordPath() { return std::getenv("STAND_IN_GPIB_RECORD"); }
 
@@ -132,11 +162,88 @@ __attribute__((visibility("default"))) void SendIFC(int board_desc) {
 __attribute__((visibility("default"))) void Send(int board_desc, unsigned short address,
                                                  const void* buffer, long count, int eot_mode) {
   const long sent = eot_mode == 2 ? count + 1 : count;
-  Answer(board_desc,
-         "Send board=" + std::to_string(board_desc) + " address=" + std::to_string(address) +
-             " end=" + std::to_string(eot_mode) + " count=" + std::to_string(count) +
-             " bytes=" + Hex(buffer, count),
-         sent);
+  const bool ok =
+      Answer(board_desc,
+             "Send board=" + std::to_string(board_desc) + " address=" + std::to_string(address) +
+                 " end=" + std::to_string(eot_mode) + " count=" + std::to_string(count) +
+                 " bytes=" + Hex(buffer, count),
+             sent);
+  const int primary = Primary(address);
+  if (!ok || (ibsta & kErr) || !InstrumentsSet()) return;
+  if (primary >= kAddresses || !HasInstrument(primary)) {
+    Fail(0, kEnol);
+    return;
+  }
+  const std::string message(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  if (message == "*IDN?") {
+    answers[primary] = "Stand-in,GPIB instrument," + std::to_string(primary) + ",1.0\n";
+  }
+}
+
+__attribute__((visibility("default"))) void FindLstn(int board_desc, const unsigned short* pad_list,
+                                                     unsigned short* result_list,
+                                                     int max_num_results) {
+  std::string asked;
+  long found = 0;
+  for (const unsigned short* pad = pad_list; *pad != 0xFFFF; ++pad) {
+    asked += " " + std::to_string(*pad);
+    if (found < max_num_results && HasInstrument(Primary(*pad))) result_list[found++] = *pad;
+  }
+  Answer(board_desc, "FindLstn board=" + std::to_string(board_desc) + " asked=" + asked, found);
+}
+
+#ifndef STAND_IN_GPIB_WITHOUT_READS
+__attribute__((visibility("default"))) void Receive(int board_desc, unsigned short address,
+                                                    void* buffer, long count, int termination) {
+  const int primary = Primary(address);
+  const bool ok =
+      Answer(board_desc,
+             "Receive board=" + std::to_string(board_desc) + " address=" + std::to_string(address) +
+                 " count=" + std::to_string(count) + " termination=" + std::to_string(termination),
+             0);
+  if (!ok || (ibsta & kErr)) return;
+  if (primary >= kAddresses || !HasInstrument(primary) || answers[primary].empty()) {
+    Fail(kTimo, kEabo);
+    return;
+  }
+  std::string& answer = answers[primary];
+  const auto taken = static_cast<std::size_t>(count) < answer.size()
+                         ? static_cast<std::size_t>(count)
+                         : answer.size();
+  answer.copy(static_cast<char*>(buffer), taken);
+  answer.erase(0, taken);
+  ibsta = kSuccessBits | (answer.empty() ? kEnd : 0);
+  ibcntl = static_cast<long>(taken);
+}
+#endif
+
+__attribute__((visibility("default"))) void DevClear(int board_desc, unsigned short address) {
+  const int primary = Primary(address);
+  const bool ok = Answer(
+      board_desc,
+      "DevClear board=" + std::to_string(board_desc) + " address=" + std::to_string(address), 0);
+  if (!ok || (ibsta & kErr)) return;
+  if (primary >= kAddresses || !HasInstrument(primary)) {
+    Fail(0, kEnol);
+    return;
+  }
+  answers[primary].clear();
+}
+
+__attribute__((visibility("default"))) void ReadStatusByte(int board_desc, unsigned short address,
+                                                           short* result) {
+  const int primary = Primary(address);
+  *result = 0;
+  const bool ok = Answer(
+      board_desc,
+      "ReadStatusByte board=" + std::to_string(board_desc) + " address=" + std::to_string(address),
+      1);
+  if (!ok || (ibsta & kErr)) return;
+  if (primary >= kAddresses || !HasInstrument(primary)) {
+    Fail(kTimo, kEabo);
+    return;
+  }
+  *result = answers[primary].empty() ? 0 : 16;
 }
 
 __attribute__((visibility("default"))) int ibonl(int ud, int onl) {
@@ -151,6 +258,7 @@ __attribute__((visibility("default"))) void StandInBlockCalls(int milliseconds) 
 
 __attribute__((visibility("default"))) void StandInReset(void) {
   for (bool& closed : closed_boards) closed = false;
+  for (std::string& answer : answers) answer.clear();
   block_ms = 0;
 }
 

@@ -1,5 +1,7 @@
 #include "core/bus/adapters/AdapterConnection.h"
 
+#include <QDeadlineTimer>
+#include <algorithm>
 #include <utility>
 
 #include "core/bus/adapters/AdapterStatus.h"
@@ -51,4 +53,30 @@ bool AdapterConnection::Write(const QByteArray& bytes) {
   failure_ = adapter_status::Unreachable();
   note_ = QStringLiteral("%1, whose connection failed: %2.").arg(Described(), error);
   return false;
+}
+
+bool AdapterConnection::ReadUntil(const std::function<qsizetype(const QByteArray&)>& answer_end,
+                                  QByteArray* answer) {
+  const QDeadlineTimer deadline(timeout_ms_);
+  QByteArray read;
+  for (;;) {
+    const qsizetype end = answer_end(read);
+    if (end >= 0) {
+      *answer = read.left(end);
+      return true;
+    }
+    QString error;
+    const auto left = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+    switch (link_->Read(&read, left, &error)) {
+      case AdapterLink::ReadResult::kRead:
+        continue;
+      case AdapterLink::ReadResult::kTimedOut:
+        failure_ = adapter_status::TimedOut();
+        return false;
+      case AdapterLink::ReadResult::kBroken:
+        failure_ = adapter_status::Unreachable();
+        note_ = QStringLiteral("%1, whose connection failed: %2.").arg(Described(), error);
+        return false;
+    }
+  }
 }

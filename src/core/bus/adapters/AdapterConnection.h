@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/bus/GpibStatus.h"
 #include "core/bus/adapters/AdapterLink.h"
@@ -21,14 +23,21 @@ class AdapterConnection {
   // whose adapter must be set up again).
   bool Open(bool* opened_now);
   bool Write(const QByteArray& bytes);
+  // Reads until `answer_end` finds where the answer ends in what has come (the index just past
+  // it, or -1 while it is not whole) and hands the answer over; what came after it is dropped.
+  // A whole answer must come within the time-out: when it does not, the read fails with the
+  // status of a read time-out (ERR|TIMO, EABO) and no note, as an instrument that does not answer
+  // is no fault of the link.
+  bool ReadUntil(const std::function<qsizetype(const QByteArray&)>& answer_end, QByteArray* answer);
   // The failure of the last step: its status and the operator's note.
   GpibStatus failure() const { return failure_; }
   const QString& note() const { return note_; }
   void ClearNote() { note_.clear(); }
-
- private:
+  void SetNote(QString note) { note_ = std::move(note); }
+  // "Board 2 is the Prologix GPIB-ETHERNET at host:1234", for notes.
   QString Described() const;
 
+ private:
   int board_;
   QString adapter_;
   int timeout_ms_;

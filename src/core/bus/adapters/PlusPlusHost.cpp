@@ -1,5 +1,7 @@
 #include "core/bus/adapters/PlusPlusHost.h"
 
+#include "core/bus/adapters/AdapterStatus.h"
+
 namespace plus_plus {
 
 namespace {
@@ -29,6 +31,28 @@ QByteArray DataLine(const QByteArray& bytes) {
 
 QByteArray AddressLine(int primary_address) {
   return QByteArrayLiteral("++addr ") + QByteArray::number(primary_address) + '\n';
+}
+
+QByteArray ReadLine() { return QByteArrayLiteral("++read eoi\n"); }
+
+QByteArray ClearLine() { return QByteArrayLiteral("++clr\n"); }
+
+QByteArray SerialPollLine(int primary_address) {
+  return QByteArrayLiteral("++spoll ") + QByteArray::number(primary_address) + '\n';
+}
+
+QByteArray VersionLine() { return QByteArrayLiteral("++ver\n"); }
+
+std::optional<int> StatusByte(const QByteArray& answer) {
+  bool number = false;
+  const int value = answer.trimmed().toInt(&number);
+  if (!number || value < 0 || value > 255) return std::nullopt;
+  return value;
+}
+
+bool IsReadTimeOut(const GpibStatus& status) {
+  const GpibStatus timed_out = adapter_status::TimedOut();
+  return status.ibsta == timed_out.ibsta && status.iberr == timed_out.iberr;
 }
 
 QByteArray InterfaceClearLine() { return QByteArrayLiteral("++ifc\n"); }

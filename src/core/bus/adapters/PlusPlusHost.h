@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <optional>
+
+#include "core/bus/GpibStatus.h"
 
 // The host side of the "++" protocol that Prologix GPIB-USB and GPIB-ETHERNET controllers and the
 // AR488 speak: lines ended by CR or LF; a line that begins with "++" is a command for the adapter;
@@ -19,6 +22,19 @@ QByteArray DataLine(const QByteArray& bytes);
 
 // Addresses the instrument that the next data lines go to, as listener.
 QByteArray AddressLine(int primary_address);
+
+// Makes the addressed instrument talk and passes what it sends up to the byte sent with EOI.
+QByteArray ReadLine();
+// Selected device clear of the addressed instrument.
+QByteArray ClearLine();
+// Serial poll of the instrument at an address; the adapter answers the status byte in decimal.
+QByteArray SerialPollLine(int primary_address);
+// Asks for the adapter's version, a line it always answers.
+QByteArray VersionLine();
+// The status byte in a serial poll's answer, or nothing when the answer holds none.
+std::optional<int> StatusByte(const QByteArray& answer);
+// Whether a status is the read time-out the station leaves when an adapter's answer is empty.
+bool IsReadTimeOut(const GpibStatus& status);
 
 // Pulses interface clear.
 QByteArray InterfaceClearLine();

@@ -38,6 +38,7 @@ bool SerialLink::Open(int /*timeout_ms*/, QString* error) {
   }
   port_->close();
   port_->clearError();
+  unread_.clear();
   if (!port_->open(QIODevice::ReadWrite)) {
     *error = port_->errorString() + Hint(port_->error());
     return false;
@@ -65,13 +66,15 @@ bool SerialLink::IsUp() {
     return false;
   }
   port_->clearError();
-  port_->readAll();  // the adapter's own chatter is of no use to the station
+  // Kept for a read that follows without a write; the next write drops it as chatter.
+  unread_ += port_->readAll();
   return true;
 }
 
 AdapterLink::WriteResult SerialLink::Write(const QByteArray& bytes, int timeout_ms,
                                            QString* error) {
   const QDeadlineTimer deadline(timeout_ms);
+  unread_.clear();
   if (port_->write(bytes) != bytes.size()) {
     *error = port_->errorString();
     port_->close();
@@ -88,4 +91,19 @@ AdapterLink::WriteResult SerialLink::Write(const QByteArray& bytes, int timeout_
     return timed_out ? WriteResult::kTimedOut : WriteResult::kBroken;
   }
   return WriteResult::kWritten;
+}
+
+AdapterLink::ReadResult SerialLink::Read(QByteArray* into, int timeout_ms, QString* error) {
+  if (!unread_.isEmpty()) {
+    into->append(std::exchange(unread_, QByteArray()));
+    return ReadResult::kRead;
+  }
+  if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(timeout_ms)) {
+    if (port_->error() == QSerialPort::TimeoutError) return ReadResult::kTimedOut;
+    *error = port_->errorString();
+    port_->close();
+    return ReadResult::kBroken;
+  }
+  into->append(port_->readAll());
+  return ReadResult::kRead;
 }

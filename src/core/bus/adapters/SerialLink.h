@@ -18,10 +18,12 @@ class SerialLink : public AdapterLink {
   bool IsUp() override;
   bool Open(int timeout_ms, QString* error) override;
   WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) override;
+  ReadResult Read(QByteArray* into, int timeout_ms, QString* error) override;
   QString Where() const override;
 
  private:
   QString device_;
   qint32 baud_rate_;
+  QByteArray unread_;  // what the peer sent before this call, unread
   std::unique_ptr<QSerialPort> port_;
 };

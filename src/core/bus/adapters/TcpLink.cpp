@@ -22,6 +22,7 @@ bool TcpLink::Open(int timeout_ms, QString* error) {
     socket_->setProxy(QNetworkProxy::NoProxy);
   }
   socket_->abort();
+  unread_.clear();
   socket_->connectToHost(host_, port_);
   if (!socket_->waitForConnected(timeout_ms)) {
     *error = socket_->error() == QAbstractSocket::SocketTimeoutError
@@ -44,13 +45,15 @@ bool TcpLink::IsUp() {
     socket_->abort();
     return false;
   }
-  // The adapter's own chatter (answers to commands, its messages) is of no use to the station.
-  socket_->readAll();
+  // Kept for a read that follows without a write (a LAN instrument's answer to the last Send);
+  // the next write drops it, as a new exchange makes it chatter of no use to the station.
+  unread_ += socket_->readAll();
   return true;
 }
 
 AdapterLink::WriteResult TcpLink::Write(const QByteArray& bytes, int timeout_ms, QString* error) {
   const QDeadlineTimer deadline(timeout_ms);
+  unread_.clear();
   if (socket_->write(bytes) != bytes.size()) {
     *error = socket_->errorString();
     socket_->abort();
@@ -65,4 +68,19 @@ AdapterLink::WriteResult TcpLink::Write(const QByteArray& bytes, int timeout_ms,
     return timed_out ? WriteResult::kTimedOut : WriteResult::kBroken;
   }
   return WriteResult::kWritten;
+}
+
+AdapterLink::ReadResult TcpLink::Read(QByteArray* into, int timeout_ms, QString* error) {
+  if (!unread_.isEmpty()) {
+    into->append(std::exchange(unread_, QByteArray()));
+    return ReadResult::kRead;
+  }
+  if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(timeout_ms)) {
+    if (socket_->error() == QAbstractSocket::SocketTimeoutError) return ReadResult::kTimedOut;
+    *error = socket_->errorString();
+    socket_->abort();
+    return ReadResult::kBroken;
+  }
+  into->append(socket_->readAll());
+  return ReadResult::kRead;
 }

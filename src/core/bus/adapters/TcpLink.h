@@ -16,10 +16,12 @@ class TcpLink : public AdapterLink {
   bool IsUp() override;
   bool Open(int timeout_ms, QString* error) override;
   WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) override;
+  ReadResult Read(QByteArray* into, int timeout_ms, QString* error) override;
   QString Where() const override;
 
  private:
   QString host_;
   quint16 port_;
+  QByteArray unread_;  // what the peer sent before this call, unread
   std::unique_ptr<QTcpSocket> socket_;
 };

@@ -7,6 +7,7 @@
 #include "core/common/Dialogs.h"
 #include "core/common/FolderLock.h"
 #include "core/records/DatabaseLocation.h"
+#include "core/records/PgConnection.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/text/TextFile.h"
 
@@ -30,12 +31,17 @@ QString NoStationHere(const QString& location_error) {
 }  // namespace
 
 StationSession::StationSession(Dialogs& dialogs)
-    : dialogs_(dialogs), access_([this](const StoredPassword& password, bool typed) {
+    : dialogs_(dialogs),
+      access_([this](const StoredPassword& password, bool typed) {
         // A typed password that could not be saved is not in force: the user is told so.
         return SaveSettings(password, typed ? QStringLiteral("The password was not changed: the "
                                                              "previous one stays in force.")
                                             : QString());
-      }) {}
+      }),
+      connections_(std::make_shared<PgConnectionPool>()) {
+  datCommands.SetConnectionPool(connections_);
+  datCommandsChk.SetConnectionPool(connections_);
+}
 
 StationSession::~StationSession() = default;
 
@@ -51,8 +57,18 @@ Result<void> StationSession::Start() {
   // Only once the folder holds a station that can start: a refused start leaves no lock file.
   Result<void> held = HoldStationFolder();
   if (!held) return held;
+  // The first writes, now that every station file has been read and found sound: a start that
+  // is refused leaves the database and the files as they were.
+  PrepareRecordStore();
   if (password_in_clear_on_disk_) WritePasswordAsHash();
   access_.ApplyStartMode();
+  // A hash written by an older station carries no mark of whether it is the start password: the
+  // start mode has just checked the hash, once, and the file is written back with the mark, so
+  // that later starts check nothing. Should the file not take it, the next start checks again.
+  if (password_unmarked_on_disk_) {
+    const Result<void> marked = WriteSettings(access_.Effective());
+    if (!marked) qInfo().noquote() << marked.Error();
+  }
   return {};
 }
 
@@ -69,15 +85,19 @@ Result<void> StationSession::OpenRecordStore() {
   datCommands.SetDatabaseName(database);
   RETURN_IF_FAILED(datCommands.Refresh());
   ASSIGN_OR_RETURN(const QStringList ids, datCommands.AllIds());
+  emit RecordStoreOpened(ids);
+  return {};
+}
+
+void StationSession::PrepareRecordStore() {
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
-  const QString notice = change_history::PrepareForStation(database);
+  const QString notice =
+      change_history::PrepareForStation(datCommands.DatabaseName(), connections_.get());
   if (!notice.isEmpty()) {
     dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);
   }
-  emit RecordStoreOpened(ids);
-  return {};
 }
 
 Result<void> StationSession::LoadSettings() {
@@ -88,6 +108,7 @@ Result<void> StationSession::LoadSettings() {
   shown_.password = {};
   access_.SetStored(settings.password);
   password_in_clear_on_disk_ = loaded->password_in_clear;
+  password_unmarked_on_disk_ = loaded->password_unmarked;
   return {};
 }
 
@@ -131,6 +152,7 @@ Result<void> StationSession::WriteSettings(const StoredPassword& password) {
   if (written) {
     access_.MarkOnDisk(settings.password);
     password_in_clear_on_disk_ = false;
+    password_unmarked_on_disk_ = !settings.password.StartPasswordKnown();
   }
   return written;
 }

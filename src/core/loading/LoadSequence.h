@@ -67,7 +67,7 @@ class LoadSequence {
   // this limit is refused, with nothing logged or sent: it is far beyond an instrument's input
   // buffer (a few KiB to some tens of KiB for SCPI instruments), and at GPIB's slowest rates a
   // line of this length already holds the bus for about a second.
-  static constexpr qsizetype kMaxCommandLineLength = 64 * 1024;
+  static constexpr qsizetype kMaxCommandLineLength = qsizetype{64} * 1024;
 
   static const QString kNoInterfaceText;
   static const QString kSendIfcFailedText;

@@ -205,7 +205,7 @@ Result<void> PgConnection::Connect() {
       conn_, [](void*, const char*) {}, nullptr);
   // The log-in step by step, each wait bounded: libpq's connect_timeout is the server's to meet,
   // and a server that accepts the connection but is frozen never would.
-  const milliseconds wait{kConnectTimeoutSeconds * 1000 + kAnswerMargin.count()};
+  const milliseconds wait = std::chrono::seconds(kConnectTimeoutSeconds) + kAnswerMargin;
   for (PostgresPollingStatusType polled = PGRES_POLLING_WRITING; polled != PGRES_POLLING_OK;) {
     if (polled == PGRES_POLLING_FAILED || PQstatus(conn_) == CONNECTION_BAD) {
       return Failure(QStringLiteral("cannot be reached"));
@@ -225,7 +225,7 @@ milliseconds PgConnection::AnswerWait() const {
 }
 
 Fault PgConnection::Abandon(const QString& what) {
-  const Fault fault{
+  Fault fault{
       QStringLiteral("The test %1 %2: the server did not answer within %3 s, so the station "
                      "stopped waiting and dropped its connection (the server may be stopped or "
                      "overloaded).")

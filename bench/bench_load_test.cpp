@@ -3,10 +3,12 @@
 // their rows in the bus trace (GpibTrace.csv, flushed per row), with a short and a long actions
 // log. Prints figures; asserts nothing.
 //
-// "wall" is the time from the click until the load is over, waits for the worker thread
-// included; "cpu" is the processor time the whole station (both threads) spent on it; "click" is
-// the part on the window's thread up to the hand-off (the texts taken, the log lines inserted,
-// the calls handed to the worker).
+// The window is shown, as the operator has it, and Qt lays out and paints it on its own timing:
+// each timed load ends once the events it left behind (the list's delayed layout of its new
+// lines, the repaints) have been handled. "wall" is the time from the click until then, waits
+// for the worker thread included; "cpu" is the processor time the whole station (both threads)
+// spent on it; "click" is the part on the window's thread up to the hand-off (the texts taken,
+// the log lines inserted, the calls handed to the worker).
 
 #include <QApplication>
 #include <QDir>
@@ -63,6 +65,8 @@ void LoadOnce(QuarvilTest& w, const LoadTest& load_test) {
   Ui(w).cmdLoadTest->click();
   click_ns = timer.nsecsElapsed();
   while (load_test.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // The layout and the repaints the load asked for, as the event loop would run them next.
+  QCoreApplication::processEvents();
 }
 
 // The log as a long run leaves it: lines written by Load Test itself, cut to the wanted count.
@@ -97,6 +101,7 @@ LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count) {
     cpu.push_back(ProcessCpuNanoseconds() - cpu_before);
     click.push_back(click_ns);
     for (int line = 0; line < 3; ++line) delete Ui(w).ReadingsList->takeItem(0);
+    QCoreApplication::processEvents();  // the list laid out again without them, untimed
   }
   QCoreApplication::processEvents();
   return {Summarise(std::move(wall)), Summarise(std::move(cpu)), Summarise(std::move(click))};
@@ -130,20 +135,14 @@ int main(int argc, char* argv[]) {
 
   std::printf("Load Test on a simulated board, traced, calls on the bus worker (%d loads each)\n",
               kMeasuredLoads);
-  // Shown, the window repaints after each load as the operator sees it; hidden, the figures are
-  // the station's own work without Qt's painting.
-  for (const bool shown : {true, false}) {
-    w.setVisible(shown);
-    std::printf("%s\n",
-                shown ? "window shown (repaints included):" : "window hidden (no painting):");
-    for (const int log_lines : {10, 10000}) {
-      FillLog(w, load_test, log_lines);
-      TimeLoads(w, load_test, kWarmUpLoads);
-      const LoadFigures figures = TimeLoads(w, load_test, kMeasuredLoads);
-      Print("wall", log_lines, figures.wall);
-      Print("cpu", log_lines, figures.cpu);
-      Print("click", log_lines, figures.click);
-    }
+  std::printf("window shown, laid out and painted by Qt:\n");
+  for (const int log_lines : {10, 10000}) {
+    FillLog(w, load_test, log_lines);
+    TimeLoads(w, load_test, kWarmUpLoads);
+    const LoadFigures figures = TimeLoads(w, load_test, kMeasuredLoads);
+    Print("wall", log_lines, figures.wall);
+    Print("cpu", log_lines, figures.cpu);
+    Print("click", log_lines, figures.click);
   }
   if (!dialogs.messages.isEmpty()) {
     std::fprintf(stderr, "Unexpected message: %s\n", qPrintable(dialogs.messages.first().text));

@@ -16,6 +16,7 @@
 
 #include "core/records/TestCommands.h"
 #include "ui/station/RecordCommands.h"
+#include "core/settings/StationSettings.h"
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
@@ -41,6 +42,19 @@ QList<TestRecord> MakeTests(int count) {
   }
   std::shuffle(tests.begin(), tests.end(), random);
   return tests;
+}
+
+// The settings as a station writes them: the start password "916" as its hash, with the mark
+// that spares the start-up a hash check. A clear "916" would be hashed and written back at the
+// first start, and with it every start-up's figure would carry the hashing.
+void WriteStartPasswordSettings(const StationDir& dir) {
+  StationSettings settings;
+  settings.board_index = {"0", "1", "2"};
+  settings.primary_address = {"5", "6", "7"};
+  settings.password = StoredPassword::FromClear(QStringLiteral("916")).Value();
+  if (!settings_file::Save(dir.Path(QString::fromLatin1(settings_file::kFileName)), settings)) {
+    qFatal("the settings were not written");
+  }
 }
 
 double Milliseconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
@@ -90,12 +104,14 @@ void BenchStartup() {
   const QList<TestRecord> tests = MakeTests(kTests);
   test_backend::Use(Backend::Sqlite);
   StationDir sqlite_dir;
-  sqlite_dir.WriteStation(tests, QStringLiteral("916"));
+  sqlite_dir.WriteStation(tests);
+  WriteStartPasswordSettings(sqlite_dir);
   const double sqlite_ms = StartupMs(sqlite_dir);
 
   test_backend::Use(Backend::Postgres);
   StationDir library_dir;
-  library_dir.WriteStation(tests, QStringLiteral("916"));
+  library_dir.WriteStation(tests);
+  WriteStartPasswordSettings(library_dir);
   library_dir.Library()->Exec(QStringLiteral(R"(VACUUM ANALYZE "Commands")"));
   const double library_ms = StartupMs(library_dir);
   std::printf(
@@ -107,10 +123,17 @@ void BenchStartup() {
 void BenchLiveChange() {
   test_backend::Use(Backend::Postgres);
   StationDir dir;
-  dir.WriteStation(MakeTests(kTests), QStringLiteral("916"));
+  dir.WriteStation(MakeTests(kTests));
+  WriteStartPasswordSettings(dir);
   RunningStation one;
+  if (!one.Start()) qFatal("station one did not start");
+  // Station two has a folder of its own naming the same library, as a second station on the
+  // factory floor has; one folder holds one running station only.
+  StationDir second_dir;
+  second_dir.Write(QStringLiteral("CommandsPos.ini"), dir.Library()->Uri().toUtf8() + "\r\n");
+  WriteStartPasswordSettings(second_dir);
   RunningStation two;
-  if (!one.Start() || !two.Start()) qFatal("the stations did not start");
+  if (!two.Start()) qFatal("station two did not start");
   TestCommands* commands = &one.station().Records().Commands();
   std::vector<double> times;
   for (int i = 0; i < kStores; ++i) {

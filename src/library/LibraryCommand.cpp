@@ -224,13 +224,24 @@ Result<int> Import(const Invocation& call, const Streams& streams) {
   const QString& file = call.operands.front();
   const bool from_input = file == QLatin1String("-");
   const QString file_name = from_input ? QStringLiteral("standard input") : FullPath(file);
+  // A library of a million tests is about 100 MB of CSV. An import holds its file, the tests read
+  // from it (two bytes a character) and the plan it makes, about seven times the file's size at
+  // its peak: the limit keeps that within an ordinary machine's memory (about 1.7 GB), and keeps
+  // a link to /dev/zero or a wrong file from taking all of it.
+  constexpr qint64 kImportMaxBytes = qint64{256} << 20;
   QByteArray bytes;
   if (from_input) {
-    bytes = streams.in.readAll();
+    for (QByteArray chunk; bytes.size() <= kImportMaxBytes; bytes += chunk) {
+      chunk = streams.in.read(qint64{1} << 20);
+      if (chunk.isEmpty()) break;
+    }
+    if (bytes.size() > kImportMaxBytes) {
+      Complain(streams, QStringLiteral("standard input holds more than %1 bytes, more than an "
+                                       "import takes: nothing was imported.")
+                            .arg(kImportMaxBytes));
+      return kFailed;
+    }
   } else {
-    // A library of a million tests is about 100 MB of CSV; the limit keeps a link to /dev/zero
-    // or a wrong file from taking the machine's memory.
-    constexpr qint64 kImportMaxBytes = qint64{1} << 30;
     Result<QByteArray> read = ReadWholeFile(file, kImportMaxBytes);
     if (!read) {
       Complain(streams, read.Error());
@@ -239,6 +250,8 @@ Result<int> Import(const Invocation& call, const Streams& streams) {
     bytes = std::move(read).Value();
   }
   const library_csv::ReadResult read = library_csv::Read(bytes);
+  // The tests read hold what is needed of the file from here on.
+  bytes = QByteArray();
   for (const QString& warning : read.warnings) {
     Complain(streams, QStringLiteral("warning: %1: %2").arg(file_name, warning));
   }

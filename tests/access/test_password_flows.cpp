@@ -303,10 +303,9 @@ void PasswordFlowsTest::Transition() {
   if (saved == Saved::AsHashOf) {
     const QStringList old_lines = QString::fromLatin1(before).split(QStringLiteral("\r\n"));
     const QStringList lines = SettingsLines(dir);
-    QCOMPARE(lines.size(), old_lines.size());
-    for (int i = 0; i < lines.size(); ++i) {
-      if (i != 6) QCOMPARE(lines[i], old_lines[i]);
-    }
+    // Lines 1-6 and 8 stay; line 7 and the mark after a hash follow the password.
+    for (const int i : {0, 1, 2, 3, 4, 5, 7}) QCOMPARE(lines[i], old_lines[i]);
+    QCOMPARE(lines.size(), saved_password.isEmpty() ? 9 : 10);
     if (saved_password.isEmpty()) {
       QCOMPARE(lines[6], QString());
     } else {

@@ -113,7 +113,10 @@ void StoredPasswordTest::LegacyLineBecomesHashAtStart() {
   }
   const QStringList lines = SettingsLines(dir);
   QCOMPARE(lines.mid(0, 6), (QStringList{"0", "1", "2", "12", " 6", "7"}));
-  QCOMPARE(lines.mid(7), (QStringList{"1", ""}));
+  QCOMPARE(lines.size(), 10);  // and the mark of whether it is the start password
+  QCOMPARE(lines[7], QStringLiteral("1"));
+  QVERIFY(
+      lines[8].startsWith(clear == QLatin1String("916") ? "start-password " : "other-password "));
   QVERIFY(password_hash::IsHash(lines[6]));
   QVERIFY(password_hash::Verify(lines[6], clear));
 
@@ -179,7 +182,7 @@ void StoredPasswordTest::ClearLineThatCannotBeHashedStopsTheStart() {
   QString failure;
   connect(&station.window(), &QuarvilTest::StartupFailed,
           [&failure](const QString& message) { failure = message; });
-  QVERIFY(station.Start());
+  QVERIFY(!station.Start());
   QVERIFY2(failure.contains(problem), qPrintable(failure));
   QVERIFY2(failure.endsWith(QStringLiteral("The file is left as it is.")), qPrintable(failure));
   QCOMPARE(station.dialogs.messages.size(), 1);

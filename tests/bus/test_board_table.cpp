@@ -155,7 +155,7 @@ void BoardTableTest::MalformedTableStopsStartup() {
   RunningStation station;
   QSignalSpy failed(&station.window(), &QuarvilTest::StartupFailed);
 
-  QVERIFY(station.Start());
+  QVERIFY(!station.Start());
 
   QCOMPARE(failed.size(), 1);
   const QString message = failed.front().front().toString();

@@ -97,9 +97,9 @@ void GpibTraceTest::RowsOfALoadWithAFailingCall() {
            (QStringList{kHeader, "2,simulated,SendIFC,,,,0x0120,0,0",
                         QString::fromUtf8("2,simulated,Send,4,16,\"DISP \"\"a,b\"\" \u00B5\\t\\x01"
                                           "\\\\\u20AC\",0x8120,2,0"),
-                        "0,linux-gpib,ibonl,,,,0x8000,0,0",
+                        "2,simulated,ibonl,,,,0x0100,0,0",
                         QString::fromUtf8("2,simulated,Send,4,9,LF\\nCR\\r\\x81 \u00FF,0x8120,2,0"),
-                        "0,linux-gpib,ibonl,,,,0x8000,0,0"}));
+                        "2,simulated,ibonl,,,,0x0100,0,0"}));
 }
 
 void GpibTraceTest::TimeIsLocalWithMilliseconds() {

@@ -94,6 +94,11 @@ class LinuxGpibDriverTest : public QObject {
   void NotesWhatLinuxGpibLacks();
   void ExplorerReachesInstrumentsThroughLibrary();
   void LibraryWithoutReceiveFailsThatCallWithNote();
+  void NotesBothPlacesOfTheConfiguration_data();
+  void NotesBothPlacesOfTheConfiguration();
+  void NoteIsWorkedOutAgainForEachLoad();
+  void UnconfiguredBoardIsNoted();
+  void ReportResetsTheBoardOfTheFailedCall();
   void LoadTestReachesInstrumentThroughLibrary();
   void FailedSendIsReportedAndNextCallsReachBoard();
   void FailingLoadsKeepWorkingWithLibraryLoadedOnce();
@@ -336,6 +341,124 @@ void LinuxGpibDriverTest::NotesWhatLinuxGpibLacks() {
   QCOMPARE(driver.SetupFailure(), expected);
   driver.SendIFC(3);  // checked for its own board
   QCOMPARE(driver.SetupFailure().isEmpty(), config && devices);
+}
+
+void LinuxGpibDriverTest::NotesBothPlacesOfTheConfiguration_data() {
+  QTest::addColumn<bool>("system_file");        // the first place, /etc/gpib.conf
+  QTest::addColumn<bool>("source_build_file");  // the second, /usr/local/etc/gpib.conf
+  QTest::addColumn<QString>("status");          // of the call
+  QTest::addColumn<QString>("note");            // the start of the note, or empty for none
+  const QString ok = QStringLiteral("ok");
+  const QString earg = QStringLiteral("0x8000 4 0");
+  const QString neither = QStringLiteral("linux-gpib's configuration file does not exist");
+  const QString fails = QStringLiteral("The calls on board 2 fail with EARG");
+  QTest::newRow("neither place, call fine") << false << false << ok << neither;
+  QTest::newRow("neither place, EARG") << false << false << earg << neither;
+  QTest::newRow("system file only, call fine") << true << false << ok << QString();
+  QTest::newRow("system file only, EARG") << true << false << earg << fails;
+  QTest::newRow("source build's file only, EARG") << false << true << earg << fails;
+  QTest::newRow("both, EARG") << true << true << earg << QString();
+  QTest::newRow("system file only, other error") << true << false << "0x8000 2 0" << QString();
+}
+
+// Without IB_CONFIG, linux-gpib reads the configuration file its build names: the note names both
+// places, and where one holds a file, it speaks only once the library shows that it read neither.
+void LinuxGpibDriverTest::NotesBothPlacesOfTheConfiguration() {
+  QFETCH(bool, system_file);
+  QFETCH(bool, source_build_file);
+  QFETCH(QString, status);
+  QFETCH(QString, note);
+  StandIn stand_in;
+  stand_in.Script({status});
+  Configured configured(false, true);
+  qunsetenv("IB_CONFIG");
+  QTemporaryDir places;
+  const QStringList config_places = {places.filePath("etc/gpib.conf"),
+                                     places.filePath("usr/local/etc/gpib.conf")};
+  for (int i = 0; i < 2; ++i) {
+    if (!(i == 0 ? system_file : source_build_file)) continue;
+    QDir().mkpath(QFileInfo(config_places[i]).path());
+    QFile file(config_places[i]);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+  }
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices(), config_places);
+
+  driver.SendIFC(2);
+
+  const QString shown = driver.SetupFailure();
+  if (note.isEmpty()) {
+    QVERIFY2(shown.isEmpty(), qPrintable(shown));
+    return;
+  }
+  QVERIFY2(shown.startsWith(note), qPrintable(shown));
+  for (const QString& place : config_places) QVERIFY2(shown.contains(place), qPrintable(shown));
+  QVERIFY2(shown.contains("--sysconfdir=/etc"), qPrintable(shown));
+  QVERIFY2(shown.contains("gpib_config"), qPrintable(shown));
+}
+
+// A configuration file written while the station runs counts from the next load on, as the
+// library reads it then.
+void LinuxGpibDriverTest::NoteIsWorkedOutAgainForEachLoad() {
+  StandIn stand_in;
+  Configured configured(false, true);
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
+  driver.MarkSetupNotDone();
+  driver.SendIFC(0);
+  QVERIFY(driver.SetupFailure().contains("does not exist"));
+
+  QFile file(configured.Config());
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.close();
+  driver.SendIFC(0);  // the same load: as worked out at its start
+  QVERIFY(!driver.SetupFailure().isEmpty());
+  driver.MarkSetupNotDone();  // the next load
+  driver.SendIFC(0);
+  QCOMPARE(driver.SetupFailure(), QString());
+}
+
+// A device file with no board set up behind it: the kernel answers ENODEV, which linux-gpib
+// leaves in ibcnt with EDVR.
+void LinuxGpibDriverTest::UnconfiguredBoardIsNoted() {
+  StationDir dir;
+  WriteStation(dir);
+  StandIn stand_in;
+  Configured configured;
+  const QString enodev = "0x8000 0 19";
+  stand_in.Script({enodev, "ok", enodev, "ok", enodev, "ok"});
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
+  RunningStation station(driver);
+  QVERIFY(station.Start());
+
+  QVERIFY(station.Load());
+
+  const QList<ScriptedDialogs::Shown>& shown = station.dialogs.messages;
+  QCOMPARE(shown.size(), 4);
+  QCOMPARE(shown[0].text,
+           "Board 0 is not configured: its device file " + configured.Devices() +
+               "/gpib0 exists, but linux-gpib's kernel driver answers that no board is set up "
+               "behind it (EDVR with ENODEV, ibcnt=0x13). Run gpib_config for it (as root: "
+               "gpib_config --minor 0) after loading the kernel driver for the board.");
+  QVERIFY(shown[1].text.startsWith("Error SendIFC.\r\n"));
+  QVERIFY(shown[1].text.endsWith("ibcnt = 0x13"));
+}
+
+// The reset after a report goes to the board whose call failed, and to no other.
+void LinuxGpibDriverTest::ReportResetsTheBoardOfTheFailedCall() {
+  StationDir dir;
+  WriteStation(dir);
+  StandIn stand_in;
+  Configured configured;
+  stand_in.Script({"ok", "0x8128 2 0"});
+  LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
+  RunningStation station(driver);
+  QVERIFY(station.Start());
+  Ui(station.window()).ChkInt2->setChecked(true);  // board 1, address 6
+
+  QVERIFY(station.Load());
+
+  QCOMPARE(station.dialogs.messages.size(), 1);
+  QCOMPARE(stand_in.Calls(), (QStringList{"SendIFC board=1", SendLine(1, 6, 2, "*RST"),
+                                          "ibonl ud=1 onl=1", SendLine(1, 6, 2, "CONF:VOLT:DC")}));
 }
 
 void LinuxGpibDriverTest::LoadTestReachesInstrumentThroughLibrary() {

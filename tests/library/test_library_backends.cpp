@@ -22,6 +22,8 @@ const QList<TestRecord> kTricky = {
     {"A,1", "VOLT \"5\"", "", "Check the fuse\r\nthen the load"},
     {"B", "FREQ 1k ", "OUTP\u00A0ON", "\u00E9t\u00E9 \u20AC"},
     {QString(50, QLatin1Char('I')), "", "", ""},
+    // What the copy into a library writes as backslash sequences, and its mark of no value.
+    {"C\\N", "SOUR:FUNC\tSIN \\x", "\\N", "a\\\\b\\tc\r\n\\."},
 };
 
 QString Location() { return ReadDatabaseLocation(WorkingFolder()).Value(); }
@@ -68,7 +70,7 @@ void LibraryBackendsTest::ExportThenImportGivesTheSameTests() {
   into.WriteStation({});
   const ToolRun imported = RunTool({QStringLiteral("import"), QStringLiteral("-")}, exported);
   QCOMPARE(imported.status, 0);
-  QVERIFY(imported.out.contains("3 added, 0 changed, 0 unchanged"));
+  QVERIFY(imported.out.contains("4 added, 0 changed, 0 unchanged"));
   QCOMPARE(into.Records(), kTricky);
   QCOMPARE(RunTool({QStringLiteral("export"), QStringLiteral("-")}).out, exported);
 }

@@ -27,7 +27,7 @@ class GpibErrorReportTest : public QObject {
   void FormatIbcntShowsSixteenBitHex();
   void MessageJoinsPartsWithoutTrailingBreak_data();
   void MessageJoinsPartsWithoutTrailingBreak();
-  void ReportWaitsForOperatorThenTakesUnitZeroOffline();
+  void ReportWaitsForOperatorThenTakesFailedBoardOffline();
 };
 
 void GpibErrorReportTest::FormatIbstaNamesSetBitsInOrder_data() {
@@ -117,7 +117,7 @@ void GpibErrorReportTest::MessageJoinsPartsWithoutTrailingBreak() {
   QCOMPARE(GpibErrorMessage(QStringLiteral("Error SendIFC."), Status(0x8000, iberr, 0)), message);
 }
 
-void GpibErrorReportTest::ReportWaitsForOperatorThenTakesUnitZeroOffline() {
+void GpibErrorReportTest::ReportWaitsForOperatorThenTakesFailedBoardOffline() {
   ScriptedDialogs dialogs;
   RecordingGpibBoard board;
   board.next_statuses = {Status(0x8000 | 0x0100, 2, 500)};
@@ -127,7 +127,7 @@ void GpibErrorReportTest::ReportWaitsForOperatorThenTakesUnitZeroOffline() {
     calls_while_shown = board.calls.size();
   };
 
-  ReportGpibError(QStringLiteral("Error Sending Command Line."), board, dialogs);
+  ReportGpibError(QStringLiteral("Error Sending Command Line."), 3, board, dialogs);
 
   QCOMPARE(dialogs.messages.size(), 1);
   const ScriptedDialogs::Shown& shown = dialogs.messages.first();
@@ -139,7 +139,7 @@ void GpibErrorReportTest::ReportWaitsForOperatorThenTakesUnitZeroOffline() {
   QCOMPARE(calls_while_shown, 1);
   QCOMPARE(board.calls.size(), 2);
   QCOMPARE(board.calls[1].name, QStringLiteral("ibonl"));
-  QCOMPARE(board.calls[1].board, 0);
+  QCOMPARE(board.calls[1].board, 3);  // the board of the failed call, not unit 0
   QCOMPARE(board.calls[1].address, 0);
 }
 

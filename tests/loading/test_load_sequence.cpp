@@ -248,7 +248,9 @@ void LoadSequenceTest::FailedCallsAreReportedAndSequenceGoesOn_data() {
 void LoadSequenceTest::FailedCallsAreReportedAndSequenceGoesOn() {
   QFETCH(QList<bool>, fails);
   QFETCH(QStringList, calls);
-  Load load(Typical());
+  LoadInputs inputs = Typical();
+  inputs.interface_slots[0].board_index = QStringLiteral("3");
+  Load load(inputs);
   const GpibStatus failed = Status(0x8000 | 0x0100, 2, 3);
   // A success that carries board bits and even TIMO is no failure: only ERR counts.
   const GpibStatus success = Status(0x4000 | 0x0100 | 0x0020, 6, 0);
@@ -275,7 +277,7 @@ void LoadSequenceTest::FailedCallsAreReportedAndSequenceGoesOn() {
   for (int i = 0; i < load.board.calls.size(); ++i) {
     const Call& call = load.board.calls[i];
     if (call.name != "ibonl") continue;
-    QCOMPARE(call.board, 0);    // unit descriptor
+    QCOMPARE(call.board, 3);    // unit descriptor: the board of the failed call
     QCOMPARE(call.address, 0);  // value: offline
     offline_at << i;
   }

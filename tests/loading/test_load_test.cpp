@@ -4,12 +4,14 @@
 #include <QTest>
 
 #include "LoadExpectations.h"
+#include "core/loading/LoadSequence.h"
 #include "core/text/TimeText.h"
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/WindowFixture.h"
 #include "ui/station/BoardTooltips.h"
+#include "ui/station/BoundFields.h"
 #include "ui/station/LoadTest.h"
 
 using namespace load_expectations;
@@ -52,6 +54,8 @@ class LoadTestTest : public QObject {
   void LogGrowsWithNewestBlockOnTop();
   void SendsShownTextAsCodePageBytes();
   void LogReachesTheEndOfItsWidestLine();
+  void LongStoredCommandLineIsShownInPart_data();
+  void LongStoredCommandLineIsShownInPart();
   void ReportsAreShownAndSequenceGoesOn();
   void ChangeDuringReportNeverReachesLoad();
   void BoardIndexTooltipNamesTheKind_data();
@@ -162,6 +166,59 @@ void LoadTestTest::LogReachesTheEndOfItsWidestLine() {
     QVERIFY(log->visualItemRect(log->item(i)).width() >= widest);
   }
   QVERIFY(log->horizontalScrollBar()->maximum() > 0);
+}
+
+void LoadTestTest::LongStoredCommandLineIsShownInPart_data() {
+  QTest::addColumn<int>("length");
+  QTest::addColumn<bool>("sent");
+  QTest::newRow("longer than the box shows, sent whole") << 5000 << true;
+  QTest::newRow("at the limit, sent whole") << int(LoadSequence::kMaxCommandLineLength) << true;
+  QTest::newRow("over the limit, refused") << int(LoadSequence::kMaxCommandLineLength) + 1 << false;
+  QTest::newRow("millions of characters, refused") << 4000000 << false;
+}
+
+// A command line that another tool stored, longer than the box takes: the box shows its start,
+// read-only; the record keeps it whole; Load Test sends it whole up to the limit, and refuses a
+// longer one naming the test and the length, before anything is logged or sent.
+void LoadTestTest::LongStoredCommandLineIsShownInPart() {
+  QFETCH(int, length);
+  QFETCH(bool, sent);
+  QString line(length, QLatin1Char('V'));
+  line[length - 1] = QLatin1Char('Z');
+  const TestRecord record{"LONG-01", line, "*RST", "Connect the leads"};
+  fixture_.dir().WriteDatabase({record});
+  fixture_.dir().WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
+
+  QVERIFY(Ui(w).txtCommand[0]->isReadOnly());
+  QVERIFY(Ui(w).txtCommand[0]->text().startsWith(line.left(BoundFields::kShownCommandLength)));
+  QVERIFY2(Ui(w).txtCommand[0]->text().contains(QString::number(length) + " characters"),
+           qPrintable(Ui(w).txtCommand[0]->text().right(200)));
+  QVERIFY(Ui(w).txtCommand[0]->text().size() < 2 * BoundFields::kShownCommandLength);
+  QVERIFY(!Ui(w).txtCommand[1]->isReadOnly());
+
+  QVERIFY(fixture_.station().Load());
+
+  const QList<RecordingGpibBoard::Call>& calls = fixture_.station().board.calls;
+  if (sent) {
+    QCOMPARE(calls.size(), 3);
+    QCOMPARE(calls[1].bytes, line.toLatin1());
+    QVERIFY(fixture_.station().dialogs.messages.isEmpty());
+  } else {
+    QVERIFY(calls.isEmpty());
+    QCOMPARE(Ui(w).ReadingsList->count(), 0);
+    QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
+    QCOMPARE(fixture_.station().dialogs.messages[0].text,
+             QStringLiteral("Test \"LONG-01\": Command Line 1 holds %1 characters, more than the "
+                            "65536 the station sends to an instrument, so nothing was sent to "
+                            "the instrument.")
+                 .arg(length));
+  }
+  // Moving on stores what was edited, which is nothing: the record stays as it was.
+  QVERIFY(w.Session().datCommands.Refresh());
+  QCOMPARE(fixture_.dir().Records(), QList<TestRecord>{record});
+  QVERIFY(Ui(w).txtCommand[0]->isReadOnly());
 }
 
 void LoadTestTest::ReportsAreShownAndSequenceGoesOn() {

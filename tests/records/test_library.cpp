@@ -2,6 +2,8 @@
 // shown live at another, an edit in progress kept, a station role with only the rights it needs,
 // and start-ups the library refuses.
 
+#include <signal.h>
+
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,6 +60,8 @@ class LibraryTest : public QObject {
   void EditInProgressIsKeptWhileAnotherStationChangesIt();
   void StationRoleWithLeastRightsIsEnough();
   void LibraryWithoutHistoryIsUsedWithOneNotice();
+  void StationHoldsOneConnectionBesideItsListener();
+  void FrozenServerIsGivenUpAtTheStationsDeadline();
   void StartupRefusesLibraryWithOneMessage_data();
   void StartupRefusesLibraryWithOneMessage();
 };
@@ -176,6 +180,52 @@ void LibraryTest::LibraryWithoutHistoryIsUsedWithOneNotice() {
   library.Exec(QStringLiteral(R"(REVOKE ALL ON "Commands" FROM %1)").arg(role));
 }
 
+// The views and the start-up's checks share one connection; the listener for other stations'
+// changes keeps its own. A second station in the same process has connections of its own.
+void LibraryTest::StationHoldsOneConnectionBesideItsListener() {
+  StationDir dir;
+  auto one = StartStation(dir, kRecords);
+  const QString sessions = QStringLiteral(
+      R"(SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND )"
+      R"(application_name = 'quarvel-test')");
+  QTRY_COMPARE(dir.Library()->Column(sessions), QStringList{QStringLiteral("2")});
+  const auto two = StartOtherStation(dir);
+  QTRY_COMPARE(dir.Library()->Column(sessions), QStringList{QStringLiteral("4")});
+}
+
+// A server process that is stopped (as a frozen machine is) enforces none of its own time-outs:
+// the station stops waiting at its own deadline, reports the command as failed keeping the typed
+// texts, and works again on a new connection once the server does.
+void LibraryTest::FrozenServerIsGivenUpAtTheStationsDeadline() {
+  StationDir dir;
+  auto station = StartStation(dir, kRecords);
+  QuarvilTest& w = station->window();
+  ClickRow(w, RowOf(w, "B"));
+  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
+  const TestRecord typed = Shown(w);
+  const QStringList pids = dir.Library()->Column(
+      QStringLiteral(R"(SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND )"
+                     R"(application_name = 'quarvel-test' AND query NOT ILIKE 'LISTEN%')"));
+  QCOMPARE(pids.size(), 1);
+  const pid_t server_process = pids.front().toInt();
+
+  QCOMPARE(::kill(server_process, SIGSTOP), 0);
+  ClickRow(w, RowOf(w, "A"));
+  QCOMPARE(::kill(server_process, SIGCONT), 0);
+
+  QCOMPARE(station->dialogs.messages.size(), 1);
+  const QString message = station->dialogs.messages.front().text;
+  QVERIFY2(message.startsWith(QStringLiteral("Selecting test \"A\" failed.")), qPrintable(message));
+  QVERIFY2(message.contains(QStringLiteral("the server did not answer within 7 s")),
+           qPrintable(message));
+  QCOMPARE(Shown(w), typed);
+
+  ClickRow(w, RowOf(w, "A"));
+  QCOMPARE(station->dialogs.messages.size(), 1);
+  QCOMPARE(Shown(w), kA);
+  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, typed}));
+}
+
 void LibraryTest::StartupRefusesLibraryWithOneMessage_data() {
   QTest::addColumn<QString>("address");  // empty: the test library; %1: its name
   QTest::addColumn<QString>("library_sql");
@@ -228,7 +278,7 @@ void LibraryTest::StartupRefusesLibraryWithOneMessage() {
 
   RunningStation station;
   QSignalSpy failed(&station.window(), &QuarvilTest::StartupFailed);
-  QVERIFY(station.Start());
+  QVERIFY(!station.Start());
 
   QCOMPARE(station.dialogs.messages.size(), 1);
   const QString message = station.dialogs.messages.front().text;

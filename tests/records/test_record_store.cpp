@@ -203,7 +203,7 @@ void RecordStoreTest::StartupRefusesBadStoreWithOneMessage() {
 
   RunningStation station;
   QSignalSpy failed(&station.window(), &QuarvilTest::StartupFailed);
-  QVERIFY(station.Start());
+  QVERIFY(!station.Start());
 
   QCOMPARE(station.dialogs.messages.size(), 1);
   const QString message = station.dialogs.messages.front().text;

@@ -166,7 +166,7 @@ void MainWindowTest::SlotBoxCheck() {
     QVERIFY(fixture_.station().dialogs.messages.isEmpty());
     QVERIFY(Ui(w).cmdLoadTest->hasFocus());
     const QStringList lines = SettingsLines(dir);
-    QCOMPARE(lines.size(), 9);  // eight lines, each ended by CR LF
+    QCOMPARE(lines.size(), 10);  // eight lines and the password's mark, each ended by CR LF
     QFETCH(int, line);
     QCOMPARE(lines[line], text);
     QCOMPARE(lines[1], QStringLiteral("x"));  // other boxes are written as they stand
@@ -416,7 +416,7 @@ void MainWindowTest::FailedStartIsShownOnce() {
   QObject::connect(&station.window(), &QuarvilTest::StartupFailed,
                    [&failure](const QString& message) { failure = message; });
   QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("was not found")));
-  QVERIFY(station.Start());
+  QVERIFY(!station.Start());
   QVERIFY2(failure.contains(dir.Path("CommandsParams.ini")), qPrintable(failure));
   QCOMPARE(station.dialogs.messages.size(), 1);
   QCOMPARE(station.dialogs.messages[0].text, failure);

@@ -1,9 +1,13 @@
+#include <QRegularExpression>
 #include <QTest>
 
+#include "StationFiles.h"
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/WindowFixture.h"
+
+Q_DECLARE_METATYPE(station_files::Entry)
 
 class StartupTest : public QObject {
   Q_OBJECT
@@ -13,6 +17,8 @@ class StartupTest : public QObject {
   void ListsTestsAndShowsFirstInNaturalOrder();
   void LocationFileFirstLine_data();
   void LocationFileFirstLine();
+  void RefusedStartChangesNothing_data();
+  void RefusedStartChangesNothing();
 
  private:
   WindowFixture fixture_;
@@ -45,6 +51,50 @@ void StartupTest::LocationFileFirstLine() {
   QVERIFY(fixture_.Start());
   QVERIFY(fixture_.station().dialogs.messages.isEmpty());
   QCOMPARE(Ui(fixture_.station().window()).txtTestId->text(), QStringLiteral("DMM-01"));
+}
+
+void StartupTest::RefusedStartChangesNothing_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<station_files::Entry>("entry");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("problem");
+  using station_files::Entry;
+  const QString settings = QStringLiteral("CommandsParams.ini");
+  QTest::newRow("settings missing")
+      << settings << Entry::kMissing << QByteArray() << "was not found";
+  QTest::newRow("settings malformed")
+      << settings << Entry::kBytes << QByteArray("0\r\n1\r\n") << "holds 2 lines";
+  QTest::newRow("settings a FIFO") << settings << Entry::kFifo << QByteArray() << "it is a FIFO";
+  QTest::newRow("impossible hash cost on line 7")
+      << settings << Entry::kBytes
+      << QByteArray(
+             "0\r\n1\r\n2\r\n5\r\n6\r\n7\r\n$argon2id$v=19$m=4194304,t=2,p=1$"
+             "c2FsdHNhbHRzYWx0c2FsdA$aGhoaGhoaGhoaGhoaGhoaGhoaGhoaGhoaGhoaGhoaGg\r\n0\r\n")
+      << "beyond what the station accepts";
+  QTest::newRow("board table malformed")
+      << QStringLiteral("GpibBoards.ini") << Entry::kBytes << QByteArray("0=ni-488\r\n")
+      << "\"ni-488\" is not a board kind";
+}
+
+// A database made before the change history existed would get it at the start-up; a start-up
+// that is refused adds nothing to it and leaves every file of the folder as it was.
+void StartupTest::RefusedStartChangesNothing() {
+  QFETCH(QString, name);
+  QFETCH(station_files::Entry, entry);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, problem);
+  fixture_.dir().WriteStation({{"DMM-01", "*RST", "CONF:VOLT", ""}});
+  fixture_.dir().ExecuteSql(QStringLiteral("DROP TABLE CommandsHistory"));
+  QVERIFY(station_files::Put(fixture_.dir(), name, entry, bytes));
+  const auto before = station_files::Snapshot(fixture_.dir());
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(problem)));
+
+  QVERIFY(!fixture_.Start());
+
+  QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
+  QVERIFY2(fixture_.station().dialogs.messages[0].text.contains(problem),
+           qPrintable(fixture_.station().dialogs.messages[0].text));
+  QCOMPARE(station_files::Snapshot(fixture_.dir()), before);
 }
 
 QTEST_MAIN(StartupTest)

@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 using station_files::Entry;
 
 Q_DECLARE_METATYPE(Entry)
+Q_DECLARE_METATYPE(AccessMode)
 
 // The station's start-up and its settings saves, on the session alone: the files of a
 // temporary station folder, the user's answers scripted.
@@ -29,6 +31,8 @@ class StationSessionTest : public QObject {
   void TwoStationFoldersInOneProcess();
   void FailingStartStepHoldsNoFolder();
   void ClearPasswordIsWrittenAsItsHash();
+  void StartModeComesFromTheMarkBesideTheHash_data();
+  void StartModeComesFromTheMarkBesideTheHash();
   void ClearPasswordThatCannotBeRewrittenIsReported();
   void SecondSessionInFolderEndsChangingNothing();
   void LockFileLeftBehindNeverBlocks();
@@ -49,6 +53,13 @@ QByteArray SettingsWithLine(int line_number, const QByteArray& line) {
   QList<QByteArray> lines = {"0", "1", "2", "5", "6", "7", "", "0"};
   lines[line_number - 1] = line;
   return lines.join("\r\n") + "\r\n";
+}
+
+// A station whose database was made before the change history existed, which the start-up
+// would give its history: so a refused start that wrote to the database would show in its bytes.
+void WriteStationBeforeHistory(const StationDir& dir, const QString& password_line) {
+  dir.WriteStation(kTests, password_line);
+  dir.ExecuteSql(QStringLiteral("DROP TABLE CommandsHistory"));
 }
 
 // A session as the station makes one, with the IDs its start-up listed.
@@ -140,7 +151,7 @@ void StationSessionTest::StartRefusesFile() {
   QFETCH(QByteArray, bytes);
   QFETCH(QString, problem);
   StationDir dir;
-  dir.WriteStation(kTests, hash_916_);
+  WriteStationBeforeHistory(dir, hash_916_);
   QVERIFY(station_files::Put(dir, name, entry, bytes));
   const auto before = station_files::Snapshot(dir);
   const long memory_before = station_files::PeakMemoryKb();
@@ -233,13 +244,14 @@ void StationSessionTest::TwoStationFoldersInOneProcess() {
 
 void StationSessionTest::FailingStartStepHoldsNoFolder() {
   StationDir dir;
-  dir.WriteStation(kTests, QStringLiteral("916"));
+  WriteStationBeforeHistory(dir, QStringLiteral("916"));
   const auto before = station_files::Snapshot(dir);
   Session started;
   started.session.AddStartStep([] { return Result<void>(Fault{QStringLiteral("No board.")}); });
   const Result<void> start = started.session.Start();
   QCOMPARE(start.Error(), QStringLiteral("No board."));
-  // Not even the clear password was written as its hash: a refused start writes nothing.
+  // Neither the change history added nor the clear password written as its hash: a refused start
+  // writes nothing.
   QCOMPARE(station_files::Snapshot(dir), before);
 }
 
@@ -253,6 +265,72 @@ void StationSessionTest::ClearPasswordIsWrittenAsItsHash() {
   QVERIFY(password_hash::Verify(lines[6], QStringLiteral("916")));
   QCOMPARE(lines.mid(0, 6), (QStringList{"0", "1", "2", "5", "6", "7"}));
   QCOMPARE(started.session.Access().View().mode, AccessMode::Programmer);
+}
+
+void StationSessionTest::StartModeComesFromTheMarkBesideTheHash_data() {
+  QTest::addColumn<QString>("password");   // whose hash line 7 holds
+  QTest::addColumn<QString>("mark");       // line 9: "start", "other", or empty for none
+  QTest::addColumn<QString>("marked_as");  // the hash the mark was made for: "own" or another
+  QTest::addColumn<AccessMode>("mode");
+  QTest::addColumn<QString>("mark_after");  // line 9 once the station has started
+  QTest::newRow("start password, marked") << "916"
+                                          << "start"
+                                          << "own" << AccessMode::Programmer << "start";
+  QTest::newRow("other password, marked") << "mandolin"
+                                          << "other"
+                                          << "own" << AccessMode::Operator << "other";
+  // The mark is believed without a check: a hash that is not of "916" yet marked so opens in
+  // Programmer mode, which shows that the start-up checked no hash.
+  QTest::newRow("marked as the start password, unchecked")
+      << "mandolin"
+      << "start"
+      << "own" << AccessMode::Programmer << "start";
+  QTest::newRow("older station's hash of the start password")
+      << "916"
+      << ""
+      << "own" << AccessMode::Programmer << "start";
+  QTest::newRow("older station's hash of another password")
+      << "mandolin"
+      << ""
+      << "own" << AccessMode::Operator << "other";
+  QTest::newRow("mark left beside another hash") << "mandolin"
+                                                 << "start"
+                                                 << "another" << AccessMode::Operator << "other";
+}
+
+// Whether the stored hash is of the start password comes from the mark the station writes beside
+// it; a hash without a valid mark is checked once and written back with one. Lines 1-8 stay as a
+// station that knows nothing of the mark reads them.
+void StationSessionTest::StartModeComesFromTheMarkBesideTheHash() {
+  QFETCH(QString, password);
+  QFETCH(QString, mark);
+  QFETCH(QString, marked_as);
+  QFETCH(AccessMode, mode);
+  QFETCH(QString, mark_after);
+  const QString hash = password_hash::Hash(password).Value();
+  const QString marked_hash =
+      marked_as == QLatin1String("own") ? hash : password_hash::Hash(password).Value();
+  const auto mark_line = [](const QString& kind, const QString& of) {
+    return kind + QStringLiteral("-password ") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(of.toUtf8(), QCryptographicHash::Sha256).toHex());
+  };
+  QStringList lines = {"0", "1", "2", "5", "6", "7", hash, "1"};
+  if (!mark.isEmpty()) lines << mark_line(mark, marked_hash);
+  StationDir dir;
+  dir.WriteStation(kTests, hash);
+  dir.Write(kSettings, lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+
+  Session started;
+  QVERIFY(started.session.Start());
+
+  QCOMPARE(started.session.Access().View().mode, mode);
+  const QStringList after =
+      QString::fromLatin1(dir.Read(kSettings)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  QCOMPARE(after.mid(0, 8), lines.mid(0, 8));
+  QCOMPARE(after.value(8), mark_line(mark_after, hash));
+  QCOMPARE(after.size(), 9);
+  QVERIFY(started.dialogs.messages.isEmpty());
 }
 
 void StationSessionTest::ClearPasswordThatCannotBeRewrittenIsReported() {
@@ -315,8 +393,11 @@ void StationSessionTest::SaveWritesWhatIsShown() {
   started.session.SetPrimaryAddress(2, QStringLiteral("9"));
   started.session.SetCardInstalled(true);
   QVERIFY(started.session.SaveSettings());
+  const QByteArray mark =
+      "start-password " +
+      QCryptographicHash::hash(hash_916_.toUtf8(), QCryptographicHash::Sha256).toHex();
   QCOMPARE(dir.Read(kSettings),
-           "0\r\n4\r\n2\r\n5\r\n6\r\n9\r\n" + hash_916_.toLatin1() + "\r\n1\r\n");
+           "0\r\n4\r\n2\r\n5\r\n6\r\n9\r\n" + hash_916_.toLatin1() + "\r\n1\r\n" + mark + "\r\n");
 }
 
 void StationSessionTest::FailedSaveIsReportedAndKeepsTheFile() {

@@ -123,11 +123,17 @@ RunningStation::RunningStation(BoardKinds kinds)
 RunningStation::~RunningStation() = default;
 
 bool RunningStation::Start() {
+  // The window marks the start-up as run before the session starts, so the mark alone does not
+  // say that the station started: a refused start-up is told by its signal.
+  bool refused = false;
+  const QMetaObject::Connection watch = QObject::connect(&window(), &QuarvilTest::StartupFailed,
+                                                         &window(), [&refused] { refused = true; });
   station_.Show();
   const bool started = QTest::qWaitForWindowActive(&window()) &&
                        QTest::qWaitFor([this] { return Ui(window()).ChkProgStarted->isChecked(); });
+  QObject::disconnect(watch);
   station_.Bus().Flush();
-  return started;
+  return started && !refused;
 }
 
 LoadTest& RunningStation::load_test() { return station_.Load(); }

@@ -62,7 +62,7 @@ class RunningStation {
   ~RunningStation();
 
   // Shows the window and waits until its first activation has run the start-up and the bus
-  // worker has taken the bus.
+  // worker has taken the bus; false when the start-up was refused.
   bool Start();
   QuarvilTest& window() { return station_.Window(); }
   Station& station() { return station_; }

@@ -8,6 +8,8 @@
 
 #include "core/records/Schema.h"
 #include "core/records/history/ChangeHistory.h"
+#include "core/settings/PasswordHash.h"
+#include "core/settings/StoredPassword.h"
 #include "support/TestLibrary.h"
 
 namespace {
@@ -52,8 +54,17 @@ QByteArray StationDir::Read(const QString& name) const {
 bool StationDir::Exists(const QString& name) const { return QFile::exists(Path(name)); }
 
 void StationDir::WriteSettings(const QStringList& lines) const {
+  QStringList written = lines;
+  // Beside a hash, the station writes the mark of whether it is the start password.
+  if (written.size() == 8 && password_hash::IsHash(written[6])) {
+    const StoredPasswordLine read = StoredPassword::FromSettingsLine(written[6]);
+    if (read.ok) {
+      read.password.IsStartPassword();  // checked once, as the station does before it writes
+      written << read.password.MarkLine();
+    }
+  }
   QByteArray bytes;
-  for (const QString& line : lines) bytes += line.toLatin1() + "\r\n";
+  for (const QString& line : written) bytes += line.toLatin1() + "\r\n";
   Write(QStringLiteral("CommandsParams.ini"), bytes);
 }
 

@@ -29,7 +29,9 @@ class StationDir {
   QByteArray Read(const QString& name) const;
   bool Exists(const QString& name) const;
 
-  // CommandsParams.ini from eight lines, each ended by CR LF.
+  // CommandsParams.ini from eight lines, each ended by CR LF; beside a hash on line 7, the mark
+  // the station writes with it (whether it is the start password), as the station's own file
+  // has it. Use Write for a file as an older station left it.
   void WriteSettings(const QStringList& lines) const;
   // A typical station: slots 0/1/2 with addresses 5/6/7, the given password line, no card.
   void WriteDefaultSettings(const QString& password_line = QStringLiteral("mandolin")) const;

@@ -2,12 +2,6 @@
 
 #include <utility>
 
-namespace {
-
-constexpr const char* kStartPassword = "916";
-
-}  // namespace
-
 AccessModel::AccessModel(SaveSettings save) : save_(std::move(save)) {}
 
 const std::vector<AccessModel::Row>& AccessModel::Table() {
@@ -48,7 +42,7 @@ void AccessModel::SetStored(const StoredPassword& password) {
 }
 
 void AccessModel::ApplyStartMode() {
-  if (!stored_.Matches(QString::fromLatin1(kStartPassword))) SetMode(AccessMode::Operator);
+  if (!stored_.IsStartPassword()) SetMode(AccessMode::Operator);
 }
 
 bool AccessModel::Handle(AccessEvent event) {

@@ -95,8 +95,8 @@ QString GpibErrorMessage(const QString& text, const GpibStatus& status) {
   return text + FormatIbsta(status) + FormatIberr(status) + FormatIbcnt(status);
 }
 
-void ReportGpibError(const QString& text, GpibDriver& driver, Dialogs& dialogs) {
+void ReportGpibError(const QString& text, int board, GpibDriver& driver, Dialogs& dialogs) {
   dialogs.MessageBox(GpibErrorMessage(text, driver.Status()), QStringLiteral("Error"),
                      MessageButtons::Ok, MessageIcon::Exclamation);
-  driver.ibonl(0, 0);
+  driver.ibonl(board, 0);
 }

@@ -24,5 +24,6 @@ QString FormatIbcnt(const GpibStatus& status);
 QString GpibErrorMessage(const QString& text, const GpibStatus& status);
 
 // Shows the message for the driver's last status in an "Error" box, waits for the operator, then
-// takes unit 0 offline. The status that ibonl leaves is not looked at.
-void ReportGpibError(const QString& text, GpibDriver& driver, Dialogs& dialogs);
+// takes the board of the failed call offline (never another board: on a table of several kinds,
+// unit 0 may be another kind altogether). The status that ibonl leaves is not looked at.
+void ReportGpibError(const QString& text, int board, GpibDriver& driver, Dialogs& dialogs);

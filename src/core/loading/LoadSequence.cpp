@@ -57,7 +57,7 @@ void LoadSequence::Start(std::function<void()> finished) {
   running_ = true;
   elapsed_.start();
   summary_.inputs = inputs_;
-  if (!LogSelectedSlots() || !inputs_.card_installed || !PlanCalls()) {
+  if (!CommandLinesFit() || !LogSelectedSlots() || !inputs_.card_installed || !PlanCalls()) {
     Finish();
     return;
   }
@@ -67,6 +67,22 @@ void LoadSequence::Start(std::function<void()> finished) {
 void LoadSequence::Stop() {
   stopped_ = true;
   bus_.CancelPending();
+}
+
+bool LoadSequence::CommandLinesFit() {
+  for (std::size_t i = 0; i < inputs_.command_lines.size(); ++i) {
+    const qsizetype length = inputs_.command_lines[i].size();
+    if (length <= kMaxCommandLineLength) continue;
+    sink_.ShowError(QStringLiteral("Test \"%1\": Command Line %2 holds %3 characters, more than "
+                                   "the %4 the station sends to an instrument, so nothing was "
+                                   "sent to the instrument.")
+                        .arg(inputs_.test_id)
+                        .arg(i + 1)
+                        .arg(length)
+                        .arg(kMaxCommandLineLength));
+    return false;
+  }
+  return true;
 }
 
 bool LoadSequence::LogSelectedSlots() {
@@ -129,8 +145,9 @@ void LoadSequence::RunFrom(std::size_t step, bool offline_first) {
   const bool hold_first = !holding_;
   if (hold_first) calls.push_back(BusCall::Hold(steps_.front().call.board));
   holding_ = true;
-  // The offline step of a report: its status is not looked at.
-  if (offline_first) calls.push_back(BusCall::Online(0, 0));
+  // The offline step of a report, on the board of the call that failed (the step before this
+  // one), so that a failure on one board never touches another: its status is not looked at.
+  if (offline_first) calls.push_back(BusCall::Online(steps_[step - 1].call.board, 0));
   for (std::size_t i = step; i < steps_.size(); ++i) calls.push_back(steps_[i].call);
   next_step_ = step;
   sink_.BusBusy(true);

@@ -61,11 +61,12 @@ class LoadSink {
 // Load Test: logs the shown test at the top of the actions log for each selected interface slot
 // and, with "Card Installed" ticked, clears the bus interface of the last selected slot's board
 // and sends the test's two command lines to that slot's primary address. A call that fails is
-// reported (after the driver's note on why calls fail, once per load), unit 0 is taken offline,
-// and the sequence goes on with its next call: each report is answered before the next call goes
-// out. A call that failed because the driver could not be set up at all (linux-gpib's library
-// missing) ends the load instead, and the note says so. Everything that would stop a load is found
-// before its first call, so that an instrument never gets part of a test.
+// reported (after the driver's note on why calls fail, once per load), the failed call's board is
+// taken offline, and the sequence goes on with its next call: each report is answered before the
+// next call goes out. A call that failed because the driver could not be set up at all
+// (linux-gpib's library missing) ends the load instead, and the note says so. Everything that
+// would stop a load is found before its first call, so that an instrument never gets part of a
+// test.
 //
 // The calls go through a BusPort, which may make them on another thread; the sequence then goes
 // on from the caller's event loop. One object runs one load.
@@ -82,6 +83,13 @@ class LoadSequence {
   void Stop();
   bool Running() const { return running_; }
 
+  // The longest command line the station sends, in characters (one byte each in the code page).
+  // The box takes 100 characters when typed; a longer line comes from another tool, and one over
+  // this limit is refused, with nothing logged or sent: it is far beyond an instrument's input
+  // buffer (a few KiB to some tens of KiB for SCPI instruments), and at GPIB's slowest rates a
+  // line of this length already holds the bus for about a second.
+  static constexpr qsizetype kMaxCommandLineLength = qsizetype{64} * 1024;
+
   static const QString kNoInterfaceText;
   static const QString kSendIfcFailedText;
   static const QString kSendFailedText;
@@ -92,6 +100,7 @@ class LoadSequence {
     QString failure_text;
   };
 
+  bool CommandLinesFit();
   bool LogSelectedSlots();
   bool PlanCalls();
   void RunFrom(std::size_t step, bool offline_first);

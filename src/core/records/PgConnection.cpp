@@ -1,11 +1,16 @@
 #include "core/records/PgConnection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QByteArray>
 #include <QStringList>
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -53,6 +58,71 @@ QString MissingGrant(const PgResult& result, const QString& role) {
         .arg(quoted_role);
   }
   return {};
+}
+
+using std::chrono::milliseconds;
+
+// How much longer than the server's own time-outs the station waits for an answer.
+constexpr milliseconds kAnswerMargin{2000};
+
+// Waits until libpq's socket is ready for the events, or the wait runs out: the events that came
+// (> 0), 0 when the wait ran out, < 0 when the socket is gone.
+int AwaitSocket(pg_conn* conn, short events, milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const int socket = PQsocket(conn);
+    if (socket < 0) return -1;
+    const auto left =
+        std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return 0;
+    pollfd watched{socket, events, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left, 3600000)));
+    if (ready > 0) return watched.revents;
+    if (ready < 0 && errno != EINTR) return -1;
+  }
+}
+
+enum class Waited { kDone, kTimedOut, kBroken };
+
+// Sends what libpq still holds of a request, reading what the server sends meanwhile.
+Waited Flush(pg_conn* conn, milliseconds wait) {
+  for (;;) {
+    const int pending = PQflush(conn);
+    if (pending == 0) return Waited::kDone;
+    if (pending < 0) return Waited::kBroken;
+    const int ready = AwaitSocket(conn, POLLIN | POLLOUT, wait);
+    if (ready == 0) return Waited::kTimedOut;
+    if (ready < 0) return Waited::kBroken;
+    if ((ready & POLLIN) != 0 && PQconsumeInput(conn) == 0) return Waited::kBroken;
+  }
+}
+
+bool Succeeded(const pg_result* result) {
+  const ExecStatusType status = PQresultStatus(result);
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN;
+}
+
+// Reads the results of the request sent last, each wait bounded: keeps the last one, or the first
+// that failed. Stops at the start of a COPY ... FROM STDIN, which waits for its rows.
+Waited Collect(pg_conn* conn, milliseconds wait, PgResult& kept) {
+  bool failed = false;
+  for (;;) {
+    while (PQisBusy(conn) != 0) {
+      const int ready = AwaitSocket(conn, POLLIN, wait);
+      if (ready == 0) return Waited::kTimedOut;
+      if (ready < 0 || PQconsumeInput(conn) == 0) return Waited::kBroken;
+    }
+    pg_result* next = PQgetResult(conn);
+    if (next == nullptr) return Waited::kDone;
+    const bool copy_in = PQresultStatus(next) == PGRES_COPY_IN;
+    if (!failed) {
+      failed = !Succeeded(next);
+      kept = PgResult(next);
+    } else {
+      PQclear(next);
+    }
+    if (copy_in) return Waited::kDone;
+  }
 }
 
 }  // namespace
@@ -154,6 +224,15 @@ Result<std::unique_ptr<PgConnection>> PgConnection::Open(const QString& location
   return connection;
 }
 
+Result<std::shared_ptr<PgConnection>> PgConnectionPool::Open(const QString& location) {
+  // Kept only while someone holds the connection: the last holder gone, the connection closes.
+  if (std::shared_ptr<PgConnection> held = open_[location].lock()) return held;
+  ASSIGN_OR_RETURN(std::unique_ptr<PgConnection> made, PgConnection::Open(location));
+  std::shared_ptr<PgConnection> shared = std::move(made);
+  open_[location] = shared;
+  return shared;
+}
+
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
 Result<void> PgConnection::Connect() {
@@ -182,14 +261,54 @@ Result<void> PgConnection::Connect() {
   }
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+  conn_ = PQconnectStartParams(keys.data(), values.data(), 1);
   if (conn_ == nullptr) return Fault{QStringLiteral("Out of memory.")};
   // The server's notices ("already exists, skipping") are for people at a console, not for a
   // station's standard error.
   PQsetNoticeProcessor(
       conn_, [](void*, const char*) {}, nullptr);
-  if (PQstatus(conn_) != CONNECTION_OK) return Failure(QStringLiteral("cannot be reached"));
+  // The log-in step by step, each wait bounded: libpq's connect_timeout is the server's to meet,
+  // and a server that accepts the connection but is frozen never would.
+  const milliseconds wait = std::chrono::seconds(kConnectTimeoutSeconds) + kAnswerMargin;
+  for (PostgresPollingStatusType polled = PGRES_POLLING_WRITING; polled != PGRES_POLLING_OK;) {
+    if (polled == PGRES_POLLING_FAILED || PQstatus(conn_) == CONNECTION_BAD) {
+      return Failure(QStringLiteral("cannot be reached"));
+    }
+    const int ready = AwaitSocket(conn_, polled == PGRES_POLLING_READING ? POLLIN : POLLOUT, wait);
+    if (ready == 0) return Abandon(QStringLiteral("cannot be reached"));
+    if (ready < 0) return Failure(QStringLiteral("cannot be reached"));
+    polled = PQconnectPoll(conn_);
+  }
+  if (PQsetnonblocking(conn_, 1) != 0) return Failure(QStringLiteral("cannot be reached"));
   return ApplySessionSettings();
+}
+
+milliseconds PgConnection::AnswerWait() const {
+  return std::max(milliseconds(kStatementTimeoutMs), lock_wait_.value_or(milliseconds(0))) +
+         kAnswerMargin;
+}
+
+Fault PgConnection::Abandon(const QString& what) {
+  Fault fault{
+      QStringLiteral("The test %1 %2: the server did not answer within %3 s, so the station "
+                     "stopped waiting and dropped its connection (the server may be stopped or "
+                     "overloaded).")
+          .arg(Name(), what)
+          .arg(static_cast<double>(AnswerWait().count()) / 1000.0)};
+  if (conn_ != nullptr) {
+    // The cancel request waits for the server to close its end, which a frozen server never does:
+    // it is sent from a thread of its own, which owns the request and ends when it is answered.
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+      std::thread([cancel] {
+        std::array<char, 256> error{};
+        PQcancel(cancel, error.data(), static_cast<int>(error.size()));
+        PQfreeCancel(cancel);
+      }).detach();
+    }
+    PQfinish(conn_);
+    conn_ = nullptr;
+  }
+  return fault;
 }
 
 Result<void> PgConnection::ApplySessionSettings() {
@@ -203,6 +322,17 @@ QString PgConnection::Name() const {
   const char* db = conn_ != nullptr ? PQdb(conn_) : nullptr;
   const char* host = conn_ != nullptr ? PQhost(conn_) : nullptr;
   const char* port = conn_ != nullptr ? PQport(conn_) : nullptr;
+  // A connection given up on: the names as the location gives them.
+  ConninfoOptions parsed;
+  if (conn_ == nullptr) {
+    parsed.options = PQconninfoParse(location_.toUtf8().constData(), nullptr);
+    for (const PQconninfoOption* option = parsed.options;
+         option != nullptr && option->keyword != nullptr; ++option) {
+      if (qstrcmp(option->keyword, "dbname") == 0) db = option->val;
+      if (qstrcmp(option->keyword, "host") == 0) host = option->val;
+      if (qstrcmp(option->keyword, "port") == 0) port = option->val;
+    }
+  }
   const auto text = [](const char* value) {
     return value != nullptr && *value != '\0' ? QString::fromUtf8(value) : QStringLiteral("?");
   };
@@ -215,15 +345,13 @@ bool PgConnection::IsUp() const { return conn_ != nullptr && PQstatus(conn_) == 
 
 Fault PgConnection::Failure(const QString& what) const {
   const QString reason =
-      conn_ != nullptr ? LibpqMessage(PQerrorMessage(conn_)) : QStringLiteral("out of memory");
+      conn_ != nullptr ? LibpqMessage(PQerrorMessage(conn_)) : QStringLiteral("no connection");
   return Fault{QStringLiteral("The test %1 %2: %3").arg(Name(), what, reason)};
 }
 
 Result<void> PgConnection::EnsureUp() {
   if (IsUp()) return {};
-  PQreset(conn_);
-  if (!IsUp()) return Failure(QStringLiteral("cannot be reached"));
-  return ApplySessionSettings();
+  return Connect();
 }
 
 Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>& values,
@@ -240,27 +368,33 @@ Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>&
       pointers.push_back(nullptr);
     }
   }
-  const auto run = [&] {
-    return PgResult(PQexecParams(conn_, sql, static_cast<int>(pointers.size()), nullptr,
-                                 pointers.data(), nullptr, nullptr, 0));
-  };
-  const auto succeeded = [](const PgResult& result) {
-    const ExecStatusType status = PQresultStatus(result.Handle());
-    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  // Sent and answered step by step, each wait bounded (see AnswerWait).
+  const auto run = [&](PgResult& result) {
+    if (PQsendQueryParams(conn_, sql, static_cast<int>(pointers.size()), nullptr, pointers.data(),
+                          nullptr, nullptr, 0) == 0) {
+      return Waited::kBroken;
+    }
+    const Waited sent = Flush(conn_, AnswerWait());
+    return sent == Waited::kDone ? Collect(conn_, AnswerWait(), result) : sent;
   };
   // A connection the server dropped (a restart) is only noticed by the next statement. Outside a
   // transaction that statement is simply run again on a new connection; inside one, the
   // transaction is gone and the failure stands.
   const bool may_run_again = PQtransactionStatus(conn_) == PQTRANS_IDLE;
-  PgResult result = run();
-  if (!succeeded(result) && !IsUp() && may_run_again) {
-    PQreset(conn_);
-    if (IsUp()) {
-      RETURN_IF_FAILED(ApplySessionSettings());
-      result = run();
+  PgResult result(nullptr);
+  Waited waited = run(result);
+  if (waited == Waited::kTimedOut) return Abandon(QString::fromLatin1(what));
+  if ((waited != Waited::kDone || !Succeeded(result.Handle())) && !IsUp() && may_run_again) {
+    const Result<void> again = Connect();
+    if (!again && conn_ == nullptr) return Fault{again.Error()};  // given up on at the log-in
+    if (again) {
+      result = PgResult(nullptr);
+      waited = run(result);
+      if (waited == Waited::kTimedOut) return Abandon(QString::fromLatin1(what));
     }
   }
-  if (!succeeded(result)) {
+  if (waited != Waited::kDone || !Succeeded(result.Handle()) ||
+      PQresultStatus(result.Handle()) == PGRES_COPY_IN) {
     Fault failure = Failure(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
     const QString grant = MissingGrant(result, QString::fromUtf8(PQuser(conn_)));
     if (!grant.isEmpty()) {
@@ -311,6 +445,95 @@ Result<void> ExecRows(PgConnection& connection, const QByteArray& head,
   return {};
 }
 
+namespace {
+
+// A value in COPY's text format: the backslash and the characters that end a field or a row are
+// written as backslash sequences.
+void AppendCopyText(QByteArray& data, const QByteArray& text) {
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        data += "\\\\";
+        break;
+      case '\t':
+        data += "\\t";
+        break;
+      case '\n':
+        data += "\\n";
+        break;
+      case '\r':
+        data += "\\r";
+        break;
+      default:
+        data += c;
+    }
+  }
+}
+
+}  // namespace
+
+Result<void> CopyRows(PgConnection& connection, const QByteArray& target, std::size_t width,
+                      const std::vector<PgValue>& values, const char* what) {
+  if (values.empty()) return {};
+  RETURN_IF_FAILED(connection.EnsureUp());
+  pg_conn* conn = connection.Handle();
+  const milliseconds wait = connection.AnswerWait();
+  const QString failed = QString::fromLatin1(what);
+  const QByteArray sql = "COPY " + target + " FROM STDIN";
+  PgResult started(nullptr);
+  if (PQsendQuery(conn, sql.constData()) == 0) return connection.Failure(failed);
+  Waited waited = Flush(conn, wait);
+  if (waited == Waited::kDone) waited = Collect(conn, wait, started);
+  if (waited == Waited::kTimedOut) return connection.Abandon(failed);
+  if (waited != Waited::kDone || PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
+    return connection.Failure(failed);
+  }
+  // Sent in pieces of about a megabyte, so that the rows are never held twice over.
+  constexpr qsizetype kPiece = qsizetype{1} << 20;
+  QByteArray data;
+  data.reserve(kPiece + 4096);
+  // A piece libpq cannot take yet waits, bounded, until the server reads.
+  const auto send = [&] {
+    for (;;) {
+      const int taken = PQputCopyData(conn, data.constData(), static_cast<int>(data.size()));
+      if (taken < 0) return Waited::kBroken;
+      if (taken == 1) break;
+      const int ready = AwaitSocket(conn, POLLOUT, wait);
+      if (ready == 0) return Waited::kTimedOut;
+      if (ready < 0) return Waited::kBroken;
+    }
+    data.clear();
+    return Waited::kDone;
+  };
+  waited = Waited::kDone;
+  for (std::size_t i = 0; i < values.size() && waited == Waited::kDone; ++i) {
+    if (values[i]) {
+      AppendCopyText(data, values[i]->toUtf8());
+    } else {
+      data += "\\N";
+    }
+    data += (i + 1) % width == 0 ? '\n' : '\t';
+    if (data.size() >= kPiece) waited = send();
+  }
+  if (waited == Waited::kDone && !data.isEmpty()) waited = send();
+  if (waited == Waited::kTimedOut) return connection.Abandon(failed);
+  // A send that failed ends the copy with an error, so that the server takes none of the rows.
+  const bool sent = waited == Waited::kDone;
+  for (int ended = 0; ended == 0;) {
+    ended = PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent");
+    if (ended < 0) return connection.Failure(failed);
+    if (ended == 0 && AwaitSocket(conn, POLLOUT, wait) <= 0) return connection.Abandon(failed);
+  }
+  PgResult copied(nullptr);
+  waited = Flush(conn, wait);
+  if (waited == Waited::kDone) waited = Collect(conn, wait, copied);
+  if (waited == Waited::kTimedOut) return connection.Abandon(failed);
+  if (!sent || waited != Waited::kDone || PQresultStatus(copied.Handle()) != PGRES_COMMAND_OK) {
+    return connection.Failure(failed);
+  }
+  return {};
+}
+
 Result<PgTransaction> PgTransaction::Begin(PgConnection& connection) {
   RETURN_IF_FAILED(connection.Exec("BEGIN", {}, "could not be changed"));
   return PgTransaction(connection);
@@ -320,7 +543,11 @@ PgTransaction::PgTransaction(PgTransaction&& other) noexcept
     : connection_(other.connection_), open_(std::exchange(other.open_, false)) {}
 
 PgTransaction::~PgTransaction() {
-  if (open_ && connection_->IsUp()) PQclear(PQexec(connection_->Handle(), "ROLLBACK"));
+  // Within the connection's deadlines; a connection given up on has lost the transaction anyway.
+  if (open_ && connection_->IsUp()) {
+    const Result<PgResult> rolled_back = connection_->Exec("ROLLBACK", {}, "could not be changed");
+    Q_UNUSED(rolled_back);
+  }
 }
 
 Result<void> PgTransaction::Commit() {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,9 +59,13 @@ class PgResult {
 using PgValue = std::optional<QString>;
 
 // One connection to a PostgreSQL server. It is made with a connect time-out and a statement
-// time-out, so that a dead server keeps the station waiting a few seconds at most. A connection
-// lost meanwhile is made anew before the next statement. Every failure names the library, its
-// server and port, and libpq's reason.
+// time-out, so that a dead server keeps the station waiting a few seconds at most. Those are the
+// server's to keep, and a server that is stopped or frozen keeps none: so the station also keeps
+// its own deadlines (libpq's non-blocking calls, each wait bounded), a little longer than the
+// server's, and a server that answers nothing within them is given up: the statement is
+// cancelled, the connection dropped, and the failure reported. A connection lost meanwhile is
+// made anew before the next statement. Every failure names the library, its server and port,
+// and libpq's reason.
 class PgConnection {
  public:
   static constexpr int kConnectTimeoutSeconds = 3;
@@ -95,6 +100,20 @@ class PgConnection {
   // "The test <name> <what>: <libpq's reason>".
   Fault Failure(const QString& what) const;
 
+  // How long the station waits for the server to answer before it gives up on it: longer than
+  // the server's own statement time-out and lock wait, so that a working server always answers
+  // first, with its own reason.
+  std::chrono::milliseconds AnswerWait() const;
+  // Gives up on a server that did not answer in time: cancels the statement (from a thread of its
+  // own, so that nothing waits on the server) and drops the connection, which is made anew before
+  // the next statement. Returns the failure to report.
+  Fault Abandon(const QString& what);
+
+  // Whether the library's schema was found right on this connection, so that the views sharing
+  // it check it once.
+  bool SchemaChecked() const { return schema_checked_; }
+  void MarkSchemaChecked() { schema_checked_ = true; }
+
  private:
   PgConnection(QString location, bool listen, QString role);
   Result<void> Connect();
@@ -105,6 +124,20 @@ class PgConnection {
   QString role_;
   pg_conn* conn_ = nullptr;
   std::optional<std::chrono::milliseconds> lock_wait_;
+  bool schema_checked_ = false;
+};
+
+// The connections of one station to its libraries: while any part of the station holds the
+// connection to a location (its two record views, its start-up's checks), the same connection is
+// handed out rather than a new one made, since each connection costs the start-up a round of the
+// server's log-in. Another station, even in the same process, has a pool of its own, so that its
+// changes reach this one as another station's. Used from one thread, the station's window's.
+class PgConnectionPool {
+ public:
+  Result<std::shared_ptr<PgConnection>> Open(const QString& location);
+
+ private:
+  std::map<QString, std::weak_ptr<PgConnection>> open_;
 };
 
 // Runs "head VALUES (row), (row) ... tail" for many rows of columns.size() values each (values
@@ -114,6 +147,16 @@ class PgConnection {
 Result<void> ExecRows(PgConnection& connection, const QByteArray& head,
                       const std::vector<const char*>& columns, const std::vector<PgValue>& values,
                       const QByteArray& tail = {}, const char* what = "could not be changed");
+
+// Adds many rows to a table through COPY ... FROM STDIN (libpq's PQputCopyData): target is the
+// table and its columns ("\"Commands\" (\"CmdID\", ...)"), values holds the rows one after the
+// other, width values each, as text or no value. The rows go in in their order (a generated key
+// follows it), in the caller's transaction, with no statement to parse for them: for thousands of
+// rows several times quicker than INSERT with bound parameters. Nothing of the values is ever
+// read as SQL.
+Result<void> CopyRows(PgConnection& connection, const QByteArray& target, std::size_t width,
+                      const std::vector<PgValue>& values,
+                      const char* what = "could not be changed");
 
 // A transaction of one connection, rolled back unless committed.
 class PgTransaction {

@@ -15,16 +15,25 @@ QString Via() { return QLatin1String(change_history::kViaWindow); }
 
 }  // namespace
 
-Result<std::unique_ptr<PgTestTable>> PgTestTable::Open(const QString& location) {
-  ASSIGN_OR_RETURN(auto connection, PgConnection::Open(location));
+Result<std::unique_ptr<PgTestTable>> PgTestTable::Open(const QString& location,
+                                                       PgConnectionPool* pool) {
+  std::shared_ptr<PgConnection> connection;
+  if (pool != nullptr) {
+    ASSIGN_OR_RETURN(connection, pool->Open(location));
+  } else {
+    ASSIGN_OR_RETURN(connection, PgConnection::Open(location));
+  }
   return std::unique_ptr<PgTestTable>(new PgTestTable(std::move(connection)));
 }
 
 Result<void> PgTestTable::CheckSchema() {
+  // The views share the connection; the first to open checks the schema for both.
+  if (connection_->SchemaChecked()) return {};
   ASSIGN_OR_RETURN(const QString difference, library_schema::Difference(*connection_, false));
   if (!difference.isEmpty()) return Fault{QStringLiteral("The test %1 %2").arg(Name(), difference)};
   ASSIGN_OR_RETURN(const QString history, change_history::ShapeDifference(*connection_));
   if (!history.isEmpty()) return Fault{QStringLiteral("The test %1 %2").arg(Name(), history)};
+  connection_->MarkSchemaChecked();
   return {};
 }
 

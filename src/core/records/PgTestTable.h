@@ -10,8 +10,10 @@
 // character code (collation "C"), as SQLite does.
 class PgTestTable : public TestTable {
  public:
-  // Connects; fails naming the server when it cannot be reached.
-  static Result<std::unique_ptr<PgTestTable>> Open(const QString& location);
+  // Connects, through the station's pool when given (sharing its connection to the library);
+  // fails naming the server when it cannot be reached.
+  static Result<std::unique_ptr<PgTestTable>> Open(const QString& location,
+                                                   PgConnectionPool* pool = nullptr);
 
   QString Name() const override { return connection_->Name(); }
   Result<void> CheckSchema() override;
@@ -33,9 +35,9 @@ class PgTestTable : public TestTable {
   Result<bool> Delete(const RowPosition& position) override;
 
  private:
-  explicit PgTestTable(std::unique_ptr<PgConnection> connection)
+  explicit PgTestTable(std::shared_ptr<PgConnection> connection)
       : connection_(std::move(connection)) {}
   Result<std::optional<std::int64_t>> FirstKey(const char* sql, const std::vector<PgValue>& values);
 
-  std::unique_ptr<PgConnection> connection_;
+  std::shared_ptr<PgConnection> connection_;  // perhaps shared with the station's other views
 };

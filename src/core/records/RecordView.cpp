@@ -47,7 +47,7 @@ Result<void> RecordView::SetLockWait(std::chrono::milliseconds wait) {
 Result<void> RecordView::Refresh() {
   if (table_ != nullptr) RETURN_IF_FAILED(StorePending());
   if (table_ == nullptr || opened_location_ != location_) {
-    ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, OpenTestTable(location_));
+    ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, OpenTestTable(location_, pool_.get()));
     RETURN_IF_FAILED(table->SetLockWait(lock_wait_));
     RETURN_IF_FAILED(table->CheckSchema());
     table_ = std::move(table);

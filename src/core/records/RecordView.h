@@ -14,6 +14,7 @@
 #include "core/records/TestTable.h"
 
 class ConflictResolver;
+class PgConnectionPool;
 class RecordBinding;
 
 // A table view over table Commands of a test database: a current record, a chosen index and the
@@ -57,6 +58,9 @@ class RecordView {
   void Bind(RecordBinding* binding) { binding_ = binding; }
 
   void SetDatabaseName(const QString& location) { location_ = location; }
+  // The station's connections, which its views share (a library is then reached through one
+  // connection); without a pool, the view opens its own.
+  void SetConnectionPool(std::shared_ptr<PgConnectionPool> pool) { pool_ = std::move(pool); }
   const QString& DatabaseName() const { return location_; }
   void SetConflictResolver(ConflictResolver* resolver) { resolver_ = resolver; }
   // How long an operation waits for another program that holds the database locked.
@@ -141,6 +145,7 @@ class RecordView {
   QString caption_;
   QString location_ = QString::fromLatin1(kDefaultDatabase);
   QString opened_location_;
+  std::shared_ptr<PgConnectionPool> pool_;
   std::unique_ptr<TestTable> table_;
   RecordBinding* binding_ = nullptr;
   ConflictResolver* resolver_ = nullptr;

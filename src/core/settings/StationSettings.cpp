@@ -52,7 +52,8 @@ Result<ReadSettings> Parse(const QByteArray& bytes) {
                        "belongs")
             .arg(ShortForMessage(lines[7]))};
   }
-  const StoredPasswordLine password = StoredPassword::FromSettingsLine(lines[6]);
+  const StoredPasswordLine password =
+      StoredPassword::FromSettingsLine(lines[6], lines.value(kLineCount));
   if (!password.ok && password.was_clear) {
     return Fault{QStringLiteral("holds the Programmer password in the clear on line 7, and it "
                                 "could not be hashed: %1. The file is left as it is")
@@ -70,7 +71,7 @@ Result<ReadSettings> Parse(const QByteArray& bytes) {
   }
   settings.password = password.password;
   settings.card_installed = *card;
-  return ReadSettings{settings, password.was_clear};
+  return ReadSettings{settings, password.was_clear, !password.password.StartPasswordKnown()};
 }
 
 std::optional<QByteArray> Format(const StationSettings& settings) {
@@ -79,6 +80,8 @@ std::optional<QByteArray> Format(const StationSettings& settings) {
   for (const QString& text : settings.primary_address) lines << text;
   lines << settings.password.SettingsLine();
   lines << (settings.card_installed ? QStringLiteral("1") : QStringLiteral("0"));
+  const QString mark = settings.password.MarkLine();
+  if (!mark.isEmpty()) lines << mark;
   return JoinLinesCrLf(lines);
 }
 

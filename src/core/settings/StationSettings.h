@@ -16,8 +16,12 @@ struct StationSettings {
   bool card_installed = false;             // line 8: "0" or "1"
 };
 
-// Reading and writing the settings file. It holds exactly eight lines ended by CR LF; lines after
-// the eighth are not read.
+// Reading and writing the settings file. It holds eight lines ended by CR LF, and a ninth beside a
+// password hash: the mark that says whether the hash is of the start password (see
+// StoredPassword::MarkLine), so that the start-up needs no hash check. A station that knows
+// nothing of the mark reads the eight lines as ever (it reads no line after the eighth), and its
+// saves leave the mark out: a hash without its mark is checked once at the next start and
+// written back with it. Lines after the ninth are not read.
 namespace settings_file {
 
 inline constexpr const char* kFileName = "CommandsParams.ini";
@@ -29,6 +33,7 @@ inline constexpr qint64 kMaxBytes = 4096;
 struct ReadSettings {
   StationSettings settings;
   bool password_in_clear = false;
+  bool password_unmarked = false;  // a hash without its mark (written by an older station)
 };
 
 // A failure says what is wrong, without the file's name.

@@ -10,6 +10,7 @@
 #include "core/common/FolderLock.h"
 #include "core/help/HelpFiles.h"
 #include "core/records/DatabaseLocation.h"
+#include "core/records/PgConnection.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/text/MessageText.h"
 #include "core/loading/LoadSequence.h"
@@ -41,7 +42,11 @@ StationSession::StationSession(Dialogs& dialogs, StationFolder folder)
         return SaveSettings(password, typed ? QStringLiteral("The password was not changed: the "
                                                              "previous one stays in force.")
                                             : QString());
-      }) {}
+      }),
+      connections_(std::make_shared<PgConnectionPool>()) {
+  main_view_.SetConnectionPool(connections_);
+  check_view_.SetConnectionPool(connections_);
+}
 
 StationSession::~StationSession() = default;
 
@@ -57,6 +62,9 @@ Result<void> StationSession::Start() {
   // Only once the folder holds a station that can start: a refused start leaves no lock file.
   Result<void> held = HoldStationFolder();
   if (!held) return held;
+  // The first writes, now that every station file has been read and found sound: a start that
+  // is refused leaves the database and the files as they were.
+  PrepareRecordStore();
   // Started, and alone in the folder: what a station killed in the middle of a save left is no
   // one else's work in progress.
   RemoveStaleSaveFiles(folder_.Path(), {QString::fromLatin1(settings_file::kFileName),
@@ -65,6 +73,13 @@ Result<void> StationSession::Start() {
   StartLoadRecords();
   if (password_in_clear_on_disk_) WritePasswordAsHash();
   access_.ApplyStartMode();
+  // A hash written by an older station carries no mark of whether it is the start password: the
+  // start mode has just checked the hash, once, and the file is written back with the mark, so
+  // that later starts check nothing. Should the file not take it, the next start checks again.
+  if (password_unmarked_on_disk_) {
+    const Result<void> marked = WriteSettings(access_.Effective());
+    if (!marked) qInfo().noquote() << marked.Error();
+  }
   return {};
 }
 
@@ -81,15 +96,19 @@ Result<void> StationSession::OpenRecordStore() {
   main_view_.SetDatabaseName(database);
   RETURN_IF_FAILED(main_view_.Refresh());
   ASSIGN_OR_RETURN(const QStringList ids, main_view_.AllIds());
+  emit RecordStoreOpened(ids);
+  return {};
+}
+
+void StationSession::PrepareRecordStore() {
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
-  const QString notice = change_history::PrepareForStation(database);
+  const QString notice =
+      change_history::PrepareForStation(datCommands.DatabaseName(), connections_.get());
   if (!notice.isEmpty()) {
     dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);
   }
-  emit RecordStoreOpened(ids);
-  return {};
 }
 
 QString StationSession::SettingsFile() const { return folder_.File(settings_file::kFileName); }
@@ -102,6 +121,7 @@ Result<void> StationSession::LoadSettings() {
   shown_.password = {};
   access_.SetStored(settings.password);
   password_in_clear_on_disk_ = loaded->password_in_clear;
+  password_unmarked_on_disk_ = loaded->password_unmarked;
   return {};
 }
 
@@ -197,6 +217,7 @@ Result<void> StationSession::WriteSettings(const StoredPassword& password) {
   if (written) {
     access_.MarkOnDisk(settings.password);
     password_in_clear_on_disk_ = false;
+    password_unmarked_on_disk_ = !settings.password.StartPasswordKnown();
   }
   return written;
 }

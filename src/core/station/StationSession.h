@@ -17,6 +17,7 @@ class Dialogs;
 class FolderLock;
 class LoadRecorder;
 struct LoadSummary;
+class PgConnectionPool;
 
 // The running station without its window: the access mode and password, the slot texts and
 // "Card Installed" as the window shows them, the two record views, and the station folder it
@@ -45,9 +46,10 @@ class StationSession : public QObject {
 
   // The start-up, in the station folder: opens the record store, reads
   // the settings, runs the further steps and takes the folder for this station. Nothing is
-  // written before all of them succeeded; a failure names what is wrong. A password that the
-  // settings file held in the clear is then written back as its hash, and the start mode is
-  // applied.
+  // written before all of them succeeded (a refused start leaves every file and the database as
+  // they were); a failure names what is wrong. Then a database made before the change history
+  // gets it, a password that the settings file held in the clear is written back as its hash,
+  // and the start mode is applied.
   Result<void> Start();
   // The start-up's first step: opens the record store that the location file names, and lists
   // its tests through RecordStoreOpened.
@@ -78,6 +80,7 @@ class StationSession : public QObject {
  private:
   QString SettingsFile() const;
   Result<void> LoadSettings();
+  void PrepareRecordStore();
   Result<void> HoldStationFolder();
   void StartLoadRecords();
   Result<void> WriteSettings(const StoredPassword& password);
@@ -91,7 +94,10 @@ class StationSession : public QObject {
   StationSettings shown_;
   std::vector<StartStep> start_steps_;
   std::unique_ptr<FolderLock> folder_lock_;  // held for the session's whole life
-  bool password_in_clear_on_disk_ = false;   // line 7 as read held a clear password
+  // The connections the views and the start-up's checks share: one to a library.
+  std::shared_ptr<PgConnectionPool> connections_;
+  bool password_in_clear_on_disk_ = false;  // line 7 as read held a clear password
+  bool password_unmarked_on_disk_ = false;  // line 7 holds a hash without its start mark
   std::unique_ptr<LoadRecorder> load_recorder_;
   bool load_record_failure_told_ = false;
 };

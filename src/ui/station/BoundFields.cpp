@@ -38,6 +38,32 @@ QString ShownInPart(const QString& instructions) {
              .arg(QString::number(instructions.size()));
 }
 
+// The start of a command line too long for its box, and a mark that says what is not shown.
+QString CommandShownInPart(const QString& command) {
+  qsizetype kept = BoundFields::kShownCommandLength;
+  if (command.at(kept - 1).isHighSurrogate()) --kept;
+  return command.left(kept) +
+         QStringLiteral(
+             "\u2026 [Shown in part: this command line holds %1 characters, more than the "
+             "box shows or edits. It is kept as it is.]")
+             .arg(QString::number(command.size()));
+}
+
+// Shows a command line in its box: whole, or in part and read-only when too long, keeping the
+// whole line in `whole`.
+void ShowCommand(QLineEdit& box, const QString& command, std::optional<QString>& whole) {
+  if (command.size() > BoundFields::kShownCommandLength) {
+    whole = command;
+    box.setText(CommandShownInPart(command));
+    box.setReadOnly(true);
+    box.setCursorPosition(0);
+  } else {
+    whole.reset();
+    box.setReadOnly(false);
+    box.setText(command);
+  }
+}
+
 }  // namespace
 
 BoundFields::BoundFields(QLineEdit* test_id, QLineEdit* command0, QLineEdit* command1,
@@ -47,8 +73,8 @@ BoundFields::BoundFields(QLineEdit* test_id, QLineEdit* command0, QLineEdit* com
 void BoundFields::Show(const std::optional<TestRecord>& record) {
   const TestRecord shown = record.value_or(TestRecord{});
   test_id_->setText(shown.CmdID);
-  command0_->setText(shown.CommandDetail0);
-  command1_->setText(shown.CommandDetail1);
+  ShowCommand(*command0_, shown.CommandDetail0, whole_commands_[0]);
+  ShowCommand(*command1_, shown.CommandDetail1, whole_commands_[1]);
   if (shown.Instructions.size() > kShownInstructionsLength) {
     whole_instructions_ = shown.Instructions;
     instructions_->setPlainText(ShownInPart(shown.Instructions));
@@ -69,6 +95,8 @@ TestRecord BoundFields::Texts() const {
   TestRecord texts = BoxTexts();
   texts.Instructions =
       whole_instructions_ ? *whole_instructions_ : ToRecordLines(texts.Instructions);
+  if (whole_commands_[0]) texts.CommandDetail0 = *whole_commands_[0];
+  if (whole_commands_[1]) texts.CommandDetail1 = *whole_commands_[1];
   return texts;
 }
 

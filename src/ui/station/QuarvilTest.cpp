@@ -10,6 +10,7 @@
 #include "core/records/TestCommands.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/MessageText.h"
+#include "ui/station/ActionsLogLines.h"
 #include "ui/station/BoardTooltips.h"
 #include "ui/station/PasswordFlows.h"
 #include "ui/station/TestListClicks.h"
@@ -111,6 +112,9 @@ void QuarvilTest::CreateControls() {
   ReadingsList = Make<QListWidget>(this, "ReadingsList", 240, 240, 5775, 1200,
                                    QStringLiteral("Displays Command lines as loaded"));
   ReadingsList->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"));
+  readings_lines_ = new ActionsLogLines(ReadingsList);
+  ReadingsList->setItemDelegate(readings_lines_);
+  ReadingsList->setUniformItemSizes(true);
   Readings =
       MakeLabel(this, "Readings", QStringLiteral("Actions"), 240, 0, 5775, 255, Qt::AlignHCenter);
   ChkInt1 = MakeCaptioned<QCheckBox>(this, "ChkInt1", QStringLiteral("Check1"), 1920, 1800, 255,
@@ -299,6 +303,7 @@ bool QuarvilTest::CheckSlotBox(TextBox* box) {
 
 void QuarvilTest::ClearReadings() {
   for (int i = ReadingsList->count(); i > 0; --i) delete ReadingsList->takeItem(0);
+  readings_lines_->Reset();
   ReadingsList->update();
 }
 
@@ -359,7 +364,9 @@ void QuarvilTest::RenderSettings() {
 LoadInputs QuarvilTest::ShownLoadInputs() const {
   LoadInputs inputs;
   inputs.test_id = txtTestId->text();
-  inputs.command_lines = {txtCommand[0]->text(), txtCommand[1]->text()};
+  // The command lines as the record holds them where a box shows one only in part.
+  const TestRecord texts = bound_fields_->Texts();
+  inputs.command_lines = {texts.CommandDetail0, texts.CommandDetail1};
   const auto columns = Slots();
   for (std::size_t i = 0; i < columns.size(); ++i) {
     inputs.interface_slots[i] = {columns[i].selection->checkState() == Qt::Checked,
@@ -372,12 +379,9 @@ LoadInputs QuarvilTest::ShownLoadInputs() const {
 
 void QuarvilTest::AddActionLine(const QString& line) {
   ReadingsList->insertItem(0, line);
-  // The log grows for the whole run, and the list lays out every line again after each insert.
-  // A line that carries its size is laid out without being measured again, which keeps a load
-  // as quick with thousands of lines in the log as with a few. (One size for all lines would be
-  // quicker still, but the list would then no longer scroll to the end of its widest line.)
-  ReadingsList->item(0)->setSizeHint(
-      ReadingsList->sizeHintForIndex(ReadingsList->model()->index(0, 0)));
+  // Only the new line is measured: the lines all take the widest one's size (ActionsLogLines).
+  readings_lines_->Widen(
+      ReadingsList->sizeHintForIndex(ReadingsList->model()->index(0, 0)).width());
 }
 
 void QuarvilTest::ShowBoardKinds(const BoardTable& table) {

@@ -25,6 +25,8 @@ class Dialogs;
 // password controls to its access model, and the buttons and labels that start a command raise
 // a signal for the command that runs it. The controls are the window's own; the commands reach
 // it only through the operations below.
+class ActionsLogLines;
+
 class QuarvilTest : public QWidget {
   Q_OBJECT
  public:
@@ -116,6 +118,7 @@ class QuarvilTest : public QWidget {
   ClickableLabel* About;
   QCheckBox* ChkProgStarted;
 
+  ActionsLogLines* readings_lines_ = nullptr;  // sizes ReadingsList's lines; its child
   std::unique_ptr<BoundFields> bound_fields_;
   std::unique_ptr<TestListAdapter> test_list_;
 };

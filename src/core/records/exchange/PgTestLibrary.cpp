@@ -63,7 +63,8 @@ Result<ImportPlan> PgTestLibrary::Import(
 }
 
 Result<void> PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
-  // Many rows at a time: an import of thousands of tests costs a few round trips to the server.
+  // Many rows at a time: an import of thousands of tests costs a few round trips to the server,
+  // its added tests and its history copied in (COPY) rather than parsed as INSERT statements.
   ASSIGN_OR_RETURN(const auto history, change_history::PgWriter::Open(*connection_, via, true));
   const auto flag = [](bool changed) {
     return PgValue(changed ? QStringLiteral("t") : QStringLiteral("f"));
@@ -99,12 +100,11 @@ Result<void> PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
                                ValueOrNone(test.CommandDetail1), ValueOrNone(test.Instructions)});
     RETURN_IF_FAILED(history->Added(test));
   }
-  // The rows of one statement get their keys in the order they are listed: file order.
-  RETURN_IF_FAILED(
-      ExecRows(*connection_,
-               R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
-               R"("Instructions"))",
-               {"", "", "", ""}, added));
+  // Copied in, in file order, which gives them their keys in that order; the rows were checked
+  // one by one (and a failure named its row) before anything was written.
+  RETURN_IF_FAILED(CopyRows(
+      *connection_, R"("Commands" ("CmdID", "CommandDetail0", "CommandDetail1", "Instructions"))",
+      4, added));
 
   std::vector<PgValue> deleted;
   deleted.reserve(static_cast<std::size_t>(plan.deleted.size()));

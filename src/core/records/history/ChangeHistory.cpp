@@ -22,9 +22,15 @@ Result<void> PrepareSqlite(const QString& path) {
   return transaction.Commit();
 }
 
-Result<void> PrepareLibrary(const QString& location) {
+Result<void> PrepareLibrary(const QString& location, PgConnectionPool* pool) {
   RETURN_IF_FAILED(CheckLibraryLocation(location));
-  ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location));
+  // On the connection the station's views hold, rather than one more log-in.
+  std::shared_ptr<PgConnection> connection;
+  if (pool != nullptr) {
+    ASSIGN_OR_RETURN(connection, pool->Open(location));
+  } else {
+    ASSIGN_OR_RETURN(connection, PgConnection::Open(location));
+  }
   ASSIGN_OR_RETURN(const bool present, IsPresent(*connection));
   if (present) return {};
   ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection));
@@ -65,9 +71,9 @@ QString& Field(TestRecord& record, int index) {
   return const_cast<QString&>(Field(std::as_const(record), index));
 }
 
-QString PrepareForStation(const QString& location) {
+QString PrepareForStation(const QString& location, PgConnectionPool* pool) {
   const Result<void> prepared =
-      IsLibraryLocation(location) ? PrepareLibrary(location) : PrepareSqlite(location);
+      IsLibraryLocation(location) ? PrepareLibrary(location, pool) : PrepareSqlite(location);
   if (prepared) return {};
   return prepared.Error() +
          QStringLiteral(

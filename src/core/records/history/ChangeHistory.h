@@ -14,6 +14,7 @@
 #include "core/records/TestRecord.h"
 
 class PgConnection;
+class PgConnectionPool;
 class SqliteDatabase;
 class SqliteStatement;
 
@@ -123,7 +124,8 @@ Result<void> CreateIfMissing(PgConnection& connection);
 // shared test library, as the location names it) its history table. Returns empty when the
 // database has its history, or a notice for the user saying that changes will not be recorded
 // and why (the station may not write there, or may not create tables in the library).
-QString PrepareForStation(const QString& location);
+// A library is reached through the station's pool when given.
+QString PrepareForStation(const QString& location, PgConnectionPool* pool = nullptr);
 
 // This computer and the user running the program, as recorded.
 QString ThisHost();

@@ -14,6 +14,13 @@ constexpr const char* kInsertHead =
 // Sixteen text columns.
 const std::vector<const char*> kColumns(16, "");
 
+// The same table and columns, as COPY names them.
+constexpr const char* kCopyTarget =
+    R"("CommandsHistory" ("ChangedAt", "Host", "UserName", "Action", "Via", "CmdID", )"
+    R"("ChangedFields", "OldCmdID", "OldCommandDetail0", "OldCommandDetail1", )"
+    R"("OldInstructions", "NewCmdID", "NewCommandDetail0", "NewCommandDetail1", )"
+    R"("NewInstructions", "Note"))";
+
 constexpr const char* kSelectSql =
     R"(SELECT "ChangeID", "ChangedAt", "Host", "UserName", "Action", "Via", "CmdID", )"
     R"("ChangedFields", "OldCmdID", "OldCommandDetail0", "OldCommandDetail1", )"
@@ -72,7 +79,12 @@ Result<void> PgWriter::Store(const RowValues& values) {
 
 Result<void> PgWriter::Flush() {
   if (pending_.empty()) return {};
-  RETURN_IF_FAILED(ExecRows(connection_, kInsertHead, kColumns, pending_));
+  // An import's many rows are copied in; a single change is one INSERT, one round trip.
+  if (batched_) {
+    RETURN_IF_FAILED(CopyRows(connection_, kCopyTarget, kColumns.size(), pending_));
+  } else {
+    RETURN_IF_FAILED(ExecRows(connection_, kInsertHead, kColumns, pending_));
+  }
   pending_.clear();
   return {};
 }

@@ -1,0 +1,130 @@
+// The empty station's start-up against the floor it stands on: a bare Qt window. Each figure
+// comes from a child process of its own, the median of several runs: its processor time and its
+// peak memory (VmHWM) from the program's start until its window is shown (and, for the station,
+// started). The station is the empty one that the set-up makes, its password the start password
+// "916" as a hash with its mark; beside it, the same station whose hash carries no mark (as an
+// older station wrote it), which the start-up checks once.
+//
+//   bench_empty_start                  all figures
+//   bench_empty_start --child KIND     one run: KIND is bare, station; prints "cpu_ms peak_kb"
+
+#include <time.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/settings/StationSettings.h"
+#include "support/RunningStation.h"
+#include "support/StationDir.h"
+
+namespace {
+
+constexpr int kRuns = 7;
+
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+long PeakMemoryKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
+  }
+  return -1;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int Child(const QString& kind) {
+  if (kind == QLatin1String("bare")) {
+    QWidget window;
+    window.resize(640, 480);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    QCoreApplication::processEvents();
+  } else {
+    RunningStation station;
+    if (!station.Start()) return 1;
+    QCoreApplication::processEvents();
+  }
+  std::printf("%.2f %ld\n", ProcessCpuMs(), PeakMemoryKb());
+  return 0;
+}
+
+struct Cost {
+  double cpu_ms = 0;
+  double peak_kb = 0;
+};
+
+// The median cost of the kind over several runs in the folder; before each run, prepare() puts
+// the folder's files as they are to be.
+template <typename Prepare>
+Cost Measure(const QString& kind, Prepare prepare) {
+  std::vector<double> cpu;
+  std::vector<double> peak;
+  for (int run = 0; run < kRuns; ++run) {
+    prepare();
+    QProcess child;
+    child.setWorkingDirectory(QDir::currentPath());
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0) qFatal("a child run failed");
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2) qFatal("a child run printed no figures");
+    cpu.push_back(figures[0].toDouble());
+    peak.push_back(figures[1].toDouble());
+  }
+  return {Median(cpu), Median(peak)};
+}
+
+void Print(const char* what, const Cost& cost, const Cost& bare) {
+  std::printf("%-44s cpu %6.1f ms (%.2fx)  peak %7.0f kB (%.2fx)\n", what, cost.cpu_ms,
+              cost.cpu_ms / bare.cpu_ms, cost.peak_kb, cost.peak_kb / bare.peak_kb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() == 3 && args[1] == QLatin1String("--child")) return Child(args[2]);
+
+  StationDir dir;
+  dir.WriteStation({});
+  dir.Write(QStringLiteral("GpibBoards.ini"), "0=simulated\r\n");
+  StationSettings settings;
+  settings.board_index = {"0", "1", "2"};
+  settings.primary_address = {"1", "2", "3"};
+  settings.password = StoredPassword::FromClear(QStringLiteral("916")).Value();
+  const QString settings_path = dir.Path(QString::fromLatin1(settings_file::kFileName));
+  if (!settings_file::Save(settings_path, settings)) qFatal("the settings were not written");
+  const QByteArray marked = dir.Read(QString::fromLatin1(settings_file::kFileName));
+  const QByteArray unmarked = marked.left(marked.lastIndexOf("other-password") == -1
+                                              ? marked.lastIndexOf("start-password")
+                                              : marked.lastIndexOf("other-password"));
+  const auto put = [&dir](const QByteArray& bytes) {
+    return [&dir, bytes] { dir.Write(QString::fromLatin1(settings_file::kFileName), bytes); };
+  };
+
+  const Cost bare = Measure(QStringLiteral("bare"), [] {});
+  const Cost station = Measure(QStringLiteral("station"), put(marked));
+  const Cost older = Measure(QStringLiteral("station"), put(unmarked));
+  std::printf("From the program's start to its window shown, median of %d runs:\n", kRuns);
+  Print("bare Qt window", bare, bare);
+  Print("empty station, hash with its mark", station, bare);
+  Print("empty station, older hash (checked once)", older, bare);
+  return 0;
+}

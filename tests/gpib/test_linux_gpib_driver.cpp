@@ -417,7 +417,8 @@ void LinuxGpibDriverTest::NoteIsWorkedOutAgainForEachLoad() {
 }
 
 // A device file with no board set up behind it: the kernel answers ENODEV, which linux-gpib
-// leaves in ibcnt with EDVR.
+// leaves in ibcnt with EDVR. Every call on the board would fail alike, so the load stops after
+// the first report, as when the library is missing.
 void LinuxGpibDriverTest::UnconfiguredBoardIsNoted() {
   StationDir dir;
   WriteStation(dir);
@@ -432,12 +433,13 @@ void LinuxGpibDriverTest::UnconfiguredBoardIsNoted() {
   QVERIFY(station.Load());
 
   const QList<ScriptedDialogs::Shown>& shown = station.dialogs.messages;
-  QCOMPARE(shown.size(), 4);
+  QCOMPARE(shown.size(), 2);
   QCOMPARE(shown[0].text,
            "Board 0 is not configured: its device file " + configured.Devices() +
                "/gpib0 exists, but linux-gpib's kernel driver answers that no board is set up "
                "behind it (EDVR with ENODEV, ibcnt=0x13). Run gpib_config for it (as root: "
-               "gpib_config --minor 0) after loading the kernel driver for the board.");
+               "gpib_config --minor 0) after loading the kernel driver for the board.\r\nThis "
+               "load makes no further call on board 0.");
   QVERIFY(shown[1].text.startsWith("Error SendIFC.\r\n"));
   QVERIFY(shown[1].text.endsWith("ibcnt = 0x13"));
 }

@@ -216,7 +216,7 @@ void LoadTestTest::LongStoredCommandLineIsShownInPart() {
                  .arg(length));
   }
   // Moving on stores what was edited, which is nothing: the record stays as it was.
-  QVERIFY(w.Session().datCommands.Refresh());
+  QVERIFY(fixture_.station().station().Session().datCommands().Refresh());
   QCOMPARE(fixture_.dir().Records(), QList<TestRecord>{record});
   QVERIFY(Ui(w).txtCommand[0]->isReadOnly());
 }

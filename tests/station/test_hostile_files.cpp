@@ -171,7 +171,8 @@ void HostileFilesTest::StationWritesNoFileThroughALink() {
   QVERIFY(QFile::link(target, dir.Path(name)));
 
   StartedStation started;
-  QVERIFY(started.station.Start());
+  // A start refused by the link is a failed start; every other start goes through.
+  QCOMPARE(started.station.Start(), writing != Writing::kStart);
   QuarvilTest& w = started.station.window();
   QString told = started.failure;
   if (writing != Writing::kStart) {

@@ -19,6 +19,9 @@ class TestConnection {
  public:
   explicit TestConnection(const QString& path) {
     if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK) qFatal("cannot open test db");
+    // As another program would, the test waits for a write of the station's (a load's record,
+    // made on its own thread) to end rather than reading nothing.
+    sqlite3_busy_timeout(db_, 10000);
   }
   ~TestConnection() { sqlite3_close(db_); }
   void Exec(const QString& sql) {

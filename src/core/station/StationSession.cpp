@@ -104,7 +104,7 @@ void StationSession::PrepareRecordStore() {
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
   const QString notice =
-      change_history::PrepareForStation(datCommands.DatabaseName(), connections_.get());
+      change_history::PrepareForStation(main_view_.DatabaseName(), connections_.get());
   if (!notice.isEmpty()) {
     dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);

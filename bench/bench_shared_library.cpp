@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "core/records/TestCommands.h"
-#include "ui/station/RecordCommands.h"
 #include "core/settings/StationSettings.h"
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
+#include "ui/station/RecordCommands.h"
 
 namespace {
 

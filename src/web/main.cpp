@@ -1,8 +1,8 @@
-#include <QFileInfo>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -45,9 +45,9 @@ int main(int argc, char* argv[]) {
   QString location = call.library;
   if (location.isEmpty()) {
     // The station is the folder given, or the one the view runs in.
-    const Result<QString> read = ReadDatabaseLocation(StationFolder(
-        QFileInfo(call.station_dir.isEmpty() ? QStringLiteral(".") : call.station_dir)
-            .absoluteFilePath()));
+    const Result<QString> read = ReadDatabaseLocation(
+        StationFolder(QFileInfo(call.station_dir.isEmpty() ? QStringLiteral(".") : call.station_dir)
+                          .absoluteFilePath()));
     if (!read) {
       Print(stderr, QStringLiteral("quarvel-test-web: %1\n").arg(read.Error()));
       return 1;

@@ -17,6 +17,7 @@
 #include "core/bus/GpibDriver.h"
 #include "core/bus/adapters/AdapterKinds.h"
 #include "core/explorer/BusExplorer.h"
+#include "support/CallThread.h"
 
 namespace {
 
@@ -29,32 +30,6 @@ struct Call {
   std::int16_t iberr = 0;
   std::int16_t ibcnt = 0;
   QString note;
-};
-
-// Runs each call on a thread of its own, which also makes and destroys the sockets and ports.
-class BusWorker {
- public:
-  BusWorker() {
-    thread_.start();
-    context_.moveToThread(&thread_);
-  }
-  ~BusWorker() {
-    thread_.quit();
-    thread_.wait();
-  }
-
-  void Run(const std::function<void()>& work) {
-    QEventLoop loop;
-    QMetaObject::invokeMethod(&context_, [&] {
-      work();
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-  }
-
- private:
-  QThread thread_;
-  QObject context_;
 };
 
 // The stand-ins answer at once: an AR488 board need not wait for an Arduino to start. Every
@@ -72,7 +47,7 @@ BoardKind Kind(const QString& name, const AdapterWaits& waits = {}) {
 // destroyed on the worker.
 class Board {
  public:
-  Board(BusWorker* worker, const QString& kind, const QString& args,
+  Board(CallThread* worker, const QString& kind, const QString& args,
         const AdapterWaits& waits = kStandInWaits)
       : worker_(worker), driver_(Kind(kind, waits).make(2, args)) {}
   ~Board() {
@@ -116,7 +91,7 @@ class Board {
     return result;
   }
 
-  BusWorker* worker_;
+  CallThread* worker_;
   std::unique_ptr<GpibDriver> driver_;
 };
 
@@ -161,7 +136,7 @@ class TestAdapters : public QObject {
   void SlotNotes();
 
  private:
-  BusWorker worker_;
+  CallThread worker_;
 };
 
 void TestAdapters::LoadPutsLinuxGpibsBusEventsOnTheBus_data() {

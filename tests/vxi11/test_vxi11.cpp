@@ -16,6 +16,7 @@
 #include "core/bus/GpibDriver.h"
 #include "core/bus/StandardBoardKinds.h"
 #include "core/bus/vxi11/Vxi11Kind.h"
+#include "support/CallThread.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -34,32 +35,6 @@ struct Call {
   std::int16_t iberr = 0;
   std::int16_t ibcnt = 0;
   QString note;
-};
-
-// Runs each call on a thread of its own, as the station's bus worker does.
-class CallThread {
- public:
-  CallThread() {
-    thread_.start();
-    context_.moveToThread(&thread_);
-  }
-  ~CallThread() {
-    thread_.quit();
-    thread_.wait();
-  }
-
-  void Run(const std::function<void()>& work) {
-    QEventLoop loop;
-    QMetaObject::invokeMethod(&context_, [&] {
-      work();
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-  }
-
- private:
-  QThread thread_;
-  QObject context_;
 };
 
 // A board of the vxi11 kind, made on the test's thread as the station makes it at start-up,

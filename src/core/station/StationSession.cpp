@@ -9,12 +9,12 @@
 #include "core/common/Dialogs.h"
 #include "core/common/FolderLock.h"
 #include "core/help/HelpFiles.h"
+#include "core/loading/LoadSequence.h"
 #include "core/records/DatabaseLocation.h"
 #include "core/records/PgConnection.h"
 #include "core/records/history/ChangeHistory.h"
-#include "core/text/MessageText.h"
-#include "core/loading/LoadSequence.h"
 #include "core/records/loads/LoadRecorder.h"
+#include "core/text/MessageText.h"
 #include "core/text/TextFile.h"
 
 namespace {

@@ -10,8 +10,7 @@
 #include "core/common/Dialogs.h"
 #include "ui/station/QuarvilTest.h"
 
-LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus, Dialogs& dialogs,
-                   StationSession& session)
+LoadTest::LoadTest(QuarvilTest& window, BusWorker& bus, Dialogs& dialogs, StationSession& session)
     : window_(window), bus_(bus), dialogs_(dialogs), session_(session) {
   bus_.MarkSetupNotDone();
   connect(&window_, &QuarvilTest::LoadTestClicked, this, &LoadTest::Run);

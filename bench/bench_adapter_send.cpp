@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/bus/GpibDriver.h"
@@ -29,7 +30,8 @@ constexpr int kWarmUp = 200;
 constexpr int kMeasured = 5000;
 constexpr int kAddress = 7;
 
-// A server on its own thread that reads everything, and echoes it when asked to.
+// A server on its own thread that reads everything, and echoes it when asked to; otherwise it
+// answers each "++ver" line as an adapter does, since a Send waits for that answer.
 class LocalServer : public QThread {
  public:
   explicit LocalServer(bool echo) : echo_(echo) {}
@@ -45,9 +47,18 @@ class LocalServer : public QThread {
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
       QTcpSocket* socket = server.nextPendingConnection();
       socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-      QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+      auto pending = std::make_shared<QByteArray>();
+      QObject::connect(socket, &QTcpSocket::readyRead, [this, socket, pending] {
         const QByteArray bytes = socket->readAll();
-        if (echo_) socket->write(bytes);
+        if (echo_) {
+          socket->write(bytes);
+          return;
+        }
+        *pending += bytes;
+        for (qsizetype end = pending->indexOf('\n'); end >= 0; end = pending->indexOf('\n')) {
+          if (pending->left(end).trimmed() == "++ver") socket->write("Bench ++ adapter\r\n");
+          pending->remove(0, end + 1);
+        }
       });
     });
     port_ = server.serverPort();

@@ -30,6 +30,14 @@ void StandInServer::Accept() {
   }
 }
 
+void StandInServer::StopReading() {
+  reading_ = false;
+  for (QTcpSocket* socket : sockets_) {
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    socket->setReadBufferSize(1);
+  }
+}
+
 void StandInServer::Read(QTcpSocket* socket) {
   const QByteArray bytes = socket->readAll();
   received_ += bytes;

@@ -22,7 +22,9 @@ class StandInServer : public QObject {
   const QByteArray& received() const { return received_; }
   // A server that accepts connections and never reads from them: what it is sent piles up in
   // the system's buffers until the sender can write no more.
-  void StopReading() { reading_ = false; }
+  // From now on the adapter reads nothing, on the connections it has and on new ones: as one
+  // that froze, or that never reads at all.
+  void StopReading();
   // Closes every connection, as an adapter that restarts or a cable pulled does.
   void DropConnections();
 

@@ -364,20 +364,35 @@ void TestAdapters::UnreachableAdapterFailsWithNote() {
 void TestAdapters::AdapterThatNeverReadsTimesOut_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("adapter_name");
-  QTest::newRow("prologix-tcp") << QStringLiteral("prologix-tcp")
-                                << QStringLiteral("Prologix GPIB-ETHERNET");
-  QTest::newRow("prologix-serial")
-      << QStringLiteral("prologix-serial") << QStringLiteral("Prologix GPIB-USB");
+  QTest::addColumn<int>("bytes");
+  QTest::addColumn<bool>("answered_before");
+  // A small line fits the system's buffers, so only the adapter's silence shows; a large one is
+  // more than they hold, so the write itself must wait for the reader.
+  QTest::newRow("prologix-tcp, small line")
+      << QStringLiteral("prologix-tcp") << QStringLiteral("Prologix GPIB-ETHERNET") << 5 << false;
+  QTest::newRow("prologix-tcp, more than the buffers hold")
+      << QStringLiteral("prologix-tcp") << QStringLiteral("Prologix GPIB-ETHERNET")
+      << 32 * 1024 * 1024 << false;
+  QTest::newRow("prologix-serial, small line")
+      << QStringLiteral("prologix-serial") << QStringLiteral("Prologix GPIB-USB") << 5 << false;
+  QTest::newRow("prologix-tcp, frozen after a load")
+      << QStringLiteral("prologix-tcp") << QStringLiteral("Prologix GPIB-ETHERNET") << 5 << true;
+  QTest::newRow("prologix-serial, frozen after a load")
+      << QStringLiteral("prologix-serial") << QStringLiteral("Prologix GPIB-USB") << 5 << true;
 }
 
 void TestAdapters::AdapterThatNeverReadsTimesOut() {
   QFETCH(QString, kind);
   QFETCH(QString, adapter_name);
+  QFETCH(int, bytes);
+  QFETCH(bool, answered_before);
   PlusPlusStandIn adapter(PlusPlusStandIn::Firmware::kPrologix);
   StandInServer server(&adapter);
   StandInTerminal terminal(&adapter);
-  server.StopReading();
-  terminal.StopReading();
+  if (!answered_before) {
+    server.StopReading();
+    terminal.StopReading();
+  }
   const QString where = kind == QStringLiteral("prologix-serial")
                             ? terminal.device()
                             : QStringLiteral("127.0.0.1:%1").arg(server.port());
@@ -385,14 +400,27 @@ void TestAdapters::AdapterThatNeverReadsTimesOut() {
   QCOMPARE(AdapterWaits().timeout_ms, 3000);
   Board board(&worker_, kind, where, AdapterWaits{.timeout_ms = 200, .ar488_start_ms = 0});
 
-  // More than the system's buffers on both ends hold, so the write must wait for the reader.
-  const Call call = board.Send(QByteArray(32 * 1024 * 1024, 'A'));
+  if (answered_before) {
+    QCOMPARE(board.Send("*RST").ibsta, 0x0120);
+    server.StopReading();
+    terminal.StopReading();
+  }
+
+  // The bytes may well reach the system's buffers: the Send is only done once the adapter
+  // answers after them.
+  const Call call = board.Send(QByteArray(bytes, 'A'));
   QCOMPARE(call.ibsta, 0xC100);  // ERR, TIMO, CMPL
   QCOMPARE(call.iberr, kEabo);
   QCOMPARE(call.ibcnt, 0);
-  QCOMPARE(call.note,
-           QStringLiteral("Board 2 is the %1 at %2, which did not take the data within 0.2 s.")
-               .arg(adapter_name, where));
+  const QString named = QStringLiteral("Board 2 is the %1 at %2").arg(adapter_name, where);
+  if (answered_before) {
+    QVERIFY2(call.note.startsWith(named + QStringLiteral(", which did not")),
+             qPrintable(call.note));
+  } else {
+    QCOMPARE(call.note, named + QStringLiteral(", which did not answer \"++ver\" within the "
+                                               "time-out: is it a \"++\" adapter, and is it "
+                                               "powered?"));
+  }
 }
 
 void TestAdapters::DroppedConnectionIsOpenedAgainAtTheNextLoad() {

@@ -34,11 +34,15 @@ void PlusPlusDriver::Send(std::int16_t /*board*/, std::int16_t address, const QB
     status_ = adapter_status::BadArgument();
     return;
   }
+  // The system takes the bytes at once, whether or not the adapter ever reads them: only the
+  // adapter's answer to the "++ver" that follows them shows that it took them. An adapter that
+  // does not answer within the time-out fails the Send with TIMO and a note naming it.
+  if (!LearnEndMark()) return;
   QByteArray lines;
-  if (!Connect(&lines)) return;
   if (listener_ != address) lines += plus_plus::AddressLine(address);
   lines += plus_plus::DataLine(bytes);
-  if (!Transmit(lines)) return;
+  QByteArray chatter;
+  if (!Ask(lines, &chatter)) return;
   listener_ = address;
   status_ = adapter_status::Done(true, static_cast<int>(bytes.size()) + 1);
 }

@@ -20,7 +20,9 @@ struct PlusPlusAdapter {
 // as one write: the adapter's setup at the start of a connection, the listener's address when it
 // changed, then the call's own line. What goes on the bus is what linux-gpib puts there for the
 // same call: SendIFC pulses IFC; Send addresses the instrument as listener and sends the bytes and
-// a newline with EOI.
+// a newline with EOI. A Send then waits for the adapter's answer to "++ver": bytes that only
+// reached the system's buffer are no proof that an adapter acted on them, and an adapter that
+// froze or never reads must not have its load reported as sent.
 //
 // The bus tools' calls: Receive is "++read eoi", DevClear "++clr" (both to the address set by
 // "++addr"), ReadStatusByte "++spoll N", and FindLstn a serial poll of each address asked, an

@@ -2,7 +2,7 @@
 // on the loopback alone. A local stand-in on its own thread reads (and, for the round trip,
 // echoes) every byte. Three figures per command line:
 //   Send          the driver's Send, as the bus worker calls it (the "++" line built, escaped,
-//                 written and handed to the system);
+//                 written and handed to the system, then the adapter's answer to "++ver" awaited);
 //   plain write   the same bytes written with Qt's socket and handed to the system, no driver;
 //   round trip    the same bytes to an echo server and back, the loopback's own latency.
 // The station adds Send minus plain write. Prints figures; asserts nothing.

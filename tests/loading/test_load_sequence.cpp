@@ -80,7 +80,8 @@ class LaterBus : public BusPort {
  public:
   explicit LaterBus(GpibDriver& driver) : driver_(driver) {}
   void Run(BusCalls calls, std::function<void(BusOutcomes)> done) override {
-    QTimer::singleShot(0, [this, calls, done] {
+    // Calls still waiting when the bus goes (the release at a load's end) go with it.
+    QTimer::singleShot(0, &context_, [this, calls, done] {
       done(DirectBus::MakeCalls(calls, driver_, {}, [this] { return cancelled_; }));
     });
   }
@@ -89,6 +90,7 @@ class LaterBus : public BusPort {
  private:
   GpibDriver& driver_;
   bool cancelled_ = false;
+  QObject context_;
 };
 
 }  // namespace

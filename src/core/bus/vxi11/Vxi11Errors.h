@@ -30,7 +30,7 @@ constexpr std::uint16_t kEnd = 0x2000;
 constexpr std::uint16_t kCmpl = 0x0100;
 constexpr std::uint16_t kCic = 0x0020;
 
-// The specification's name of an error code ("I/O timeout"); "unknown error" for others.
+// The name VXI-11 gives an error code ("I/O timeout"); "unknown error" for others.
 QString Meaning(long error);
 
 // The status of a call that the gateway answered with `error` (not 0), `count` bytes moved.

@@ -18,6 +18,7 @@
 #include "core/bus/adapters/AdapterKinds.h"
 #include "core/explorer/BusExplorer.h"
 #include "support/CallThread.h"
+#include "support/DriverCall.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ constexpr int kAddress = 7;
 constexpr std::int16_t kEneb = 7;
 constexpr std::int16_t kEabo = 6;
 
-struct Call {
-  std::uint16_t ibsta = 0;
-  std::int16_t iberr = 0;
-  std::int16_t ibcnt = 0;
-  QString note;
-};
+using Call = DriverCall;
 
 // The stand-ins answer at once: an AR488 board need not wait for an Arduino to start. Every
 // other wait is the station's.
@@ -80,16 +76,7 @@ class Board {
   }
 
  private:
-  Call Make(const std::function<void()>& call) {
-    Call result;
-    worker_->Run([&] {
-      call();
-      const GpibStatus status = driver_->Status();
-      result = {static_cast<std::uint16_t>(status.ibsta), status.iberr, status.ibcnt,
-                driver_->SetupFailure()};
-    });
-    return result;
-  }
+  Call Make(const std::function<void()>& call) { return MakeCall(*worker_, *driver_, call); }
 
   CallThread* worker_;
   std::unique_ptr<GpibDriver> driver_;

@@ -17,6 +17,7 @@
 #include "core/bus/StandardBoardKinds.h"
 #include "core/bus/vxi11/Vxi11Kind.h"
 #include "support/CallThread.h"
+#include "support/DriverCall.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -30,12 +31,7 @@ constexpr std::int16_t kEneb = 7;
 constexpr std::int16_t kEcap = 11;
 const QString kInstrument = QStringLiteral("gpib0,5");
 
-struct Call {
-  std::uint16_t ibsta = 0;
-  std::int16_t iberr = 0;
-  std::int16_t ibcnt = 0;
-  QString note;
-};
+using Call = DriverCall;
 
 // A board of the vxi11 kind, made on the test's thread as the station makes it at start-up,
 // used and destroyed on the worker.
@@ -76,16 +72,7 @@ class Board {
   }
 
  private:
-  Call Make(const std::function<void()>& call) {
-    Call result;
-    worker_->Run([&] {
-      call();
-      const GpibStatus status = driver_->Status();
-      result = {static_cast<std::uint16_t>(status.ibsta), status.iberr, status.ibcnt,
-                driver_->SetupFailure()};
-    });
-    return result;
-  }
+  Call Make(const std::function<void()>& call) { return MakeCall(*worker_, *driver_, call); }
 
   CallThread* worker_;
   std::unique_ptr<GpibDriver> driver_;

@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QTextStream>
 
+#include "SetupRun.h"
 #include "core/records/PgConnection.h"
-#include "setup/SetupCommand.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
@@ -19,20 +19,6 @@
 Q_DECLARE_METATYPE(TestRecord)
 
 namespace {
-
-struct CommandRun {
-  int status = -1;
-  QString out;
-  QString err;
-};
-
-CommandRun RunSetup(const QStringList& arguments) {
-  CommandRun run;
-  QTextStream out(&run.out);
-  QTextStream err(&run.err);
-  run.status = setup_command::Run(arguments, out, err);
-  return run;
-}
 
 // The library's structure as the catalog describes it: columns, indexes and triggers.
 QStringList Structure(const ScratchLibrary& library) {

@@ -10,24 +10,10 @@
 #include <QTest>
 #include <QTextStream>
 
-#include "setup/SetupCommand.h"
+#include "SetupRun.h"
 #include "support/TestLibrary.h"
 
 namespace {
-
-struct CommandRun {
-  int status = -1;
-  QString out;
-  QString err;
-};
-
-CommandRun RunSetup(const QStringList& arguments) {
-  CommandRun run;
-  QTextStream out(&run.out);
-  QTextStream err(&run.err);
-  run.status = setup_command::Run(arguments, out, err);
-  return run;
-}
 
 int RunTrialScript(const QString& dir) {
   return QProcess::execute(QStringLiteral("bash"),

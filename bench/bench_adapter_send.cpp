@@ -101,11 +101,10 @@ void Print(const char* what, const Figures& figures) {
 void BenchLine(const QByteArray& line, quint16 sink_port, quint16 echo_port) {
   std::printf("Command line of %lld bytes:\n", static_cast<long long>(line.size()));
 
-  BoardKind kind;
-  for (const BoardKind& k : AdapterBoardKinds()) {
-    if (k.name == QStringLiteral("prologix-tcp")) kind = k;
-  }
-  auto driver = kind.make(2, QStringLiteral("127.0.0.1:%1").arg(sink_port));
+  const Result<BoardSetup> setup =
+      PrologixTcpKind().read(QStringLiteral("127.0.0.1:%1").arg(sink_port));
+  if (!setup) qFatal("%s", qPrintable(setup.Error()));
+  auto driver = setup->make(2);
   const Figures send = Measure([&] { driver->Send(2, kAddress, line, GpibDriver::kNLend); });
   if (driver->Status().Failed())
     std::printf("  Send failed: %s\n", qPrintable(driver->SetupFailure()));

@@ -59,10 +59,11 @@ int main(int argc, char* argv[]) {
   table.write("0=simulated instruments=5,7\n");
   table.close();
   const BoardKinds kinds = StandardBoardKinds();
-  const BoardTableRead read = ReadBoardTable(table.fileName(), kinds);
+  const Result<BoardTable> read = ReadBoardTable(table.fileName(), kinds);
+  if (!read) return 1;
 
   for (const bool traced : {false, true}) {
-    StationBus bus(read.table, kinds,
+    StationBus bus(*read, kinds,
                    traced ? std::make_unique<GpibTrace>(station.path()) : nullptr);
     std::printf("%s\n", traced ? "with the trace (GpibTrace.csv):" : "without the trace:");
     Measure("  scan 1-30", bus, {ExplorerAction::Kind::kScan, 0, 0, {}});

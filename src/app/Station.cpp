@@ -34,12 +34,12 @@ void Station::Show() {
 }
 
 Result<void> Station::SetUpBus() {
-  const BoardTableRead read = ReadBoardTable(folder_.File(BoardTable::kFileName), kinds_);
-  if (!read.ok) return Fault{read.error};
+  ASSIGN_OR_RETURN(const BoardTable table,
+                   ReadBoardTable(folder_.File(BoardTable::kFileName), kinds_));
   auto bus =
-      std::make_unique<StationBus>(read.table, kinds_, std::make_unique<GpibTrace>(folder_.Path()));
+      std::make_unique<StationBus>(table, kinds_, std::make_unique<GpibTrace>(folder_.Path()));
   bus->SetLocks(std::make_unique<BoardLocks>(folder_.Path()));
   bus_->Install(std::move(bus));
-  window_->ShowBoardKinds(read.table);
+  window_->ShowBoardKinds(table);
   return {};
 }

@@ -178,13 +178,13 @@ int Run(const QStringList& arguments, QString* out, QString* err) {
   }
   const QDir folder(command.folder);
   const BoardKinds kinds = StandardBoardKinds();
-  const BoardTableRead read =
+  const Result<BoardTable> read =
       ReadBoardTable(folder.filePath(QString::fromLatin1(BoardTable::kFileName)), kinds);
-  if (!read.ok) {
-    AddLine(err, read.error);
+  if (!read) {
+    AddLine(err, read.Error());
     return kUsage;
   }
-  if (command.name == QLatin1String("boards")) return ListBoards(command.folder, read.table, out);
+  if (command.name == QLatin1String("boards")) return ListBoards(command.folder, *read, out);
 
   std::vector<BusCalls> batches;
   for (const ExplorerAction& action : actions) {
@@ -195,7 +195,7 @@ int Run(const QStringList& arguments, QString* out, QString* err) {
     }
     batches.push_back(*calls);
   }
-  StationBus bus(read.table, kinds, std::make_unique<GpibTrace>(folder.absolutePath()));
+  StationBus bus(*read, kinds, std::make_unique<GpibTrace>(folder.absolutePath()));
   BoardLocks locks(folder.absolutePath());
   const int board = actions.front().board;
   const QDeadlineTimer give_up(kLockWaitMs);

@@ -15,10 +15,11 @@
 #include "core/bus/BoardKind.h"
 #include "core/bus/BusPort.h"
 #include "core/bus/GpibDriver.h"
-#include "core/bus/adapters/AdapterKinds.h"
+#include "core/bus/StandardBoardKinds.h"
 #include "core/explorer/BusExplorer.h"
 #include "support/CallThread.h"
 #include "support/DriverCall.h"
+#include "support/Must.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ using Call = DriverCall;
 constexpr AdapterWaits kStandInWaits{.ar488_start_ms = 10};
 
 BoardKind Kind(const QString& name, const AdapterWaits& waits = {}) {
-  for (const BoardKind& kind : AdapterBoardKinds(waits)) {
+  for (const BoardKind& kind : StandardBoardKinds({.adapters = waits})) {
     if (kind.name == name) return kind;
   }
   qFatal("no board kind %s", qPrintable(name));
@@ -45,7 +46,7 @@ class Board {
  public:
   Board(CallThread* worker, const QString& kind, const QString& args,
         const AdapterWaits& waits = kStandInWaits)
-      : worker_(worker), driver_(Kind(kind, waits).make(2, args)) {}
+      : worker_(worker), driver_(Must(Kind(kind, waits).read(args)).make(2)) {}
   ~Board() {
     worker_->Run([this] { driver_.reset(); });
   }
@@ -482,11 +483,11 @@ void TestAdapters::BoardTableArguments() {
   QFETCH(QString, kind);
   QFETCH(QString, args);
   QFETCH(QString, problem);
-  const QString found = Kind(kind).check(args);
+  const Result<BoardSetup> found = Kind(kind).read(args);
   if (problem.isEmpty()) {
-    QCOMPARE(found, QString());
+    QVERIFY_OK(found);
   } else {
-    QVERIFY2(found.contains(problem), qPrintable(found));
+    QVERIFY2(found.Error().contains(problem), qPrintable(found.Error()));
   }
 }
 
@@ -515,7 +516,7 @@ void TestAdapters::SlotNotes() {
   QFETCH(QString, kind);
   QFETCH(QString, args);
   QFETCH(QString, note);
-  QCOMPARE(Kind(kind).slot_note(args), note);
+  QCOMPARE(Must(Kind(kind).read(args)).slot_note, note);
 }
 
 QTEST_GUILESS_MAIN(TestAdapters)

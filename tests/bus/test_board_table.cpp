@@ -4,12 +4,13 @@
 
 #include "core/bus/BoardTable.h"
 #include "core/bus/StandardBoardKinds.h"
+#include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
 namespace {
 
-BoardTableRead Read(const StationDir& dir, const QByteArray& bytes) {
+Result<BoardTable> Read(const StationDir& dir, const QByteArray& bytes) {
   dir.Write(QStringLiteral("GpibBoards.ini"), bytes);
   return ReadBoardTable(dir.Path(QStringLiteral("GpibBoards.ini")), StandardBoardKinds());
 }
@@ -31,12 +32,12 @@ class BoardTableTest : public QObject {
 
 void BoardTableTest::MissingTableMakesEveryBoardLinuxGpib() {
   StationDir dir;
-  const BoardTableRead read =
+  const Result<BoardTable> read =
       ReadBoardTable(dir.Path(QStringLiteral("GpibBoards.ini")), StandardBoardKinds());
-  QVERIFY(read.ok);
+  QVERIFY_OK(read);
   for (int board = -1; board <= 12; ++board) {
-    QVERIFY(!read.table.IsListed(board));
-    QCOMPARE(read.table.KindName(board), QStringLiteral("linux-gpib"));
+    QVERIFY(!read->IsListed(board));
+    QCOMPARE(read->KindName(board), QStringLiteral("linux-gpib"));
   }
 }
 
@@ -55,15 +56,15 @@ void BoardTableTest::ReadsBoardsAndSkipsCommentsAndBlankLines_data() {
 void BoardTableTest::ReadsBoardsAndSkipsCommentsAndBlankLines() {
   QFETCH(QByteArray, bytes);
   StationDir dir;
-  const BoardTableRead read = Read(dir, bytes);
-  QVERIFY2(read.ok, qPrintable(read.error));
-  QCOMPARE(read.table.KindName(0), QStringLiteral("linux-gpib"));
-  QVERIFY(read.table.IsListed(0));
-  QCOMPARE(read.table.KindName(1), QStringLiteral("simulated"));
-  QCOMPARE(read.table.Find(1)->args, QStringLiteral("absent=7,9"));
-  QVERIFY(!read.table.IsListed(2));
-  QCOMPARE(read.table.KindName(4), QStringLiteral("simulated"));
-  QCOMPARE(read.table.Find(4)->args, QString());
+  const Result<BoardTable> read = Read(dir, bytes);
+  QVERIFY_OK(read);
+  QCOMPARE(read->KindName(0), QStringLiteral("linux-gpib"));
+  QVERIFY(read->IsListed(0));
+  QCOMPARE(read->KindName(1), QStringLiteral("simulated"));
+  QCOMPARE(read->Find(1)->args, QStringLiteral("absent=7,9"));
+  QVERIFY(!read->IsListed(2));
+  QCOMPARE(read->KindName(4), QStringLiteral("simulated"));
+  QCOMPARE(read->Find(4)->args, QString());
 }
 
 void BoardTableTest::RefusesMalformedLine_data() {
@@ -120,9 +121,9 @@ void BoardTableTest::RefusesMalformedLine() {
   QFETCH(int, line);
   QFETCH(QString, problem);
   StationDir dir;
-  const BoardTableRead read = Read(dir, bytes);
-  QVERIFY(!read.ok);
-  QCOMPARE(read.error, QStringLiteral("The board table %1, line %2: %3.")
+  const Result<BoardTable> read = Read(dir, bytes);
+  QVERIFY(!read);
+  QCOMPARE(read.Error(), QStringLiteral("The board table %1, line %2: %3.")
                            .arg(QDir::current().absoluteFilePath("GpibBoards.ini"))
                            .arg(line)
                            .arg(problem));
@@ -134,15 +135,15 @@ void BoardTableTest::TakesKindsItIsGiven() {
   StationDir dir;
   dir.Write(QStringLiteral("GpibBoards.ini"),
             "2=prologix-tcp 127.0.0.1\r\n5=scpi-socket 127.0.0.1:5025\r\n");
-  const BoardTableRead read =
+  const Result<BoardTable> read =
       ReadBoardTable(dir.Path(QStringLiteral("GpibBoards.ini")), StandardBoardKinds());
-  QVERIFY2(read.ok, qPrintable(read.error));
-  QCOMPARE(read.table.KindName(2), QStringLiteral("prologix-tcp"));
-  QCOMPARE(read.table.KindName(5), QStringLiteral("scpi-socket"));
-  QCOMPARE(read.table.Find(5)->args, QStringLiteral("127.0.0.1:5025"));
+  QVERIFY_OK(read);
+  QCOMPARE(read->KindName(2), QStringLiteral("prologix-tcp"));
+  QCOMPARE(read->KindName(5), QStringLiteral("scpi-socket"));
+  QCOMPARE(read->Find(5)->args, QStringLiteral("127.0.0.1:5025"));
 
   BoardKinds only_built_in{StandardBoardKinds().at(0), StandardBoardKinds().at(1)};
-  QVERIFY(!ReadBoardTable(dir.Path(QStringLiteral("GpibBoards.ini")), only_built_in).ok);
+  QVERIFY(!ReadBoardTable(dir.Path(QStringLiteral("GpibBoards.ini")), only_built_in).Ok());
 }
 
 void BoardTableTest::MalformedTableStopsStartup() {

@@ -14,6 +14,7 @@
 #include "core/bus/StationBus.h"
 #include "core/loading/LoadSequence.h"
 #include "support/MainWindowControls.h"
+#include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -80,7 +81,7 @@ class GpibTraceTest : public QObject {
 void GpibTraceTest::RowsOfALoadWithAFailingCall() {
   QTemporaryDir folder;
   BoardTable table;
-  table.Set(2, {SimulatedBoardKind(), QStringLiteral("absent=4"), 1});
+  table.Set(2, Must(ReadBoardEntry(SimulatedBoardKind(), QStringLiteral("absent=4"))));
   StationBus bus(table, StandardBoardKinds(), std::make_unique<GpibTrace>(folder.path()));
   DirectBus direct(bus);
   LoadInputs inputs;

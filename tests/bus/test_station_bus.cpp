@@ -7,6 +7,7 @@
 #include "core/bus/StationBus.h"
 #include "core/loading/LoadSequence.h"
 #include "support/MainWindowControls.h"
+#include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 BoardTable Table(const QList<std::pair<int, QString>>& simulated) {
   BoardTable table;
-  for (const auto& [board, args] : simulated) table.Set(board, {SimulatedBoardKind(), args, 1});
+  for (const auto& [board, args] : simulated) table.Set(board, Must(ReadBoardEntry(SimulatedBoardKind(), args)));
   return table;
 }
 
@@ -218,12 +219,15 @@ void StationBusTest::DriversAreMadeHereAndUsedAndDestroyedOnTheWorker() {
   BoardKinds kinds = StandardBoardKinds();
   BoardKind noting = SimulatedBoardKind();
   noting.name = QStringLiteral("noting");
-  noting.make = [&threads](int, const QString&) -> std::unique_ptr<GpibDriver> {
-    return std::make_unique<ThreadNotingBoard>(threads);
+  noting.read = [&threads](const QString&) -> Result<BoardSetup> {
+    return BoardSetup{[&threads](int) -> std::unique_ptr<GpibDriver> {
+                        return std::make_unique<ThreadNotingBoard>(threads);
+                      },
+                      QString()};
   };
   kinds.push_back(noting);
   BoardTable table;
-  table.Set(0, {noting, QString(), 1});
+  table.Set(0, Must(ReadBoardEntry(noting, QString())));
   {
     BusWorker worker;
     worker.Install(std::make_unique<StationBus>(table, kinds, nullptr));

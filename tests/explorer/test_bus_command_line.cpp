@@ -13,6 +13,7 @@
 #include "core/bus/StationBus.h"
 #include "core/loading/LoadSequence.h"
 #include "explorer/BusCommandLine.h"
+#include "support/Must.h"
 
 namespace {
 
@@ -222,10 +223,11 @@ void BusCommandLineTest::CommandWaitsForABoardAnotherProgramHolds() {
 void BusCommandLineTest::LoadHoldsItsBoardFromFirstCallToLast() {
   const Station station;
   const BoardKinds kinds = StandardBoardKinds();
-  BoardTableRead read = ReadBoardTable(station.path() + QStringLiteral("/GpibBoards.ini"), kinds);
-  QVERIFY(read.ok);
+  const Result<BoardTable> read =
+      ReadBoardTable(station.path() + QStringLiteral("/GpibBoards.ini"), kinds);
+  QVERIFY_OK(read);
   BusWorker worker;
-  auto bus = std::make_unique<StationBus>(read.table, kinds, nullptr);
+  auto bus = std::make_unique<StationBus>(*read, kinds, nullptr);
   bus->SetLocks(std::make_unique<BoardLocks>(station.path()));
   worker.Install(std::move(bus));
 

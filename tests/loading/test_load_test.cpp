@@ -7,6 +7,7 @@
 #include "core/loading/LoadSequence.h"
 #include "core/text/TimeText.h"
 #include "support/MainWindowControls.h"
+#include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/WindowFixture.h"
@@ -299,11 +300,11 @@ void LoadTestTest::BoardIndexTooltipNamesTheKind() {
 void LoadTestTest::BoardIndexTooltipAddsTheKindsNote() {
   BoardKind lan;
   lan.name = QStringLiteral("scpi-socket");
-  lan.slot_note = [](const QString& args) {
-    return QStringLiteral("%1, primary address not used").arg(args);
+  lan.read = [](const QString& args) -> Result<BoardSetup> {
+    return BoardSetup{nullptr, QStringLiteral("%1, primary address not used").arg(args)};
   };
   BoardTable table;
-  table.Set(4, {lan, QStringLiteral("10.0.0.7:5025"), 1});
+  table.Set(4, Must(ReadBoardEntry(lan, QStringLiteral("10.0.0.7:5025"))));
   QCOMPARE(BoardTooltips::Tooltip(table, QStringLiteral("4")),
            QStringLiteral("Board Index (board 4: scpi-socket; 10.0.0.7:5025, primary address not "
                           "used)"));

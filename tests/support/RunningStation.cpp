@@ -52,8 +52,11 @@ BoardKinds EveryUnlistedBoardOn(GpibDriver& driver) {
   BoardKinds kinds = StandardBoardKinds();
   for (BoardKind& kind : kinds) {
     if (kind.name != QLatin1String("linux-gpib")) continue;
-    kind.make = [&driver](int, const QString&) -> std::unique_ptr<GpibDriver> {
-      return std::make_unique<SharedDriver>(driver);
+    kind.read = [&driver](const QString&) -> Result<BoardSetup> {
+      return BoardSetup{[&driver](int) -> std::unique_ptr<GpibDriver> {
+                          return std::make_unique<SharedDriver>(driver);
+                        },
+                        QString()};
     };
   }
   return kinds;

@@ -18,6 +18,7 @@
 #include "core/bus/vxi11/Vxi11Kind.h"
 #include "support/CallThread.h"
 #include "support/DriverCall.h"
+#include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -38,7 +39,7 @@ using Call = DriverCall;
 class Board {
  public:
   Board(CallThread* worker, const QString& args, const Vxi11Waits& waits = {})
-      : worker_(worker), driver_(Vxi11BoardKind(waits).make(2, args)) {}
+      : worker_(worker), driver_(Must(Vxi11BoardKind(waits).read(args)).make(2)) {}
   ~Board() { Destroy(); }
 
   void Destroy() {
@@ -489,8 +490,9 @@ void TestVxi11::PortmapperOnPort111() {
   for (const BoardKind& standard : StandardBoardKinds()) {
     if (standard.name == QStringLiteral("vxi11")) kind = standard;
   }
-  QVERIFY(kind.check(QStringLiteral("host=127.0.0.1")).isEmpty());
-  std::unique_ptr<GpibDriver> driver = kind.make(2, QStringLiteral("host=127.0.0.1"));
+  const Result<BoardSetup> setup = kind.read(QStringLiteral("host=127.0.0.1"));
+  QVERIFY_OK(setup);
+  std::unique_ptr<GpibDriver> driver = setup->make(2);
   GpibStatus status;
   worker_.Run([&] {
     driver->Send(2, kAddress, "*IDN?", GpibDriver::kNLend);
@@ -566,11 +568,7 @@ void TestVxi11::LoadTestOnASilentGatewayEndsAtTheDeadline() {
   gateway.SetSilent(true);
   StationDir dir;
   WriteGatewayStation(dir, gateway);
-  BoardKinds kinds = StandardBoardKinds();
-  for (BoardKind& kind : kinds) {
-    if (kind.name == QStringLiteral("vxi11")) kind = Vxi11BoardKind(kShortWaits);
-  }
-  RunningStation station(std::move(kinds));
+  RunningStation station(StandardBoardKinds({.vxi11 = kShortWaits}));
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());
@@ -628,11 +626,11 @@ void TestVxi11::BoardTableArguments_data() {
 void TestVxi11::BoardTableArguments() {
   QFETCH(QString, args);
   QFETCH(QString, problem);
-  const QString found = Vxi11BoardKind().check(args);
+  const Result<BoardSetup> found = Vxi11BoardKind().read(args);
   if (problem.isEmpty()) {
-    QCOMPARE(found, QString());
+    QVERIFY_OK(found);
   } else {
-    QVERIFY2(found.contains(problem), qPrintable(found));
+    QVERIFY2(found.Error().contains(problem), qPrintable(found.Error()));
   }
 }
 
@@ -650,7 +648,7 @@ void TestVxi11::SlotNotes_data() {
 void TestVxi11::SlotNotes() {
   QFETCH(QString, args);
   QFETCH(QString, note);
-  QCOMPARE(Vxi11BoardKind().slot_note(args), note);
+  QCOMPARE(Must(Vxi11BoardKind().read(args)).slot_note, note);
 }
 
 QTEST_MAIN(TestVxi11)

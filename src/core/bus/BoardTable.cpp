@@ -10,10 +10,9 @@
 
 namespace {
 
-struct LineResult {
+struct TableLine {
   int board = -1;
-  std::optional<BoardTable::Entry> entry;
-  QString problem;
+  BoardTable::Entry entry;
 };
 
 QStringList TableLines(const QByteArray& bytes) {
@@ -49,42 +48,35 @@ int ReadBoardIndex(const QString& text) {
   return text[0].unicode() - u'0';
 }
 
-LineResult ReadLine(const QString& trimmed, const BoardKinds& kinds) {
-  LineResult result;
+Result<TableLine> ReadLine(const QString& trimmed, const BoardKinds& kinds) {
   const qsizetype equals = trimmed.indexOf(QLatin1Char('='));
   if (equals < 0) {
-    result.problem = QStringLiteral(
-                         "\"%1\" has no \"=\"; a line reads BOARD=KIND, for "
-                         "example 0=simulated")
-                         .arg(trimmed);
-    return result;
+    return Fault(QStringLiteral("\"%1\" has no \"=\"; a line reads BOARD=KIND, for example "
+                                "0=simulated")
+                     .arg(trimmed));
   }
   const QString index_text = trimmed.left(equals).trimmed();
-  result.board = ReadBoardIndex(index_text);
-  if (result.board < 0) {
-    result.problem =
-        QStringLiteral("the board index \"%1\" is not a board from 0 to 9").arg(index_text);
-    return result;
+  const int board = ReadBoardIndex(index_text);
+  if (board < 0) {
+    return Fault(
+        QStringLiteral("the board index \"%1\" is not a board from 0 to 9").arg(index_text));
   }
   const QString rest = trimmed.mid(equals + 1).trimmed();
   const qsizetype blank = rest.indexOf(QRegularExpression(QStringLiteral("\\s")));
   const QString name = blank < 0 ? rest : rest.left(blank);
   const QString args = blank < 0 ? QString() : rest.mid(blank).trimmed();
   if (name.isEmpty()) {
-    result.problem = QStringLiteral("board %1 has no kind after \"=\"; the kinds are %2")
-                         .arg(result.board)
-                         .arg(KindNames(kinds));
-    return result;
+    return Fault(QStringLiteral("board %1 has no kind after \"=\"; the kinds are %2")
+                     .arg(board)
+                     .arg(KindNames(kinds)));
   }
   const BoardKind* kind = FindKind(kinds, name);
   if (!kind) {
-    result.problem =
-        QStringLiteral("\"%1\" is not a board kind; the kinds are %2").arg(name, KindNames(kinds));
-    return result;
+    return Fault(
+        QStringLiteral("\"%1\" is not a board kind; the kinds are %2").arg(name, KindNames(kinds)));
   }
-  if (kind->check) result.problem = kind->check(args);
-  if (result.problem.isEmpty()) result.entry = BoardTable::Entry{*kind, args, 0};
-  return result;
+  ASSIGN_OR_RETURN(BoardTable::Entry entry, ReadBoardEntry(*kind, args));
+  return TableLine{board, std::move(entry)};
 }
 
 QString LineError(const QString& path, int line, const QString& problem) {
@@ -103,43 +95,37 @@ const BoardTable::Entry* BoardTable::Find(int board) const {
 
 QString BoardTable::KindName(int board) const {
   const Entry* entry = Find(board);
-  return entry ? entry->kind.name : QString::fromLatin1(kDefaultKind);
+  return entry ? entry->kind : QString::fromLatin1(kDefaultKind);
 }
 
 void BoardTable::Set(int board, Entry entry) {
   entries_.at(static_cast<std::size_t>(board)) = std::move(entry);
 }
 
-BoardTableRead ReadBoardTable(const QString& path, const BoardKinds& kinds) {
-  BoardTableRead read;
-  if (!QFileInfo::exists(path)) {
-    read.ok = true;
-    return read;
-  }
-  const Result<QByteArray> file = ReadWholeFile(path);
-  if (!file) {
-    read.error = file.Error();
-    return read;
-  }
-  const QStringList lines = TableLines(*file);
+Result<BoardTable::Entry> ReadBoardEntry(const BoardKind& kind, const QString& args, int line) {
+  ASSIGN_OR_RETURN(BoardSetup setup, kind.read(args));
+  return BoardTable::Entry{kind.name, args, line, std::move(setup)};
+}
+
+Result<BoardTable> ReadBoardTable(const QString& path, const BoardKinds& kinds) {
+  BoardTable table;
+  if (!QFileInfo::exists(path)) return table;
+  ASSIGN_OR_RETURN(const QByteArray file, ReadWholeFile(path));
+  const QStringList lines = TableLines(file);
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const int line_number = static_cast<int>(i + 1);
     const QString trimmed = lines[i].trimmed();
     if (IsIgnored(trimmed)) continue;
-    LineResult line = ReadLine(trimmed, kinds);
-    if (line.problem.isEmpty() && read.table.IsListed(line.board)) {
-      line.problem = QStringLiteral("board %1 is listed already on line %2")
-                         .arg(line.board)
-                         .arg(read.table.Find(line.board)->line);
+    Result<TableLine> line = ReadLine(trimmed, kinds);
+    if (!line) return Fault(LineError(path, line_number, line.Error()));
+    TableLine read = std::move(line).Value();
+    if (const BoardTable::Entry* listed = table.Find(read.board)) {
+      return Fault(LineError(
+          path, line_number,
+          QStringLiteral("board %1 is listed already on line %2").arg(read.board).arg(listed->line)));
     }
-    if (!line.problem.isEmpty()) {
-      read.error = LineError(path, line_number, line.problem);
-      read.table = BoardTable();
-      return read;
-    }
-    line.entry->line = line_number;
-    read.table.Set(line.board, std::move(*line.entry));
+    read.entry.line = line_number;
+    table.Set(read.board, std::move(read.entry));
   }
-  read.ok = true;
-  return read;
+  return table;
 }

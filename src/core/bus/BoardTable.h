@@ -22,9 +22,10 @@ class BoardTable {
   static constexpr int kBoards = 10;
 
   struct Entry {
-    BoardKind kind;
-    QString args;
+    QString kind;  // the kind's name
+    QString args;  // as written
     int line = 0;
+    BoardSetup setup;
   };
 
   // The board's line, or nothing for a board the table does not list (or an index beyond 9).
@@ -39,13 +40,11 @@ class BoardTable {
   std::array<std::optional<Entry>, kBoards> entries_;
 };
 
-struct BoardTableRead {
-  bool ok = false;
-  BoardTable table;
-  QString error;  // names the file's full path, the line and what is wrong
-};
-
 // Reads the table from a file, looking each line's kind up among the kinds given: a missing file
 // is an empty table. A malformed line makes the whole read fail: an unknown kind, a board index
 // outside 0 to 9, a line without "=", a board listed twice, or arguments that the kind refuses.
-BoardTableRead ReadBoardTable(const QString& path, const BoardKinds& kinds);
+// The failure names the file's full path, the line and what is wrong.
+Result<BoardTable> ReadBoardTable(const QString& path, const BoardKinds& kinds);
+
+// One board's entry from its kind and arguments, as a line of the table gives them.
+Result<BoardTable::Entry> ReadBoardEntry(const BoardKind& kind, const QString& args, int line = 0);

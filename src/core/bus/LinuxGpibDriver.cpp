@@ -252,14 +252,14 @@ void LinuxGpibDriver::RefreshStatus(int unit) {
 BoardKind LinuxGpibBoardKind(QByteArray library_name, QString device_folder) {
   BoardKind kind;
   kind.name = QStringLiteral("linux-gpib");
-  kind.check = [](const QString& args) {
-    return args.isEmpty()
-               ? QString()
-               : QStringLiteral("\"linux-gpib\" takes no arguments, not \"%1\"").arg(args);
+  kind.read = [library_name, device_folder](const QString& args) -> Result<BoardSetup> {
+    if (!args.isEmpty()) {
+      return Fault(QStringLiteral("\"linux-gpib\" takes no arguments, not \"%1\"").arg(args));
+    }
+    return BoardSetup{[library_name, device_folder](int) -> std::unique_ptr<GpibDriver> {
+                        return std::make_unique<LinuxGpibDriver>(library_name, device_folder);
+                      },
+                      QString()};
   };
-  kind.make = [library_name, device_folder](int, const QString&) -> std::unique_ptr<GpibDriver> {
-    return std::make_unique<LinuxGpibDriver>(library_name, device_folder);
-  };
-  kind.slot_note = [](const QString&) { return QString(); };
   return kind;
 }

@@ -14,34 +14,30 @@ std::int16_t Count(qsizetype count) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(count));
 }
 
-struct ParsedArguments {
-  SimulatedInstruments instruments;
-  QString problem;
-};
-
-QString AddressProblem(const QString& key, const QString& item) {
+Fault AddressProblem(const QString& key, const QString& item) {
   const QString role = key == kAbsentKey ? QStringLiteral("absent") : QStringLiteral("instrument");
-  return QStringLiteral("the %1 address \"%2\" is not a primary address from 0 to %3")
-      .arg(role, item)
-      .arg(SimulatedBoard::kHighestAddress);
+  return Fault(QStringLiteral("the %1 address \"%2\" is not a primary address from 0 to %3")
+                   .arg(role, item)
+                   .arg(SimulatedBoard::kHighestAddress));
 }
 
-// One "key=A,B,..." argument into its addresses; the problem when it is malformed.
-QString ParseList(const QString& key, const QString& list, QList<int>* addresses) {
-  if (list.isEmpty()) return QStringLiteral("\"%1\" lists no primary address").arg(key);
+// One "key=A,B,..." argument's addresses.
+Result<QList<int>> ParseList(const QString& key, const QString& list) {
+  if (list.isEmpty()) return Fault(QStringLiteral("\"%1\" lists no primary address").arg(key));
+  QList<int> addresses;
   for (const QString& item : list.split(QLatin1Char(','))) {
     bool numeric = !item.isEmpty();
     for (const QChar c : item) numeric = numeric && c >= u'0' && c <= u'9';
     const int address = numeric && item.size() <= 2 ? item.toInt() : -1;
     if (address < 0 || address > SimulatedBoard::kHighestAddress) return AddressProblem(key, item);
-    addresses->append(address);
+    addresses.append(address);
   }
-  return {};
+  return addresses;
 }
 
-ParsedArguments ParseArguments(const QString& args) {
-  ParsedArguments parsed;
-  if (args.isEmpty()) return parsed;
+Result<SimulatedInstruments> ParseArguments(const QString& args) {
+  SimulatedInstruments instruments;
+  if (args.isEmpty()) return instruments;
   const QStringList words = args.split(QRegularExpression(QStringLiteral("\\s+")));
   QString key_given;
   for (const QString& word : words) {
@@ -49,27 +45,23 @@ ParsedArguments ParseArguments(const QString& args) {
                         : word.startsWith(kInstrumentsKey) ? kInstrumentsKey
                                                            : QString();
     if (key.isEmpty()) {
-      parsed.problem = QStringLiteral(
-                           "\"simulated\" takes \"absent=\" or \"instruments=\" followed by "
-                           "primary addresses separated by commas, not \"%1\"")
-                           .arg(args);
-      return parsed;
+      return Fault(QStringLiteral("\"simulated\" takes \"absent=\" or \"instruments=\" "
+                                  "followed by primary addresses separated by commas, not \"%1\"")
+                       .arg(args));
     }
     if (!key_given.isEmpty()) {
-      parsed.problem =
+      return Fault(
           key == key_given
               ? QStringLiteral("\"%1\" is given twice; list every address after one").arg(key)
               : QStringLiteral(
                     "\"absent=\" and \"instruments=\" cannot both be given: \"absent=\" puts "
-                    "an instrument at every address but those, \"instruments=\" only at those");
-      return parsed;
+                    "an instrument at every address but those, \"instruments=\" only at those"));
     }
     key_given = key;
-    parsed.instruments.listed_only = key == kInstrumentsKey;
-    parsed.problem = ParseList(key, word.mid(key.size()), &parsed.instruments.addresses);
-    if (!parsed.problem.isEmpty()) return parsed;
+    instruments.listed_only = key == kInstrumentsKey;
+    ASSIGN_OR_RETURN(instruments.addresses, ParseList(key, word.mid(key.size())));
   }
-  return parsed;
+  return instruments;
 }
 
 // An instrument's answer to one message, or nothing: it answers two queries and takes every
@@ -174,10 +166,12 @@ void SimulatedBoard::ibonl(int, int) { status_ = {Bits(kCmpl), 0, 0}; }
 BoardKind SimulatedBoardKind() {
   BoardKind kind;
   kind.name = QStringLiteral("simulated");
-  kind.check = [](const QString& args) { return ParseArguments(args).problem; };
-  kind.make = [](int, const QString& args) -> std::unique_ptr<GpibDriver> {
-    return std::make_unique<SimulatedBoard>(ParseArguments(args).instruments);
+  kind.read = [](const QString& args) -> Result<BoardSetup> {
+    ASSIGN_OR_RETURN(SimulatedInstruments instruments, ParseArguments(args));
+    return BoardSetup{[instruments](int) -> std::unique_ptr<GpibDriver> {
+                        return std::make_unique<SimulatedBoard>(instruments);
+                      },
+                      QString()};
   };
-  kind.slot_note = [](const QString&) { return QString(); };
   return kind;
 }

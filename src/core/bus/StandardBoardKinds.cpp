@@ -2,12 +2,16 @@
 
 #include "core/bus/LinuxGpibDriver.h"
 #include "core/bus/SimulatedBoard.h"
-#include "core/bus/adapters/AdapterKinds.h"
 #include "core/bus/vxi11/Vxi11Kind.h"
 
-BoardKinds StandardBoardKinds() {
-  BoardKinds kinds{LinuxGpibBoardKind(), SimulatedBoardKind()};
-  for (BoardKind& adapter : AdapterBoardKinds()) kinds.push_back(std::move(adapter));
-  kinds.push_back(Vxi11BoardKind());
-  return kinds;
+BoardKinds StandardBoardKinds(const BoardWaits& waits) {
+  return {
+      LinuxGpibBoardKind(),
+      SimulatedBoardKind(),
+      PrologixTcpKind(waits.adapters),
+      PrologixSerialKind(waits.adapters),
+      Ar488SerialKind(waits.adapters),
+      ScpiSocketKind(waits.adapters),
+      Vxi11BoardKind(waits.vxi11),
+  };
 }

@@ -22,11 +22,13 @@ StationBus::StationBus(const BoardTable& table, const BoardKinds& kinds,
                        std::unique_ptr<GpibTrace> trace)
     : trace_(std::move(trace)) {
   const BoardKind& default_kind = DefaultKind(kinds);
-  unlisted_ = Adopt(default_kind.make(-1, QString()), default_kind.name);
+  const Result<BoardSetup> unlisted = default_kind.read(QString());
+  if (!unlisted) throw std::logic_error("linux-gpib refuses a board without arguments");
+  unlisted_ = Adopt(unlisted->make(-1), default_kind.name);
   for (int board = 0; board < BoardTable::kBoards; ++board) {
     const BoardTable::Entry* entry = table.Find(board);
     boards_[static_cast<std::size_t>(board)] =
-        entry ? Adopt(entry->kind.make(board, entry->args), entry->kind.name) : unlisted_;
+        entry ? Adopt(entry->setup.make(board), entry->kind) : unlisted_;
   }
   last_ = unlisted_;
 }

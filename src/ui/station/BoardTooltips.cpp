@@ -19,9 +19,9 @@ QString BoardTooltips::Tooltip(const BoardTable& table, const QString& board_tex
   QString plain = QStringLiteral("Board Index");
   const std::optional<std::int16_t> board = ToDriverInteger(ReadLeadingNumber(board_text));
   const BoardTable::Entry* entry = board ? table.Find(*board) : nullptr;
-  if (!entry || entry->kind.name == QLatin1String(BoardTable::kDefaultKind)) return plain;
-  QString about = QStringLiteral("board %1: %2").arg(*board).arg(entry->kind.name);
-  const QString note = entry->kind.slot_note ? entry->kind.slot_note(entry->args) : QString();
+  if (!entry || entry->kind == QLatin1String(BoardTable::kDefaultKind)) return plain;
+  QString about = QStringLiteral("board %1: %2").arg(*board).arg(entry->kind);
+  const QString& note = entry->setup.slot_note;
   if (!note.isEmpty()) about += QStringLiteral("; ") + note;
   return plain + QStringLiteral(" (") + about + QLatin1Char(')');
 }

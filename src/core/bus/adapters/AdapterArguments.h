@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include "core/common/Result.h"
+
 // The arguments of an adapter's line in the board table, read and checked. Each Parse function
-// returns what is wrong with the text, for the table's message, or empty when it is good.
+// gives the value, or what is wrong with the text, for the table's message.
 
 // Where a network adapter or LAN instrument is: "HOST" or "HOST:PORT", the host a name, an IPv4
 // address, or an IPv6 address in brackets ("[fe80::1]:1234").
@@ -12,8 +14,8 @@ struct NetworkAddress {
   quint16 port = 0;
 };
 
-QString ParseNetworkAddress(const QString& kind, const QString& args, quint16 default_port,
-                            NetworkAddress* address);
+Result<NetworkAddress> ParseNetworkAddress(const QString& kind, const QString& args,
+                                           quint16 default_port);
 
 // A serial device by its full path, and for adapters that need one, a baud rate after it.
 struct SerialLine {
@@ -21,5 +23,5 @@ struct SerialLine {
   qint32 baud_rate = 0;
 };
 
-QString ParseSerialLine(const QString& kind, const QString& args, bool takes_baud_rate,
-                        qint32 default_baud_rate, SerialLine* line);
+Result<SerialLine> ParseSerialLine(const QString& kind, const QString& args, bool takes_baud_rate,
+                                   qint32 default_baud_rate);

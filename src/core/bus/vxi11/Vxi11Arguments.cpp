@@ -22,38 +22,50 @@ bool IsHost(const QString& host) {
   return true;
 }
 
-QString ParseHost(QString text, Vxi11Target* target) {
+Result<QString> ParseHost(QString text) {
   if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'))) {
     text = text.mid(1, text.size() - 2);
     if (QHostAddress(text).protocol() != QAbstractSocket::IPv6Protocol) {
-      return QStringLiteral("\"[%1]\" is not an IPv6 address in brackets").arg(text);
+      return Fault(QStringLiteral("\"[%1]\" is not an IPv6 address in brackets").arg(text));
     }
   }
-  if (!IsHost(text)) return QStringLiteral("\"%1\" is not a host name or address").arg(text);
-  target->host = text;
-  return {};
+  if (!IsHost(text)) {
+    return Fault(QStringLiteral("\"%1\" is not a host name or address").arg(text));
+  }
+  return text;
 }
 
-QString ParseDevice(const QString& text, Vxi11Target* target) {
+Result<QString> ParseDevice(const QString& text) {
   // A link's device name is sent as text; the station adds the address itself.
   static const QRegularExpression kName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,31}$"));
   if (!kName.match(text).hasMatch()) {
-    return QStringLiteral(
-               "\"%1\" is not a device name: write the gateway's interface (gpib0, hpib) or the "
-               "LAN instrument's device (inst0), without an address")
-        .arg(text);
+    return Fault(
+        QStringLiteral(
+            "\"%1\" is not a device name: write the gateway's interface (gpib0, hpib) or the "
+            "LAN instrument's device (inst0), without an address")
+            .arg(text));
   }
-  target->device = text;
-  return {};
+  return text;
 }
 
-QString ParsePort(const QString& text, Vxi11Target* target) {
+Result<quint16> ParsePort(const QString& text) {
   bool ok = false;
   const uint value = text.toUInt(&ok, 10);
   if (!ok || value < 1 || value > 65535 || text.startsWith(QLatin1Char('+'))) {
-    return QStringLiteral("\"%1\" is not a port number (1 to 65535)").arg(text);
+    return Fault(QStringLiteral("\"%1\" is not a port number (1 to 65535)").arg(text));
   }
-  target->port = static_cast<quint16>(value);
+  return static_cast<quint16>(value);
+}
+
+// Reads one "name=value" word into the target.
+Result<void> ReadWord(const QString& name, const QString& value, Vxi11Target& target) {
+  if (name == QStringLiteral("host")) {
+    ASSIGN_OR_RETURN(target.host, ParseHost(value));
+  } else if (name == QStringLiteral("device")) {
+    ASSIGN_OR_RETURN(target.device, ParseDevice(value));
+  } else {
+    ASSIGN_OR_RETURN(target.port, ParsePort(value));
+  }
   return {};
 }
 
@@ -73,36 +85,29 @@ QString Vxi11Target::Where() const {
   return where;
 }
 
-QString ParseVxi11Target(const QString& args, Vxi11Target* target) {
+Result<Vxi11Target> ParseVxi11Target(const QString& args) {
   const QStringList words =
       args.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  const QStringList names{QStringLiteral("host"), QStringLiteral("device"), QStringLiteral("port")};
+  Vxi11Target target;
   QStringList seen;
   for (const QString& word : words) {
     const qsizetype equals = word.indexOf(QLatin1Char('='));
     const QString name = equals < 0 ? word : word.left(equals);
-    const QString value = equals < 0 ? QString() : word.mid(equals + 1);
-    QString problem;
-    if (name == QStringLiteral("host")) {
-      problem = ParseHost(value, target);
-    } else if (name == QStringLiteral("device")) {
-      problem = ParseDevice(value, target);
-    } else if (name == QStringLiteral("port")) {
-      problem = ParsePort(value, target);
-    } else {
-      return QStringLiteral(
-                 "\"vxi11\" takes host=HOST and, if needed, device=NAME and port=PORT, not "
-                 "\"%1\"")
-          .arg(word);
+    if (!names.contains(name)) {
+      return Fault(QStringLiteral("\"vxi11\" takes host=HOST and, if needed, device=NAME and "
+                                  "port=PORT, not \"%1\"")
+                       .arg(word));
     }
-    if (equals < 0) return QStringLiteral("\"%1\" needs a value: %1=...").arg(name);
-    if (seen.contains(name)) return QStringLiteral("\"%1=\" is given twice").arg(name);
+    if (equals < 0) return Fault(QStringLiteral("\"%1\" needs a value: %1=...").arg(name));
+    if (seen.contains(name)) return Fault(QStringLiteral("\"%1=\" is given twice").arg(name));
     seen << name;
-    if (!problem.isEmpty()) return problem;
+    RETURN_IF_FAILED(ReadWord(name, word.mid(equals + 1), target));
   }
   if (!seen.contains(QStringLiteral("host"))) {
-    return QStringLiteral(
+    return Fault(QStringLiteral(
         "vxi11 needs host=, the name or address of the gateway or LAN instrument (for example "
-        "host=192.168.1.40)");
+        "host=192.168.1.40)"));
   }
-  return {};
+  return target;
 }

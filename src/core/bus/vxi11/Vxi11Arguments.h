@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/common/Result.h"
+
 // Where a VXI-11 board is, from its line in the board table: "host=HOST [device=NAME]
 // [port=PORT]". The host is a name, an IPv4 address or an IPv6 address (with or without
 // brackets); the device is the gateway's interface ("gpib0", "hpib") or a LAN instrument's own
@@ -20,6 +22,6 @@ struct Vxi11Target {
   QString Where() const;
 };
 
-// What is wrong with the text after the kind's name, for the board table's message, or empty
-// when it is good; `target` is filled as far as it was read.
-QString ParseVxi11Target(const QString& args, Vxi11Target* target);
+// Reads the text after the kind's name: the target, or what is wrong with the text, for the board
+// table's message.
+Result<Vxi11Target> ParseVxi11Target(const QString& args);

@@ -28,16 +28,20 @@ PgValue Value(const SqliteStatement& row, int column) {
   return row.Text(column);
 }
 
-// The copy, or the failure of a store; a refusal is an outcome with its error.
-Result<CopyOutcome> Copy(const QString& sqlite_file, const QString& location, const QString& role) {
-  CopyOutcome outcome;
+// Why a copy did not happen: refused (its message says that nothing was copied), or a store that
+// failed midway.
+enum class CopyFailure { kRefused, kStore };
+
+// The number of tests copied.
+Result<int> Copy(const QString& sqlite_file, const QString& location, const QString& role) {
+  int copied = 0;
   ASSIGN_OR_RETURN(const auto source, SqliteDatabase::Open(sqlite_file));
   ASSIGN_OR_RETURN(const auto connection, Connect(location, role));
   ASSIGN_OR_RETURN(const QString difference, library_schema::Difference(*connection, false));
   if (!difference.isEmpty()) {
-    outcome.error = QStringLiteral("The test %1 %2 Run %3 --library first.")
-                        .arg(connection->Name(), difference, QStringLiteral("quarvel-test-setup"));
-    return outcome;
+    return Fault(QStringLiteral("The test %1 %2 Run %3 --library first.")
+                     .arg(connection->Name(), difference, QStringLiteral("quarvel-test-setup")),
+                 CopyFailure::kRefused);
   }
   ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection));
   // No station adds an ID while the copy looks for the ones it brings.
@@ -62,13 +66,12 @@ Result<CopyOutcome> Copy(const QString& sqlite_file, const QString& location, co
       present = present.mid(0, kNamedAtMost);
       present << QStringLiteral("and %1 more").arg(count - kNamedAtMost);
     }
-    outcome.error = QStringLiteral(
-                        "The test %1 holds %2 of the tests of %3 already (%4). "
-                        "Nothing was copied.")
-                        .arg(connection->Name())
-                        .arg(count)
-                        .arg(source->Path(), present.join(QStringLiteral(", ")));
-    return outcome;
+    return Fault(
+        QStringLiteral("The test %1 holds %2 of the tests of %3 already (%4). Nothing was copied.")
+            .arg(connection->Name())
+            .arg(count)
+            .arg(source->Path(), present.join(QStringLiteral(", "))),
+        CopyFailure::kRefused);
   }
   // The copied tests are recorded as an import is: one row per test added, one for the copy.
   ASSIGN_OR_RETURN(const auto history,
@@ -86,13 +89,13 @@ Result<CopyOutcome> Copy(const QString& sqlite_file, const QString& location, co
         R"("Instructions") VALUES ($1, $2, $3, $4))",
         {Value(rows, 0), Value(rows, 1), Value(rows, 2), Value(rows, 3)}, "could not be changed"));
     RETURN_IF_FAILED(history->Added({rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3)}));
-    ++outcome.copied;
+    ++copied;
   }
   RETURN_IF_FAILED(history->Imported(
-      QStringLiteral("%1 tests copied from %2").arg(outcome.copied).arg(source->Path())));
+      QStringLiteral("%1 tests copied from %2").arg(copied).arg(source->Path())));
   RETURN_IF_FAILED(history->Flush());
   RETURN_IF_FAILED(transaction.Commit());
-  return outcome;
+  return copied;
 }
 
 // The role a station connects as: the user the location names, else the connection's own when
@@ -170,49 +173,38 @@ Result<QStringList> Prepare(const QString& location, const QString& role) {
   return MissingGrants(*connection, station_role);
 }
 
-QString MakeReader(const QString& location, const QString& role, const QString& reader) {
-  const auto made = [&]() -> Result<void> {
-    ASSIGN_OR_RETURN(const auto connection, Connect(location, role));
-    ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection));
-    ASSIGN_OR_RETURN(
-        const PgResult exists,
-        connection->Exec("SELECT count(*) FROM pg_roles WHERE rolname = $1", {reader}));
-    // The role's name reaches the statements quoted by the server itself (format's %I).
-    QList<QByteArray> statements;
-    const char* const kStatements[] = {
-        "SELECT format('CREATE ROLE %I LOGIN', $1::text)",
-        "SELECT format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), $1::text)",
-        "SELECT format('GRANT USAGE ON SCHEMA public TO %I', $1::text)",
-        R"(SELECT format('GRANT SELECT ON "Commands", "CommandsHistory", "LoadRecords" TO %I', $1::text))"};
-    for (const char* make : kStatements) {
-      if (make == kStatements[0] && exists.Int64(0, 0) > 0) continue;
-      ASSIGN_OR_RETURN(const PgResult sql, connection->Exec(make, {reader}));
-      statements << sql.Text(0, 0).toUtf8();
-    }
-    for (const QByteArray& statement : std::as_const(statements))
-      RETURN_IF_FAILED(connection->Exec(statement.constData(), {}, "could not be changed"));
-    return transaction.Commit();
-  }();
-  return made ? QString() : made.Error();
+Result<void> MakeReader(const QString& location, const QString& role, const QString& reader) {
+  ASSIGN_OR_RETURN(const auto connection, Connect(location, role));
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection));
+  ASSIGN_OR_RETURN(const PgResult exists,
+                   connection->Exec("SELECT count(*) FROM pg_roles WHERE rolname = $1", {reader}));
+  // The role's name reaches the statements quoted by the server itself (format's %I).
+  QList<QByteArray> statements;
+  const char* const kStatements[] = {
+      "SELECT format('CREATE ROLE %I LOGIN', $1::text)",
+      "SELECT format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), $1::text)",
+      "SELECT format('GRANT USAGE ON SCHEMA public TO %I', $1::text)",
+      R"(SELECT format('GRANT SELECT ON "Commands", "CommandsHistory", "LoadRecords" TO %I', $1::text))"};
+  for (const char* make : kStatements) {
+    if (make == kStatements[0] && exists.Int64(0, 0) > 0) continue;
+    ASSIGN_OR_RETURN(const PgResult sql, connection->Exec(make, {reader}));
+    statements << sql.Text(0, 0).toUtf8();
+  }
+  for (const QByteArray& statement : std::as_const(statements))
+    RETURN_IF_FAILED(connection->Exec(statement.constData(), {}, "could not be changed"));
+  return transaction.Commit();
 }
 
-CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const QString& role) {
-  Result<CopyOutcome> copied = Copy(sqlite_file, location, role);
-  if (copied) return std::move(copied).Value();
-  CopyOutcome failed;
-  failed.error = copied.Error() + QStringLiteral(" Nothing was copied.");
-  return failed;
+Result<int> CopyTests(const QString& sqlite_file, const QString& location, const QString& role) {
+  Result<int> copied = Copy(sqlite_file, location, role);
+  if (copied || copied.Kind().Is(CopyFailure::kRefused)) return copied;
+  return Fault(copied.Error() + QStringLiteral(" Nothing was copied."), CopyFailure::kStore);
 }
 
-QString StationLocation(const QString& path, QString* error) {
+Result<QString> StationLocation(const QString& path) {
   const QFileInfo info(path);
   if (!info.isDir()) return path;
-  const Result<QString> location = ReadDatabaseLocation(StationFolder(info.absoluteFilePath()));
-  if (!location) {
-    *error = location.Error();
-    return {};
-  }
-  return *location;
+  return ReadDatabaseLocation(StationFolder(info.absoluteFilePath()));
 }
 
 }  // namespace library_setup

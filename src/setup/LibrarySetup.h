@@ -18,22 +18,17 @@ Result<QStringList> Prepare(const QString& location, const QString& role);
 
 // Makes (or keeps) the role reader, able to log in and to read the library's tables and nothing
 // more (SELECT on "Commands", "CommandsHistory" and "LoadRecords"): the role for the web view.
-// Works as role when one is given. Returns the error, or empty.
-QString MakeReader(const QString& location, const QString& role, const QString& reader);
-
-struct CopyOutcome {
-  QString error;  // empty when the tests were copied
-  int copied = 0;
-};
+// Works as role when one is given.
+Result<void> MakeReader(const QString& location, const QString& role, const QString& reader);
 
 // Copies every test of the SQLite file into the library, in the file's natural order, in one
 // transaction: all of them or none. IDs that the library holds already are refused by name, and
-// nothing is copied.
-CopyOutcome CopyTests(const QString& sqlite_file, const QString& location, const QString& role);
+// nothing is copied. Gives the number of tests copied.
+Result<int> CopyTests(const QString& sqlite_file, const QString& location, const QString& role);
 
 // The database location line 1 of a station's CommandsPos.ini names, with a relative SQLite path
-// taken from the station's folder; a path that is not a folder is returned as it is (a file).
-// Returns empty and sets error when the folder has no location.
-QString StationLocation(const QString& path, QString* error);
+// taken from the station's folder; a path that is not a folder is given as it is (a file). Fails
+// when the folder has no location.
+Result<QString> StationLocation(const QString& path);
 
 }  // namespace library_setup

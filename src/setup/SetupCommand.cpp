@@ -36,24 +36,25 @@ int Fail(QTextStream& err, const QString& error) {
 
 // --copy-tests: the tests of FROM into the library that DIR's location names.
 int CopyTests(const Call& call, QTextStream& out, QTextStream& err) {
-  QString error;
-  const QString from = library_setup::StationLocation(call.copy_from, &error);
-  if (from.isEmpty()) return Fail(err, error);
+  const Result<QString> source = library_setup::StationLocation(call.copy_from);
+  if (!source) return Fail(err, source.Error());
+  const QString& from = *source;
   if (IsLibraryLocation(from)) {
     return Fail(err, QStringLiteral("%1 names a test library, not a SQLite file to copy from.")
                          .arg(call.copy_from));
   }
-  const QString into =
-      call.library.isEmpty() ? library_setup::StationLocation(call.dir, &error) : call.library;
-  if (into.isEmpty()) return Fail(err, error);
+  const Result<QString> target =
+      call.library.isEmpty() ? library_setup::StationLocation(call.dir) : call.library;
+  if (!target) return Fail(err, target.Error());
+  const QString& into = *target;
   if (!IsLibraryLocation(into)) {
     return Fail(err, QStringLiteral("The station in %1 keeps its tests in a SQLite file (%2), not "
                                     "in a test library: make it with --library first.")
                          .arg(call.dir, into));
   }
-  const auto outcome = library_setup::CopyTests(from, into, call.role);
-  if (!outcome.error.isEmpty()) return Fail(err, outcome.error);
-  out << "Copied " << outcome.copied << " tests from " << from << " into the test library.\n";
+  const Result<int> copied = library_setup::CopyTests(from, into, call.role);
+  if (!copied) return Fail(err, copied.Error());
+  out << "Copied " << *copied << " tests from " << from << " into the test library.\n";
   out.flush();
   return kDone;
 }
@@ -74,9 +75,9 @@ int MakeReader(const Call& call, const QStringList& directories, QTextStream& ou
       !prepared) {
     return Fail(err, prepared.Error());
   }
-  if (const QString error = library_setup::MakeReader(call.library, call.role, call.reader);
-      !error.isEmpty()) {
-    return Fail(err, error);
+  if (const Result<void> made = library_setup::MakeReader(call.library, call.role, call.reader);
+      !made) {
+    return Fail(err, made.Error());
   }
   out << "The role " << call.reader
       << " may now read the test library (tests, changes, loads) and change nothing.\n"

@@ -5,6 +5,7 @@
 #include "core/settings/PasswordHash.h"
 #include "core/settings/StoredPassword.h"
 #include "support/MainWindowControls.h"
+#include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestHashCosts.h"
@@ -55,10 +56,10 @@ void StoredPasswordTest::SettingsLineForms() {
   QFETCH(QString, line);
   QFETCH(bool, kept);
   QFETCH(QString, password);
-  const StoredPasswordLine read = StoredPassword::FromSettingsLine(line);
-  QVERIFY(read.ok);
-  QCOMPARE(read.was_clear, !kept);
-  const StoredPassword& stored = read.password;
+  const Result<StoredPasswordLine> read = StoredPassword::FromSettingsLine(line);
+  QVERIFY_OK(read);
+  QCOMPARE(read->was_clear, !kept);
+  const StoredPassword& stored = read->password;
   QCOMPARE(stored.IsEmpty(), password.isEmpty());
   QCOMPARE(stored.SettingsLine() == line, kept);
   if (!kept) QVERIFY(password_hash::IsHash(stored.SettingsLine()));

@@ -309,7 +309,9 @@ void ChangeHistoryTest::OldDatabaseTheStationMayNotWriteTurnsHistoryOff() {
     QSKIP("this process cannot be kept from writing a read-only file");
   }
   const QByteArray before = dir.Read("Commands.db");
-  const QString notice = change_history::PrepareForStation(dir.Path("Commands.db"));
+  const Result<void> prepared = change_history::PrepareForStation(dir.Path("Commands.db"));
+  QVERIFY(!prepared);
+  const QString& notice = prepared.Error();
   QVERIFY2(notice.contains(dir.Path("Commands.db")), qPrintable(notice));
   QVERIFY2(notice.endsWith("The test database has no change history, and the station may not add "
                            "one there: changes made at this station are not recorded."),

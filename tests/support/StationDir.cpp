@@ -60,10 +60,10 @@ void StationDir::WriteSettings(const QStringList& lines) const {
   QStringList written = lines;
   // Beside a hash, the station writes the mark of whether it is the start password.
   if (written.size() == 8 && password_hash::IsHash(written[6])) {
-    const StoredPasswordLine read = StoredPassword::FromSettingsLine(written[6]);
-    if (read.ok) {
-      read.password.IsStartPassword();  // checked once, as the station does before it writes
-      written << read.password.MarkLine();
+    const Result<StoredPasswordLine> read = StoredPassword::FromSettingsLine(written[6]);
+    if (read) {
+      read->password.IsStartPassword();  // checked once, as the station does before it writes
+      written << read->password.MarkLine();
     }
   }
   QByteArray bytes;

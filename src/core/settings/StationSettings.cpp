@@ -52,18 +52,19 @@ Result<ReadSettings> Parse(const QByteArray& bytes) {
                        "belongs")
             .arg(ShortForMessage(lines[7]))};
   }
-  const StoredPasswordLine password =
+  const Result<StoredPasswordLine> read =
       StoredPassword::FromSettingsLine(lines[6], lines.value(kLineCount));
-  if (!password.ok && password.was_clear) {
+  if (read.Kind().Is(PasswordLineFailure::kUnhashable)) {
     return Fault{QStringLiteral("holds the Programmer password in the clear on line 7, and it "
                                 "could not be hashed: %1. The file is left as it is")
-                     .arg(password.problem)};
+                     .arg(read.Error())};
   }
-  if (!password.ok) {
+  if (!read) {
     return Fault{QStringLiteral("holds on line 7 %1. Line 7 must hold the password's hash as the "
                                 "station writes it, a password in the clear, or nothing")
-                     .arg(password.problem)};
+                     .arg(read.Error())};
   }
+  const StoredPasswordLine& password = *read;
   StationSettings settings;
   for (int i = 0; i < 3; ++i) {
     settings.board_index[i] = lines[i];

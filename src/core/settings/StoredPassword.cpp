@@ -25,25 +25,26 @@ std::optional<bool> ReadMark(const QString& hash, const QString& mark_line) {
 
 }  // namespace
 
-StoredPasswordLine StoredPassword::FromSettingsLine(const QString& line, const QString& mark_line) {
-  if (line.isEmpty()) return {true, {}, false, {}};
+Result<StoredPasswordLine> StoredPassword::FromSettingsLine(const QString& line,
+                                                           const QString& mark_line) {
+  if (line.isEmpty()) return StoredPasswordLine{};
   const password_hash::Examined examined = password_hash::Examine(line);
   switch (examined.kind) {
     case password_hash::Examined::Kind::kValid: {
       StoredPassword stored;
       stored.hash_ = line;
       stored.is_start_password_ = ReadMark(line, mark_line);
-      return {true, stored, false, {}};
+      return StoredPasswordLine{stored, false};
     }
     case password_hash::Examined::Kind::kMalformed:
     case password_hash::Examined::Kind::kTooCostly:
-      return {false, {}, false, examined.problem};
+      return Fault(examined.problem, PasswordLineFailure::kNotAStationHash);
     case password_hash::Examined::Kind::kNotAHash:
       break;
   }
   Result<StoredPassword> hashed = FromClear(line);
-  if (!hashed) return {false, {}, true, hashed.Error()};
-  return {true, std::move(hashed).Value(), true, {}};
+  if (!hashed) return Fault(hashed.Error(), PasswordLineFailure::kUnhashable);
+  return StoredPasswordLine{std::move(hashed).Value(), true};
 }
 
 Result<StoredPassword> StoredPassword::FromClear(const QString& password) {

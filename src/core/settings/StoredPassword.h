@@ -7,6 +7,12 @@
 
 struct StoredPasswordLine;
 
+// Why line 7 could not be read.
+enum class PasswordLineFailure {
+  kNotAStationHash,  // it starts like a hash, but not one the station can check
+  kUnhashable,       // a password in the clear that could not be hashed
+};
+
 // The Programmer password as the station keeps it: nothing (no password), or a hash. The clear
 // text never stays in the station: it is hashed as soon as it is known.
 class StoredPassword {
@@ -17,10 +23,12 @@ class StoredPassword {
   // older station or by hand, which is accepted and hashed. A text that starts like a hash
   // ("$argon2") must be one the station can check: cut short, damaged, of another variant or
   // asking for more memory or time than the station spends, it is refused; so is a clear password
-  // that cannot be hashed.
+  // that cannot be hashed. The failure's kind says which, and its message what is wrong with the
+  // line, for a message naming line 7.
   // The mark line, when given, is what MarkLine() wrote beside the hash: whether the hash is of
   // the start password. A mark that is not of this hash is no mark.
-  static StoredPasswordLine FromSettingsLine(const QString& line, const QString& mark_line = {});
+  static Result<StoredPasswordLine> FromSettingsLine(const QString& line,
+                                                     const QString& mark_line = {});
   // Fails, saying why, when the password cannot be hashed.
   static Result<StoredPassword> FromClear(const QString& password);
 
@@ -51,9 +59,6 @@ class StoredPassword {
 
 // Line 7 as read.
 struct StoredPasswordLine {
-  bool ok = false;
   StoredPassword password;
-  bool was_clear = false;  // a clear password: hashed (line 7 should be written anew) when ok,
-                           // else it could not be hashed
-  QString problem;         // what is wrong with the line, for a message naming line 7
+  bool was_clear = false;  // a clear password, now hashed: line 7 should be written anew
 };

@@ -103,10 +103,10 @@ Result<void> StationSession::OpenRecordStore() {
 void StationSession::PrepareRecordStore() {
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
-  const QString notice =
+  const Result<void> prepared =
       change_history::PrepareForStation(main_view_.DatabaseName(), connections_.get());
-  if (!notice.isEmpty()) {
-    dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
+  if (!prepared) {
+    dialogs_.MessageBox(prepared.Error(), QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);
   }
 }

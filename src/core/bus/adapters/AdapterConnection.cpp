@@ -22,14 +22,14 @@ QString AdapterConnection::Described() const {
 bool AdapterConnection::Open(bool* opened_now) {
   *opened_now = false;
   if (link_->IsUp()) return true;
-  QString error;
-  if (!link_->Open(timeout_ms_, &error)) {
+  if (const Result<void> opened = link_->Open(timeout_ms_); !opened) {
     failure_ = adapter_status::Unreachable();
     // A serial device is named by its path; anything else is a host on the network.
     const bool device = link_->Where().startsWith(QLatin1Char('/'));
     note_ =
         QStringLiteral("%1, which could not be %2: %3.")
-            .arg(Described(), device ? QStringLiteral("opened") : QStringLiteral("reached"), error);
+            .arg(Described(), device ? QStringLiteral("opened") : QStringLiteral("reached"),
+                 opened.Error());
     return false;
   }
   *opened_now = true;
@@ -37,21 +37,17 @@ bool AdapterConnection::Open(bool* opened_now) {
 }
 
 bool AdapterConnection::Write(const QByteArray& bytes) {
-  QString error;
-  switch (link_->Write(bytes, timeout_ms_, &error)) {
-    case AdapterLink::WriteResult::kWritten:
-      return true;
-    case AdapterLink::WriteResult::kTimedOut:
-      failure_ = adapter_status::TimedOut();
-      note_ = QStringLiteral("%1, which did not take the data within %2 s.")
-                  .arg(Described())
-                  .arg(timeout_ms_ / 1000.0);
-      return false;
-    case AdapterLink::WriteResult::kBroken:
-      break;
+  const Result<void> written = link_->Write(bytes, timeout_ms_);
+  if (written) return true;
+  if (written.Kind().Is(AdapterLink::Failure::kTimedOut)) {
+    failure_ = adapter_status::TimedOut();
+    note_ = QStringLiteral("%1, which did not take the data within %2 s.")
+                .arg(Described())
+                .arg(timeout_ms_ / 1000.0);
+    return false;
   }
   failure_ = adapter_status::Unreachable();
-  note_ = QStringLiteral("%1, whose connection failed: %2.").arg(Described(), error);
+  note_ = QStringLiteral("%1, whose connection failed: %2.").arg(Described(), written.Error());
   return false;
 }
 
@@ -65,18 +61,18 @@ bool AdapterConnection::ReadUntil(const std::function<qsizetype(const QByteArray
       *answer = read.left(end);
       return true;
     }
-    QString error;
     const auto left = static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
-    switch (link_->Read(&read, left, &error)) {
-      case AdapterLink::ReadResult::kRead:
-        continue;
-      case AdapterLink::ReadResult::kTimedOut:
-        failure_ = adapter_status::TimedOut();
-        return false;
-      case AdapterLink::ReadResult::kBroken:
-        failure_ = adapter_status::Unreachable();
-        note_ = QStringLiteral("%1, whose connection failed: %2.").arg(Described(), error);
-        return false;
+    const Result<QByteArray> came = link_->Read(left);
+    if (came) {
+      read += *came;
+      continue;
     }
+    if (came.Kind().Is(AdapterLink::Failure::kTimedOut)) {
+      failure_ = adapter_status::TimedOut();
+      return false;
+    }
+    failure_ = adapter_status::Unreachable();
+    note_ = QStringLiteral("%1, whose connection failed: %2.").arg(Described(), came.Error());
+    return false;
   }
 }

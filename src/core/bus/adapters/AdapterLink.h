@@ -3,14 +3,18 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/common/Result.h"
+
 // The byte stream to an adapter or a LAN instrument: a TCP connection or a serial line. A link is
 // made on the station's main thread and used, opened and destroyed on the bus worker thread
 // alone; it makes its socket or port at the first Open, on that thread. Every call blocks for at
 // most the time it is given.
 class AdapterLink {
  public:
-  enum class WriteResult { kWritten, kTimedOut, kBroken };
-  enum class ReadResult { kRead, kTimedOut, kBroken };
+  // Why a call on the link failed: the time ran out, or the link failed (the failure's message
+  // gives the system's reason). After a failure the link is closed, except after a read that
+  // timed out.
+  enum class Failure { kTimedOut, kBroken };
 
   virtual ~AdapterLink() = default;
 
@@ -18,17 +22,15 @@ class AdapterLink {
   // went away) is closed. What the peer sent and nobody read is kept for the next Read, unless a
   // Write comes first: a new exchange drops it.
   virtual bool IsUp() = 0;
-  // Opens the link afresh. Returns false with the system's reason in `error`.
-  virtual bool Open(int timeout_ms, QString* error) = 0;
-  // Writes all bytes; kTimedOut when they were not all taken within the time, kBroken when the
-  // link failed (`error` says why). After a failure the link is closed.
-  virtual WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) = 0;
-  // Waits at most timeout_ms for bytes from the peer and appends what has come to `into`:
-  // kTimedOut when nothing came, kBroken when the link failed (`error` says why; the link is then
-  // closed). A link that only writes keeps this default.
-  virtual ReadResult Read(QByteArray* /*into*/, int /*timeout_ms*/, QString* error) {
-    *error = QStringLiteral("this link cannot read");
-    return ReadResult::kBroken;
+  // Opens the link afresh; fails with the system's reason.
+  virtual Result<void> Open(int timeout_ms) = 0;
+  // Writes all bytes; fails kTimedOut when they were not all taken within the time, kBroken when
+  // the link failed.
+  virtual Result<void> Write(const QByteArray& bytes, int timeout_ms) = 0;
+  // Waits at most timeout_ms for bytes from the peer and gives what has come; fails kTimedOut
+  // when nothing came, kBroken when the link failed. A link that only writes keeps this default.
+  virtual Result<QByteArray> Read(int /*timeout_ms*/) {
+    return Fault(QStringLiteral("this link cannot read"), Failure::kBroken);
   }
   // What the link goes to, as the board table names it: "HOST:PORT" or the device path.
   virtual QString Where() const = 0;

@@ -31,7 +31,7 @@ SerialLink::~SerialLink() = default;
 
 QString SerialLink::Where() const { return device_; }
 
-bool SerialLink::Open(int /*timeout_ms*/, QString* error) {
+Result<void> SerialLink::Open(int /*timeout_ms*/) {
   if (!port_) {
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(device_);  // a full path, /dev/serial/by-id/... included, is used as is
@@ -40,20 +40,19 @@ bool SerialLink::Open(int /*timeout_ms*/, QString* error) {
   port_->clearError();
   unread_.clear();
   if (!port_->open(QIODevice::ReadWrite)) {
-    *error = port_->errorString() + Hint(port_->error());
-    return false;
+    return Fault(port_->errorString() + Hint(port_->error()), Failure::kBroken);
   }
   const bool set = port_->setBaudRate(baud_rate_) && port_->setDataBits(QSerialPort::Data8) &&
                    port_->setParity(QSerialPort::NoParity) &&
                    port_->setStopBits(QSerialPort::OneStop) &&
                    port_->setFlowControl(QSerialPort::NoFlowControl);
   if (!set) {
-    *error = port_->errorString();
+    const QString why = port_->errorString();
     port_->close();
-    return false;
+    return Fault(why, Failure::kBroken);
   }
   port_->clear(QSerialPort::Input);
-  return true;
+  return {};
 }
 
 bool SerialLink::IsUp() {
@@ -71,39 +70,34 @@ bool SerialLink::IsUp() {
   return true;
 }
 
-AdapterLink::WriteResult SerialLink::Write(const QByteArray& bytes, int timeout_ms,
-                                           QString* error) {
+Result<void> SerialLink::Write(const QByteArray& bytes, int timeout_ms) {
   const QDeadlineTimer deadline(timeout_ms);
   unread_.clear();
   if (port_->write(bytes) != bytes.size()) {
-    *error = port_->errorString();
+    const QString why = port_->errorString();
     port_->close();
-    return WriteResult::kBroken;
+    return Fault(why, Failure::kBroken);
   }
   while (port_->bytesToWrite() > 0) {
     if (port_->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) continue;
     const bool timed_out = deadline.hasExpired() || port_->error() == QSerialPort::TimeoutError;
-    *error = timed_out ? QString() : port_->errorString();
+    const QString why = timed_out ? QString() : port_->errorString();
     // What the adapter has not taken is dropped, not left to run into the next connection's
     // first line.
     port_->clear(QSerialPort::Output);
     port_->close();
-    return timed_out ? WriteResult::kTimedOut : WriteResult::kBroken;
+    return Fault(why, timed_out ? Failure::kTimedOut : Failure::kBroken);
   }
-  return WriteResult::kWritten;
+  return {};
 }
 
-AdapterLink::ReadResult SerialLink::Read(QByteArray* into, int timeout_ms, QString* error) {
-  if (!unread_.isEmpty()) {
-    into->append(std::exchange(unread_, QByteArray()));
-    return ReadResult::kRead;
-  }
+Result<QByteArray> SerialLink::Read(int timeout_ms) {
+  if (!unread_.isEmpty()) return std::exchange(unread_, QByteArray());
   if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(timeout_ms)) {
-    if (port_->error() == QSerialPort::TimeoutError) return ReadResult::kTimedOut;
-    *error = port_->errorString();
+    if (port_->error() == QSerialPort::TimeoutError) return Fault(QString(), Failure::kTimedOut);
+    const QString why = port_->errorString();
     port_->close();
-    return ReadResult::kBroken;
+    return Fault(why, Failure::kBroken);
   }
-  into->append(port_->readAll());
-  return ReadResult::kRead;
+  return port_->readAll();
 }

@@ -15,7 +15,7 @@ QString TcpLink::Where() const {
   return QStringLiteral("%1:%2").arg(host).arg(port_);
 }
 
-bool TcpLink::Open(int timeout_ms, QString* error) {
+Result<void> TcpLink::Open(int timeout_ms) {
   if (!socket_) {
     socket_ = std::make_unique<QTcpSocket>();
     // An adapter on the bench network is reached directly, whatever proxy the session names.
@@ -25,16 +25,16 @@ bool TcpLink::Open(int timeout_ms, QString* error) {
   unread_.clear();
   socket_->connectToHost(host_, port_);
   if (!socket_->waitForConnected(timeout_ms)) {
-    *error = socket_->error() == QAbstractSocket::SocketTimeoutError
-                 ? QStringLiteral("no answer within %1 s").arg(timeout_ms / 1000.0)
-                 : socket_->errorString();
+    const QString why = socket_->error() == QAbstractSocket::SocketTimeoutError
+                            ? QStringLiteral("no answer within %1 s").arg(timeout_ms / 1000.0)
+                            : socket_->errorString();
     socket_->abort();
-    return false;
+    return Fault(why, Failure::kBroken);
   }
   // Each line is small and must leave at once, not wait to be merged with the next.
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
-  return true;
+  return {};
 }
 
 bool TcpLink::IsUp() {
@@ -51,36 +51,34 @@ bool TcpLink::IsUp() {
   return true;
 }
 
-AdapterLink::WriteResult TcpLink::Write(const QByteArray& bytes, int timeout_ms, QString* error) {
+Result<void> TcpLink::Write(const QByteArray& bytes, int timeout_ms) {
   const QDeadlineTimer deadline(timeout_ms);
   unread_.clear();
   if (socket_->write(bytes) != bytes.size()) {
-    *error = socket_->errorString();
+    const QString why = socket_->errorString();
     socket_->abort();
-    return WriteResult::kBroken;
+    return Fault(why, Failure::kBroken);
   }
   while (socket_->bytesToWrite() > 0) {
     if (socket_->waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) continue;
     const bool timed_out =
         deadline.hasExpired() || socket_->error() == QAbstractSocket::SocketTimeoutError;
-    *error = timed_out ? QString() : socket_->errorString();
+    const QString why = timed_out ? QString() : socket_->errorString();
     socket_->abort();
-    return timed_out ? WriteResult::kTimedOut : WriteResult::kBroken;
+    return Fault(why, timed_out ? Failure::kTimedOut : Failure::kBroken);
   }
-  return WriteResult::kWritten;
+  return {};
 }
 
-AdapterLink::ReadResult TcpLink::Read(QByteArray* into, int timeout_ms, QString* error) {
-  if (!unread_.isEmpty()) {
-    into->append(std::exchange(unread_, QByteArray()));
-    return ReadResult::kRead;
-  }
+Result<QByteArray> TcpLink::Read(int timeout_ms) {
+  if (!unread_.isEmpty()) return std::exchange(unread_, QByteArray());
   if (socket_->bytesAvailable() == 0 && !socket_->waitForReadyRead(timeout_ms)) {
-    if (socket_->error() == QAbstractSocket::SocketTimeoutError) return ReadResult::kTimedOut;
-    *error = socket_->errorString();
+    if (socket_->error() == QAbstractSocket::SocketTimeoutError) {
+      return Fault(QString(), Failure::kTimedOut);
+    }
+    const QString why = socket_->errorString();
     socket_->abort();
-    return ReadResult::kBroken;
+    return Fault(why, Failure::kBroken);
   }
-  into->append(socket_->readAll());
-  return ReadResult::kRead;
+  return socket_->readAll();
 }

@@ -14,9 +14,9 @@ class TcpLink : public AdapterLink {
   ~TcpLink() override;
 
   bool IsUp() override;
-  bool Open(int timeout_ms, QString* error) override;
-  WriteResult Write(const QByteArray& bytes, int timeout_ms, QString* error) override;
-  ReadResult Read(QByteArray* into, int timeout_ms, QString* error) override;
+  Result<void> Open(int timeout_ms) override;
+  Result<void> Write(const QByteArray& bytes, int timeout_ms) override;
+  Result<QByteArray> Read(int timeout_ms) override;
   QString Where() const override;
 
  private:

@@ -19,15 +19,17 @@ class Parser {
     if (bytes_.startsWith("\xEF\xBB\xBF")) pos_ = 3;
   }
 
-  ParseResult Run() {
-    while (pos_ < bytes_.size() && result_.error.isEmpty()) ReadRecord();
-    if (!result_.error.isEmpty()) result_.rows.clear();
-    return std::move(result_);
+  Result<QList<Row>> Run() {
+    while (pos_ < bytes_.size() && error_.isEmpty()) ReadRecord();
+    if (!error_.isEmpty()) return Fault(error_, error_kind_);
+    return std::move(rows_);
   }
 
  private:
-  void Fail(const QString& what) {
-    if (result_.error.isEmpty()) result_.error = QStringLiteral("row %1: %2").arg(row_).arg(what);
+  void Fail(const QString& what, Failure kind = Failure::kMalformed) {
+    if (!error_.isEmpty()) return;
+    error_ = QStringLiteral("row %1: %2").arg(row_).arg(what);
+    error_kind_ = kind;
   }
 
   void ReadRecord() {
@@ -52,7 +54,7 @@ class Parser {
       pos_ += 2;
       break;
     }
-    result_.rows.append(std::move(row));
+    rows_.append(std::move(row));
   }
 
   bool ReadField(QString& field) {
@@ -108,8 +110,7 @@ class Parser {
     decoder_.resetState();
     field = decoder_(raw);
     if (decoder_.hasError()) {
-      Fail(QStringLiteral("field %1 is not UTF-8 text").arg(FieldNumber()));
-      result_.not_utf8 = true;
+      Fail(QStringLiteral("field %1 is not UTF-8 text").arg(FieldNumber()), Failure::kNotUtf8);
       return false;
     }
     return true;
@@ -122,7 +123,9 @@ class Parser {
   int row_ = 0;
   qsizetype current_fields_ = 0;
   QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
-  ParseResult result_;
+  QList<Row> rows_;
+  QString error_;  // the first malformed row and what is wrong with it
+  Failure error_kind_ = Failure::kMalformed;
 };
 
 }  // namespace
@@ -144,6 +147,6 @@ QByteArray Record(const QStringList& fields) {
   return record;
 }
 
-ParseResult Parse(const QByteArray& bytes) { return Parser(bytes).Run(); }
+Result<QList<Row>> Parse(const QByteArray& bytes) { return Parser(bytes).Run(); }
 
 }  // namespace csv

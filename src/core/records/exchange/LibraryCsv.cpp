@@ -66,30 +66,30 @@ QByteArray Row(const TestRecord& test) {
 
 ReadResult Read(const QByteArray& bytes) {
   ReadResult result;
-  csv::ParseResult parsed = csv::Parse(bytes);
-  if (!parsed.error.isEmpty()) {
+  Result<QList<csv::Row>> parsed = csv::Parse(bytes);
+  if (!parsed) {
     // The old Windows station exports its tests in Windows-1252.
-    result.problems << parsed.error + (parsed.not_utf8
+    result.problems << parsed.Error() + (parsed.Kind().Is(csv::Failure::kNotUtf8)
                                            ? QStringLiteral(" (a file in Windows-1252 can be "
                                                             "converted first: iconv -f "
                                                             "WINDOWS-1252 -t UTF-8)")
                                            : QString());
     return result;
   }
-  if (parsed.rows.isEmpty()) {
+  if (parsed->isEmpty()) {
     result.problems << Problem(
         1, {},
         QStringLiteral("the file is empty: the header %1 is missing").arg(QLatin1String(kHeader)));
     return result;
   }
-  if (parsed.rows.front().fields != FieldNames()) {
+  if (parsed->front().fields != FieldNames()) {
     result.problems << Problem(1, {},
                                QStringLiteral("the header must be %1").arg(QLatin1String(kHeader)));
     return result;
   }
   QHash<QString, int> first_row_of;
-  for (qsizetype i = 1; i < parsed.rows.size(); ++i) {
-    const csv::Row& row = parsed.rows[i];
+  for (qsizetype i = 1; i < parsed->size(); ++i) {
+    const csv::Row& row = (*parsed)[i];
     if (row.fields.size() != kFieldCount) {
       result.problems << Problem(row.number, {},
                                  QStringLiteral("%1 fields, where the header names %2")

@@ -71,14 +71,13 @@ QString& Field(TestRecord& record, int index) {
   return const_cast<QString&>(Field(std::as_const(record), index));
 }
 
-QString PrepareForStation(const QString& location, PgConnectionPool* pool) {
+Result<void> PrepareForStation(const QString& location, PgConnectionPool* pool) {
   const Result<void> prepared =
       IsLibraryLocation(location) ? PrepareLibrary(location, pool) : PrepareSqlite(location);
   if (prepared) return {};
-  return prepared.Error() +
-         QStringLiteral(
-             "\n\nThe test database has no change history, and the station may not "
-             "add one there: changes made at this station are not recorded.");
+  return Fault(prepared.Error() +
+               QStringLiteral("\n\nThe test database has no change history, and the station may "
+                              "not add one there: changes made at this station are not recorded."));
 }
 
 QString ThisHost() { return QSysInfo::machineHostName(); }

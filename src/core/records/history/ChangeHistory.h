@@ -121,11 +121,12 @@ Result<void> CreateIfMissing(const SqliteDatabase& db);
 Result<void> CreateIfMissing(PgConnection& connection);
 
 // At the station's start: gives a database made before the history existed (a SQLite file or a
-// shared test library, as the location names it) its history table. Returns empty when the
-// database has its history, or a notice for the user saying that changes will not be recorded
-// and why (the station may not write there, or may not create tables in the library).
+// shared test library, as the location names it) its history table. Fails when the database has
+// no history and cannot be given one; the failure is a notice for the user saying that changes
+// will not be recorded and why (the station may not write there, or may not create tables in the
+// library), and the station goes on without the history.
 // A library is reached through the station's pool when given.
-QString PrepareForStation(const QString& location, PgConnectionPool* pool = nullptr);
+Result<void> PrepareForStation(const QString& location, PgConnectionPool* pool = nullptr);
 
 // This computer and the user running the program, as recorded.
 QString ThisHost();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build directory (default build/), unpacks it into a
 # scratch root and runs the installed programs from there: the setup command on a new directory
-# (made, then refused the second time with nothing changed) and the launcher with a fresh $HOME.
+# (made, then refused the second time with nothing changed), the bus tool on it, and the launcher
+# with a fresh $HOME.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$repo/build}" && pwd)"
@@ -30,22 +31,31 @@ apt-get install --simulate -qq "$deb" >"$scratch/apt.log" 2>&1 ||
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 for file in usr/bin/quarvel-test usr/bin/quarvel-test-setup usr/bin/quarvel-test-station \
-            usr/bin/quarvel-test-library usr/bin/quarvel-test-web usr/share/doc/quarvel-test/README.md \
-            usr/share/applications/quarvel-test.desktop \
+            usr/bin/quarvel-test-library usr/bin/quarvel-test-web usr/bin/quarvel-test-bus \
+            usr/share/doc/quarvel-test/README.md usr/share/applications/quarvel-test.desktop \
+            usr/share/applications/quarvel-bus-explorer.desktop \
             usr/share/icons/hicolor/scalable/apps/quarvel-test.svg; do
   [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
-for program in quarvel-test quarvel-test-setup quarvel-test-station quarvel-test-library quarvel-test-web; do
+for program in quarvel-test quarvel-test-setup quarvel-test-station quarvel-test-library \
+               quarvel-test-web quarvel-test-bus; do
   [ -x "$root/usr/bin/$program" ] || fail "/usr/bin/$program is not executable"
 done
 file -b "$root/usr/bin/quarvel-test-setup" | grep -q 'ELF' ||
   fail "quarvel-test-setup is no program"
 if command -v desktop-file-validate >/dev/null; then
-  desktop-file-validate "$root/usr/share/applications/quarvel-test.desktop" ||
-    fail "the desktop entry is not valid"
+  for entry in quarvel-test quarvel-bus-explorer; do
+    desktop-file-validate "$root/usr/share/applications/$entry.desktop" ||
+      fail "the desktop entry $entry.desktop is not valid"
+  done
 fi
 grep -qx 'Exec=quarvel-test-station' "$root/usr/share/applications/quarvel-test.desktop" ||
   fail "the desktop entry does not start the launcher"
+grep -qx 'Name=Quarvel Bus Explorer' "$root/usr/share/applications/quarvel-bus-explorer.desktop" ||
+  fail "the Bus Explorer's desktop entry has another name"
+grep -qx 'Exec=quarvel-test-station --bus-explorer' \
+  "$root/usr/share/applications/quarvel-bus-explorer.desktop" ||
+  fail "the Bus Explorer's desktop entry does not start the launcher for it"
 
 # The installed setup command, run from its installed place, with no source tree at hand.
 setup="$root/usr/bin/quarvel-test-setup"
@@ -87,6 +97,12 @@ printf 'CmdID,CommandDetail0,CommandDetail1,Instructions\r\nPKG-1,*RST,READ?,"a,
 "$library" --station "$station" history PKG-1 | grep -q 'add  "PKG-1"' ||
   fail "the import is not in the change history"
 
+# The installed bus tool on the new station: its simulated board 0 answers a query.
+bus="$root/usr/bin/quarvel-test-bus"
+"$bus" --help | grep -q 'Usage: quarvel-test-bus' || fail "the bus tool shows no usage"
+[ "$("$bus" -C "$station" query 0 5 '*IDN?')" = "Quarvel,Simulated instrument,0-5,1.0" ] ||
+  fail "the bus tool got no answer from the new station's simulated board"
+
 # The launcher with a fresh home: it makes ~/QuarvelStation and starts the station there, which
 # then runs until it is stopped (a quick exit means it failed to start).
 home="$scratch/home"
@@ -96,6 +112,15 @@ HOME="$home" QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/quarvel-test-sta
   >"$scratch/launcher.log" 2>&1 || status=$?
 [ "$status" -eq 124 ] || { cat "$scratch/launcher.log" >&2; fail "the station ended with $status"; }
 [ -s "$home/QuarvelStation/CommandsParams.ini" ] || fail "the launcher made no ~/QuarvelStation"
+# The Bus Explorer's entry runs the bus tool without a command in the station; with no display
+# to open its window on, the tool says so and ends with the usage status.
+status=0
+HOME="$home" QT_QPA_PLATFORM=offscreen timeout 5 \
+  "$root/usr/bin/quarvel-test-station" --bus-explorer >"$scratch/explorer.log" 2>&1 || status=$?
+if [ "$status" -ne 2 ] || ! grep -q 'window opens only on a display' "$scratch/explorer.log"; then
+  cat "$scratch/explorer.log" >&2
+  fail "the Bus Explorer's launcher ended with $status"
+fi
 
 # A launcher failure is said, with a status, not lost (the menu entry shows it in a box as well).
 touch "$scratch/a-file"

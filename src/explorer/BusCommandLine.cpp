@@ -149,9 +149,19 @@ QString Help() {
       "  clear BOARD ADDRESS         device clear:        quarvel-test-bus clear 0 5\n"
       "  poll BOARD ADDRESS          serial poll:         quarvel-test-bus poll 0 5\n"
       "\n"
+      "With no command, on a display, it opens the Bus Explorer window on the station folder:\n"
+      "                              quarvel-test-bus -C ~/QuarvelStation\n"
+      "\n"
       "A scan sends no *IDN?: some older instruments hang the bus on it, so an instrument is\n"
       "identified only when asked. Exit status: 0 every call succeeded, 1 a call failed (its\n"
       "report on stderr), 2 a usage error or a station file refused.\n");
+}
+
+std::optional<QString> WindowFolder(const QStringList& arguments) {
+  QString problem;
+  const Command command = Parse(arguments, &problem);
+  if (!problem.isEmpty() || !command.name.isEmpty()) return std::nullopt;
+  return command.folder;
 }
 
 int Run(const QStringList& arguments, QString* out, QString* err) {
@@ -161,7 +171,8 @@ int Run(const QStringList& arguments, QString* out, QString* err) {
     *out += Help();
     return kSucceeded;
   }
-  if (problem.isEmpty() && command.name.isEmpty()) problem = QStringLiteral("no command given");
+  if (problem.isEmpty() && command.name.isEmpty())
+    problem = QStringLiteral("no command given (the Bus Explorer window opens only on a display)");
   if (problem.isEmpty() && !QFileInfo(command.folder).isDir()) {
     problem = QStringLiteral("the station folder %1 does not exist")
                   .arg(QDir::toNativeSeparators(QFileInfo(command.folder).absoluteFilePath()));

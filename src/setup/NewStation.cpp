@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <set>
 #include <utility>
 
 #include "core/records/Schema.h"
@@ -138,6 +139,7 @@ Result<void> NewStation::MakeFile(const QString& name) const {
   if (name == QLatin1String(kDatabaseName)) return MakeDatabase();
   if (name == QLatin1String(kLocationFile)) return WriteLocation();
   if (name == QLatin1String(settings_file::kFileName)) return WriteSettings();
+  if (name == QLatin1String(kBoardTableFile)) return WriteBoardTable();
   return WriteTemplate(name);
 }
 
@@ -186,12 +188,59 @@ Result<void> NewStation::WriteSettings() const {
                      .arg(FullPath(path), password.Error())};
   }
   StationSettings settings;
-  settings.board_index = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
-  settings.primary_address = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
+  for (std::size_t slot = 0; slot < settings.board_index.size(); ++slot) {
+    settings.board_index[slot] = QString::fromLatin1(kSlotBoards[slot]);
+    settings.primary_address[slot] = QString::fromLatin1(kSlotAddresses[slot]);
+  }
   settings.password = std::move(password).Value();
   // The boards are simulated (GpibBoards.ini), so a first Load Test goes over a bus at once.
   settings.card_installed = true;
   return settings_file::Save(path, settings);
+}
+
+QByteArray NewStation::BoardTable(const std::array<QString, 3>& boards,
+                                  const std::array<QString, 3>& addresses) {
+  QByteArray table =
+      "# What each GPIB board index stands for; a board not listed is linux-gpib's board with "
+      "that\r\n"
+      "# number. \"simulated\" is a bus that needs no hardware: with instruments=A,B only those\r\n"
+      "# primary addresses have an instrument, without it every address has one. A Send to an\r\n"
+      "# address without an instrument fails with ENOL (No Listener); quarvel-test-bus scan 0\r\n"
+      "# lists the instruments of board 0.\r\n"
+      "# To use a real board through linux-gpib, write for example 0=linux-gpib (or delete its "
+      "line).\r\n";
+  for (int board = 0; board < 3; ++board) {
+    std::set<int> used;
+    bool every_address = false;
+    for (std::size_t slot = 0; slot < boards.size(); ++slot) {
+      if (boards[slot].trimmed() != QString::number(board)) continue;
+      bool number = false;
+      const int address = addresses[slot].trimmed().toInt(&number);
+      // Address 0 is the board's own: a scan never lists it, so an instrument "there" would
+      // be one that a Load Test reaches and a scan denies. Such a board, like one that no slot
+      // uses, keeps an instrument at every address.
+      every_address = every_address || !number || address < 1 || address > 30;
+      used.insert(address);
+    }
+    table += QByteArray::number(board) + "=simulated";
+    if (!every_address && !used.empty()) {
+      QByteArrayList listed;
+      for (const int address : used) listed << QByteArray::number(address);
+      table += " instruments=" + listed.join(',');
+    }
+    table += "\r\n";
+  }
+  return table;
+}
+
+Result<void> NewStation::WriteBoardTable() const {
+  std::array<QString, 3> boards;
+  std::array<QString, 3> addresses;
+  for (std::size_t slot = 0; slot < boards.size(); ++slot) {
+    boards[slot] = QString::fromLatin1(kSlotBoards[slot]);
+    addresses[slot] = QString::fromLatin1(kSlotAddresses[slot]);
+  }
+  return WriteWholeFile(Path(QString::fromLatin1(kBoardTableFile)), BoardTable(boards, addresses));
 }
 
 Result<void> NewStation::WriteTemplate(const QString& name) const {

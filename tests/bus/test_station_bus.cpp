@@ -240,28 +240,29 @@ void StationBusTest::DriversAreMadeHereAndUsedAndDestroyedOnTheWorker() {
   QCOMPARE(threads.destroyed, threads.called);
 }
 
-// The example station's table works as it stands: three simulated boards, one absent address.
+// The example station works as it stands: its slots 1 and 2 reach instruments on its simulated
+// board 0, and slot 3's address is left empty for practice.
 void StationBusTest::ExampleStationLoadsOnSimulatedBoards() {
   StationDir dir;
   dir.WriteStation({{"DMM-01", "*RST", "CONF:VOLT:DC", ""}});
-  QFile example(QStringLiteral(QUARVEL_SOURCE_DIR "/examples/station/GpibBoards.ini"));
-  QVERIFY(example.open(QIODevice::ReadOnly));
-  dir.Write(QStringLiteral("GpibBoards.ini"), example.readAll());
-  dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
+  for (const char* name : {"GpibBoards.ini", "CommandsParams.ini"}) {
+    QFile example(QStringLiteral(QUARVEL_SOURCE_DIR "/examples/station/") + QLatin1String(name));
+    QVERIFY(example.open(QIODevice::ReadOnly));
+    dir.Write(QLatin1String(name), example.readAll());
+  }
   RunningStation station(StandardBoardKinds());
   QVERIFY(station.Start());
   QVERIFY(station.dialogs.messages.isEmpty());
-  for (int slot = 1; slot <= 3; ++slot) {
+  for (int slot = 1; slot <= 2; ++slot) {
     Ui(station.window()).Slots()[static_cast<std::size_t>(slot - 1)].selection->setChecked(true);
     QVERIFY(station.Load());
   }
-  QCOMPARE(Ui(station.window()).ReadingsList->count(), 9);
+  QCOMPARE(Ui(station.window()).ReadingsList->count(), 6);
   QVERIFY(station.dialogs.messages.isEmpty());
   QVERIFY(QFile::exists(dir.Path("GpibTrace.csv")));
 
-  // Board 0's address 3 has no instrument, for practice.
-  Ui(station.window()).txtPA1->setText(QStringLiteral("3"));
-  Ui(station.window()).ChkInt1->setChecked(true);
+  // Slot 3, board 0's address 3, has no instrument.
+  Ui(station.window()).Slots()[2].selection->setChecked(true);
   QVERIFY(station.Load());
   QCOMPARE(station.dialogs.messages.size(), 2);
   QVERIFY(station.dialogs.messages[0].text.contains("iberr = ENOL <No Listener>"));

@@ -74,6 +74,9 @@ class BusCommandLineTest : public QObject {
   void ReadSideCallsAreTraced();
   void CommandWaitsForABoardAnotherProgramHolds();
   void LoadHoldsItsBoardFromFirstCallToLast();
+  void ExampleStationScanListsItsSlotsInstruments();
+  void NoCommandOpensTheWindowOnlyOnADisplay_data();
+  void NoCommandOpensTheWindowOnlyOnADisplay();
 };
 
 void BusCommandLineTest::CommandsPrintTheirRecords_data() {
@@ -252,6 +255,46 @@ void BusCommandLineTest::LoadHoldsItsBoardFromFirstCallToLast() {
   worker.Flush();
   // Released after the load's last call: a command takes the board without waiting.
   QVERIFY(command.Hold(0, [] { return true; }));
+}
+
+void BusCommandLineTest::ExampleStationScanListsItsSlotsInstruments() {
+  QFile example(QStringLiteral(QUARVEL_SOURCE_DIR "/examples/station/GpibBoards.ini"));
+  QVERIFY(example.open(QIODevice::ReadOnly));
+  const Station station(example.readAll());
+  // Slots 1 and 2 address 1 and 2 on board 0; slot 3's address 3 is empty, for practice.
+  const Ran ran = Run(station, {"scan", "0"});
+  QCOMPARE(ran.out, QStringLiteral("0\t1\n0\t2\n"));
+  QCOMPARE(ran.status, 0);
+}
+
+void BusCommandLineTest::NoCommandOpensTheWindowOnlyOnADisplay_data() {
+  QTest::addColumn<QStringList>("arguments");
+  QTest::addColumn<QString>("folder");  // where the window would open; empty for none
+  QTest::newRow("nothing") << QStringList{} << QStringLiteral(".");
+  QTest::newRow("a folder") << QStringList{"-C", "/srv/station"} << QStringLiteral("/srv/station");
+  QTest::newRow("a command") << QStringList{"scan"} << QString();
+  QTest::newRow("help") << QStringList{"--help"} << QString();
+  QTest::newRow("-C without its folder") << QStringList{"-C"} << QString();
+}
+
+void BusCommandLineTest::NoCommandOpensTheWindowOnlyOnADisplay() {
+  QFETCH(QStringList, arguments);
+  QFETCH(QString, folder);
+  QCOMPARE(bus_command_line::WindowFolder(arguments).value_or(QString()), folder);
+  if (folder.isEmpty()) return;
+  // Without a display the program says what is missing, as for any usage error.
+  const Station station;
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  program.setProcessEnvironment(environment);
+  program.setWorkingDirectory(station.path());
+  program.start(QStringLiteral(QUARVEL_TEST_BUS), arguments);
+  QVERIFY(program.waitForFinished());
+  QCOMPARE(program.exitCode(), 2);
+  QVERIFY(program.readAllStandardError().contains("no command given"));
+  QCOMPARE(station.Trace(), QString());
 }
 
 QTEST_MAIN(BusCommandLineTest)

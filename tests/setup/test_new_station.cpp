@@ -4,6 +4,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include "core/bus/BoardTable.h"
 #include "core/bus/StandardBoardKinds.h"
 #include "core/records/RecordView.h"
 #include "core/settings/StationSettings.h"
@@ -23,6 +24,16 @@ QByteArray ReadFile(const QString& path) {
 
 QByteArray Example(const QString& name) {
   return ReadFile(QStringLiteral(QUARVEL_SOURCE_DIR "/examples/station/") + name);
+}
+
+// A board table's lines without its comments.
+QStringList BoardLines(const QByteArray& table) {
+  QStringList lines;
+  for (const QByteArray& line : table.split('\n')) {
+    const QString text = QString::fromLatin1(line).trimmed();
+    if (!text.isEmpty() && !text.startsWith(QLatin1Char('#'))) lines << text;
+  }
+  return lines;
 }
 
 // Every entry of a directory with its bytes, to see that a refused setup changed nothing.
@@ -63,6 +74,8 @@ class NewStationTest : public QObject {
   void CommandLine_data();
   void CommandLine();
   void StationStartsInTheNewDirectory();
+  void BoardTableFollowsTheSlots_data();
+  void BoardTableFollowsTheSlots();
 };
 
 void NewStationTest::MakesEveryFileAsTheStationReadsIt() {
@@ -99,8 +112,11 @@ void NewStationTest::MakesEveryFileAsTheStationReadsIt() {
   const Result<QStringList> ids = view.AllIds();
   QVERIFY(ids && ids->isEmpty());
 
-  QCOMPARE(ReadFile(dir.filePath(QStringLiteral("GpibBoards.ini"))),
-           Example(QStringLiteral("GpibBoards.ini")));
+  // The slots address board 0 at its own address 0: the boards keep an instrument at every
+  // address, so the first Load Test reaches one.
+  QCOMPARE(BoardLines(ReadFile(dir.filePath(QStringLiteral("GpibBoards.ini")))),
+           (QStringList{"0=simulated", "1=simulated", "2=simulated"}));
+  QVERIFY(ReadBoardTable(dir.filePath(QStringLiteral("GpibBoards.ini")), StandardBoardKinds()).Ok());
   QCOMPARE(ReadFile(dir.filePath(QStringLiteral("QuarvelHelp.txt"))),
            Example(QStringLiteral("QuarvelHelp.txt")));
   QCOMPARE(ReadFile(dir.filePath(QStringLiteral("QuarvelTest.project"))),
@@ -237,6 +253,37 @@ void NewStationTest::StationStartsInTheNewDirectory() {
   QVERIFY(station.dialogs.messages.isEmpty());
   QCOMPARE(Ui(w).ReadingsList->count(), 3);
   QCOMPARE(ReadFile(dir.Path(QStringLiteral("GpibTrace.csv"))).count("\r\n"), 4);
+}
+
+void NewStationTest::BoardTableFollowsTheSlots_data() {
+  QTest::addColumn<QStringList>("slot_texts");  // board, address of slots 1 to 3
+  QTest::addColumn<QStringList>("lines");
+  QTest::newRow("a new station's slots")
+      << QStringList{NewStation::kSlotBoards[0], NewStation::kSlotAddresses[0],
+                     NewStation::kSlotBoards[1], NewStation::kSlotAddresses[1],
+                     NewStation::kSlotBoards[2], NewStation::kSlotAddresses[2]}
+      << QStringList{"0=simulated", "1=simulated", "2=simulated"};
+  QTest::newRow("two boards, one address empty")
+      << QStringList{"0", "7", "0", "5", "1", "12"}
+      << QStringList{"0=simulated instruments=5,7", "1=simulated instruments=12", "2=simulated"};
+  QTest::newRow("one slot at the board's own address")
+      << QStringList{"0", "5", "0", "0", "2", " 9 "}
+      << QStringList{"0=simulated", "1=simulated", "2=simulated instruments=9"};
+  QTest::newRow("an address that is no number, a board beyond 2")
+      << QStringList{"1", "x", "4", "5", "1", "6"}
+      << QStringList{"0=simulated", "1=simulated", "2=simulated"};
+}
+
+void NewStationTest::BoardTableFollowsTheSlots() {
+  QFETCH(QStringList, slot_texts);
+  QFETCH(QStringList, lines);
+  std::array<QString, 3> boards;
+  std::array<QString, 3> addresses;
+  for (std::size_t slot = 0; slot < 3; ++slot) {
+    boards[slot] = slot_texts[static_cast<qsizetype>(2 * slot)];
+    addresses[slot] = slot_texts[static_cast<qsizetype>(2 * slot + 1)];
+  }
+  QCOMPARE(BoardLines(NewStation::BoardTable(boards, addresses)), lines);
 }
 
 QTEST_MAIN(NewStationTest)

@@ -19,6 +19,7 @@
 
 #include "../tests/web/HeadlessChromium.h"
 #include "core/records/DatabaseLocation.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/loads/LoadRecords.h"
 #include "support/Must.h"
 #include "support/StationDir.h"
@@ -119,7 +120,7 @@ void Figures(const char* engine) {
   StationDir dir;
   dir.WriteDatabase(MakeTests(kTests));
   const QString location = Must(ReadDatabaseLocation(WorkingFolder()));
-  Must(load_records::PrepareForStation(location));
+  Must(Must(OpenStoreEngine(location))->PrepareLoadRecords());
   View view;
   for (const char* path : {"/api/tests", "/tests"}) {
     std::vector<double> first;
@@ -179,7 +180,7 @@ void Figures(const char* engine) {
     load.cmd_id = QStringLiteral("T-%1").arg(i);
     load.outcome = QStringLiteral("sent");
     const qint64 stored_at = QDateTime::currentMSecsSinceEpoch();
-    Must(load_records::Add(location, load));
+    Must(Must(OpenStoreEngine(location))->AddLoad(load));
     if (!browser.WaitFor(QStringLiteral("window.seen > 0"), 10000)) qFatal("the load never showed");
     delays.push_back(browser.Evaluate(QStringLiteral("window.seen")).toDouble() -
                      static_cast<double>(stored_at));

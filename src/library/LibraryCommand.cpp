@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/records/DatabaseLocation.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/Csv.h"
 #include "core/records/exchange/LibraryCsv.h"
 #include "core/records/exchange/TestLibrary.h"
@@ -167,7 +168,8 @@ QString Parse(const QStringList& arguments, Invocation& call) {
 
 Result<std::unique_ptr<TestLibrary>> OpenLibrary(const Invocation& call) {
   ASSIGN_OR_RETURN(const QString location, ReadDatabaseLocation(StationOf(call)));
-  return OpenTestLibrary(location);
+  ASSIGN_OR_RETURN(const auto engine, OpenStoreEngine(location));
+  return engine->OpenLibrary();
 }
 
 Result<int> Export(const Invocation& call, const Streams& streams) {
@@ -425,10 +427,11 @@ QString LoadsText(const QList<load_records::LoadRecord>& records) {
 
 Result<int> Loads(const Invocation& call, const Streams& streams) {
   ASSIGN_OR_RETURN(const QString location, ReadDatabaseLocation(StationOf(call)));
+  ASSIGN_OR_RETURN(const auto engine, OpenStoreEngine(location));
   load_records::Query query;
   query.since = call.since;
   query.station = call.station;
-  ASSIGN_OR_RETURN(const auto records, load_records::Read(location, query));
+  ASSIGN_OR_RETURN(const auto records, engine->ReadLoads(query));
   if (!call.csv) {
     streams.out.write(LoadsText(records).toUtf8());
     return kDone;

@@ -8,8 +8,8 @@
 
 #include "core/records/DatabaseLocation.h"
 #include "core/records/LibrarySchema.h"
-#include "core/records/PgConnection.h"
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/database/SqliteDatabase.h"
 #include "core/records/history/ChangeHistory.h"
 
 namespace library_setup {
@@ -91,8 +91,8 @@ Result<int> Copy(const QString& sqlite_file, const QString& location, const QStr
     RETURN_IF_FAILED(history->Added({rows.Text(0), rows.Text(1), rows.Text(2), rows.Text(3)}));
     ++copied;
   }
-  RETURN_IF_FAILED(history->Imported(
-      QStringLiteral("%1 tests copied from %2").arg(copied).arg(source->Path())));
+  RETURN_IF_FAILED(
+      history->Imported(QStringLiteral("%1 tests copied from %2").arg(copied).arg(source->Path())));
   RETURN_IF_FAILED(history->Flush());
   RETURN_IF_FAILED(transaction.Commit());
   return copied;

@@ -3,7 +3,7 @@
 #include <QTextStream>
 #include <utility>
 
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 #include "setup/LibrarySetup.h"
 #include "setup/NewStation.h"
 

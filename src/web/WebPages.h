@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 

@@ -1,7 +1,7 @@
 #include "web/WebStore.h"
 
-#include "core/records/PgConnection.h"
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/database/SqliteDatabase.h"
 
 WebStore::WebStore(QString location) : location_(std::move(location)) {}
 

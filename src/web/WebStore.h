@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/common/Result.h"
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 

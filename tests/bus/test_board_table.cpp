@@ -124,9 +124,9 @@ void BoardTableTest::RefusesMalformedLine() {
   const Result<BoardTable> read = Read(dir, bytes);
   QVERIFY(!read);
   QCOMPARE(read.Error(), QStringLiteral("The board table %1, line %2: %3.")
-                           .arg(QDir::current().absoluteFilePath("GpibBoards.ini"))
-                           .arg(line)
-                           .arg(problem));
+                             .arg(QDir::current().absoluteFilePath("GpibBoards.ini"))
+                             .arg(line)
+                             .arg(problem));
 }
 
 // The adapters come as kinds of their own: the reader takes whatever kinds it is given, and the

@@ -15,7 +15,8 @@ namespace {
 
 BoardTable Table(const QList<std::pair<int, QString>>& simulated) {
   BoardTable table;
-  for (const auto& [board, args] : simulated) table.Set(board, Must(ReadBoardEntry(SimulatedBoardKind(), args)));
+  for (const auto& [board, args] : simulated)
+    table.Set(board, Must(ReadBoardEntry(SimulatedBoardKind(), args)));
   return table;
 }
 

@@ -20,8 +20,8 @@
 #include "core/bus/StandardBoardKinds.h"
 #include "core/bus/StationBus.h"
 #include "core/explorer/ExplorerSession.h"
-#include "ui/explorer/BusExplorerWindow.h"
 #include "support/Must.h"
+#include "ui/explorer/BusExplorerWindow.h"
 
 namespace {
 

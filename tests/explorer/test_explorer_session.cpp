@@ -30,8 +30,7 @@ class Explorer {
     file.close();
     const BoardKinds kinds = StandardBoardKinds();
     const BoardTable read = Must(ReadBoardTable(file.fileName(), kinds));
-    auto bus =
-        std::make_unique<StationBus>(read, kinds, std::make_unique<GpibTrace>(dir_.path()));
+    auto bus = std::make_unique<StationBus>(read, kinds, std::make_unique<GpibTrace>(dir_.path()));
     bus->SetLocks(std::make_unique<BoardLocks>(dir_.path()));
     worker_.Install(std::move(bus));
     session_ = std::make_unique<ExplorerSession>(read, worker_);

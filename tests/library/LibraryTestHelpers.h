@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 #include "support/StationDir.h"
 
 // Helpers for the library tool's tests: databases written field by field (a null QString is a

@@ -13,7 +13,8 @@
 #include "../records/RecordTestHelpers.h"
 #include "LibraryTestHelpers.h"
 #include "core/records/RecordView.h"
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/SqliteDatabase.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/history/ChangeHistory.h"
 #include "support/MainWindowControls.h"
 #include "support/Must.h"
@@ -309,7 +310,7 @@ void ChangeHistoryTest::OldDatabaseTheStationMayNotWriteTurnsHistoryOff() {
     QSKIP("this process cannot be kept from writing a read-only file");
   }
   const QByteArray before = dir.Read("Commands.db");
-  const Result<void> prepared = change_history::PrepareForStation(dir.Path("Commands.db"));
+  const Result<void> prepared = Must(OpenStoreEngine(dir.Path("Commands.db")))->PrepareHistory();
   QVERIFY(!prepared);
   const QString& notice = prepared.Error();
   QVERIFY2(notice.contains(dir.Path("Commands.db")), qPrintable(notice));

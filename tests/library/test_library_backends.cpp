@@ -6,9 +6,9 @@
 
 #include "LibraryTestHelpers.h"
 #include "core/records/DatabaseLocation.h"
-#include "core/records/OpenTestTable.h"
-#include "core/records/PgConnection.h"
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/database/SqliteDatabase.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/TestLibrary.h"
 #include "support/Must.h"
 #include "support/StationDir.h"
@@ -83,7 +83,8 @@ void LibraryBackendsTest::RefusedImportWritesNothing() {
   QCOMPARE(run.status, 1);
   QVERIFY2(run.err.contains("row 4, field CmdID"), run.err.constData());
   QCOMPARE(dir.Records(), kTricky);
-  QVERIFY(Must(Must(OpenTestLibrary(Location()))->History(std::nullopt)).isEmpty());
+  QVERIFY(Must(Must(Must(OpenStoreEngine(Location()))->OpenLibrary())->History(std::nullopt))
+              .isEmpty());
 }
 
 void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
@@ -97,8 +98,9 @@ void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
   QVERIFY2(run.out.contains("1 added, 1 changed, 0 unchanged, 1 deleted"), run.out.constData());
   QCOMPARE(dir.Records(),
            (QList<TestRecord>{{"A", "VOLT 6", "OUTP ON", "keep"}, {"C", "", "", ""}}));
-  QCOMPARE(Actions(Must(Must(OpenTestLibrary(Location()))->History(std::nullopt))),
-           QStringList({"import ", "delete B", "add C", "change A"}));
+  QCOMPARE(
+      Actions(Must(Must(Must(OpenStoreEngine(Location()))->OpenLibrary())->History(std::nullopt))),
+      QStringList({"import ", "delete B", "add C", "change A"}));
 }
 
 // The user confirmed deleting B; meanwhile another station added D, which the file does not hold
@@ -107,11 +109,11 @@ void LibraryBackendsTest::ImportStopsWhenMoreWouldBeDeletedThanConfirmed() {
   StationDir dir;
   dir.WriteStation({{"A", "VOLT 5", "", ""}, {"B", "", "", ""}});
   const QList<TestRecord> incoming{{"A", "VOLT 6", "", ""}};
-  const auto library = Must(OpenTestLibrary(Location()));
+  const auto library = Must(Must(OpenStoreEngine(Location()))->OpenLibrary());
   const ImportPlan asked = PlanImport(Must(library->ReadAll()), incoming, true);
   QCOMPARE(asked.deleted.size(), 1);
 
-  Must(Must(OpenTestTable(Location()))->Insert({"D", "", "", ""}, false));
+  Must(Must(Must(OpenStoreEngine(Location()))->OpenTable())->Insert({"D", "", "", ""}, false));
   const QList<TestRecord> before = dir.Records();
   const Result<ImportPlan> imported =
       library->Import(incoming, true, QStringLiteral("import of tests.csv"), asked.deleted);
@@ -126,7 +128,7 @@ void LibraryBackendsTest::HistoryHoldsStationChangesAndImports() {
   dir.WriteStation({kTricky[1]});
   {
     // The station's own write paths, as its record views use them.
-    const auto table = Must(OpenTestTable(Location()));
+    const auto table = Must(Must(OpenStoreEngine(Location()))->OpenTable());
     const auto added = Must(table->Insert({"N", "*RST", "", ""}, true));
     QVERIFY(added.inserted);
     const auto shown = Must(table->Read(added.key));
@@ -140,7 +142,8 @@ void LibraryBackendsTest::HistoryHoldsStationChangesAndImports() {
   const QByteArray csv = QByteArray(kHeaderLine) + "N,*RST,*CLS,\r\nM,,,\r\n";
   QCOMPARE(RunTool({QStringLiteral("import"), QStringLiteral("-")}, csv).status, 0);
 
-  const auto entries = Must(Must(OpenTestLibrary(Location()))->History(std::nullopt));
+  const auto entries =
+      Must(Must(Must(OpenStoreEngine(Location()))->OpenLibrary())->History(std::nullopt));
   QCOMPARE(Actions(entries), QStringList({"import ", "add M", "delete B", "change N", "add N"}));
   const change_history::Entry& change = entries[3];
   QCOMPARE(change.changed_fields, QStringList{QStringLiteral("CommandDetail1")});
@@ -165,7 +168,7 @@ void LibraryBackendsTest::RefusedHistoryRowLeavesNoChange() {
         QStringLiteral("CREATE TRIGGER RefuseRows BEFORE INSERT ON CommandsHistory BEGIN "
                        "SELECT RAISE(ABORT, 'history refused'); END"));
   }
-  const auto table = Must(OpenTestTable(Location()));
+  const auto table = Must(Must(OpenStoreEngine(Location()))->OpenTable());
   QVERIFY(!table->Insert({"N", "*RST", "", ""}, true));
   const auto shown = Must(table->Read(*Must(table->NextInNaturalOrder(std::nullopt))));
   QVERIFY(!table->Update(*shown, {{QStringLiteral("Instructions"), QStringLiteral("x")}}));
@@ -200,7 +203,8 @@ void LibraryBackendsTest::HistoryCannotBeAltered() {
     const auto db = Must(SqliteDatabase::Open(location));
     QVERIFY(!db->Execute(sqlite.constData(), QStringLiteral("x")));
   }
-  QCOMPARE(Must(Must(OpenTestLibrary(location))->History(std::nullopt)).size(), 2);
+  QCOMPARE(Must(Must(Must(OpenStoreEngine(location))->OpenLibrary())->History(std::nullopt)).size(),
+           2);
 }
 
 QTEST_GUILESS_MAIN(LibraryBackendsTest)

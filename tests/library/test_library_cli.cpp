@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "LibraryTestHelpers.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/loads/LoadRecords.h"
 #include "support/Must.h"
 
@@ -288,7 +289,7 @@ void LibraryCliTest::LoadsOnRecord() {
   StationDir dir;
   WriteStation(dir, kTests);
   const QString database = dir.Path("Commands.db");
-  Must(load_records::PrepareForStation(database));
+  Must(Must(OpenStoreEngine(database))->PrepareLoadRecords());
   load_records::LoadRecord load{0,         "2026-03-01T08:00:00.000Z",
                                 "bench-1", "/srv/a",
                                 "ann",     "Operator",
@@ -296,7 +297,7 @@ void LibraryCliTest::LoadsOnRecord() {
                                 "0",       "5",
                                 true,      "sent",
                                 "",        1500};
-  Must(load_records::Add(database, load));
+  Must(Must(OpenStoreEngine(database))->AddLoad(load));
   load = {0,
           "2026-03-02T09:30:00.250Z",
           "bench-2",
@@ -311,7 +312,7 @@ void LibraryCliTest::LoadsOnRecord() {
           "failed",
           "Error SendIFC.\r\nError \"x\"",
           2500};
-  Must(load_records::Add(database, load));
+  Must(Must(OpenStoreEngine(database))->AddLoad(load));
   load = {0,         "2026-03-02T10:00:00.000Z",
           "bench-1", "/srv/a",
           "ann",     "Operator",
@@ -319,7 +320,7 @@ void LibraryCliTest::LoadsOnRecord() {
           "",        "",
           false,     "not sent",
           "",        80};
-  Must(load_records::Add(database, load));
+  Must(Must(OpenStoreEngine(database))->AddLoad(load));
 
   const ProcessRun run = RunProgram(arguments, {}, dir.Path("."));
   QCOMPARE(run.status, status);

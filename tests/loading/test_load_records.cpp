@@ -9,10 +9,12 @@
 
 #include "LoadExpectations.h"
 #include "core/records/DatabaseLocation.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 #include "core/station/StationSession.h"
 #include "support/MainWindowControls.h"
+#include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
@@ -37,7 +39,7 @@ void SelectSlots(QuarvilTest& w, const QList<int>& numbers) {
 QList<load_records::LoadRecord> Loads() {
   const Result<QString> location = ReadDatabaseLocation(WorkingFolder());
   if (!location) qFatal("no location: %s", qPrintable(location.Error()));
-  const auto loads = load_records::Read(*location);
+  const auto loads = Must(OpenStoreEngine(*location))->ReadLoads();
   if (!loads) qFatal("loads not read: %s", qPrintable(loads.Error()));
   return *loads;
 }

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 #include "support/MainWindowControls.h"
 
 char* toString(const TestRecord& record) {

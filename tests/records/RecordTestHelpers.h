@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestRecords.h"

@@ -10,7 +10,7 @@
 #include <QTextStream>
 
 #include "SetupRun.h"
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"

@@ -116,7 +116,8 @@ void NewStationTest::MakesEveryFileAsTheStationReadsIt() {
   // address, so the first Load Test reaches one.
   QCOMPARE(BoardLines(ReadFile(dir.filePath(QStringLiteral("GpibBoards.ini")))),
            (QStringList{"0=simulated", "1=simulated", "2=simulated"}));
-  QVERIFY(ReadBoardTable(dir.filePath(QStringLiteral("GpibBoards.ini")), StandardBoardKinds()).Ok());
+  QVERIFY(
+      ReadBoardTable(dir.filePath(QStringLiteral("GpibBoards.ini")), StandardBoardKinds()).Ok());
   QCOMPARE(ReadFile(dir.filePath(QStringLiteral("QuarvelHelp.txt"))),
            Example(QStringLiteral("QuarvelHelp.txt")));
   QCOMPARE(ReadFile(dir.filePath(QStringLiteral("QuarvelTest.project"))),

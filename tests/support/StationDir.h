@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/common/StationFolder.h"
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 
 class ScratchLibrary;
 

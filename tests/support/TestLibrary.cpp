@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "core/records/LibrarySchema.h"
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 #include "support/Must.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 
 // The record store a test's station directory uses: a SQLite file in the directory, or a library
 // on the private PostgreSQL server the test run starts (tests/support/pg-server.sh).

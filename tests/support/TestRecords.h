@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 
 // The records the tests store and look for. In rowid order C, A, B: a station shows C first, its
 // list reads A, B, C. A holds instructions of two lines, B empty fields.

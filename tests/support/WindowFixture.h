@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 

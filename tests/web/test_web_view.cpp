@@ -15,6 +15,7 @@
 #include "HeadlessChromium.h"
 #include "WebViewProcess.h"
 #include "core/records/DatabaseLocation.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/TestLibrary.h"
 #include "core/records/loads/LoadRecords.h"
 #include "support/MainWindowControls.h"
@@ -58,13 +59,15 @@ load_records::LoadRecord Load(const QString& cmd_id, const QString& outcome,
 void WriteStore(const StationDir& dir) {
   dir.WriteDatabase({kPsu, kHostile, kOddId});
   dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
-  Must(load_records::PrepareForStation(Location()));
-  const auto library = Must(OpenTestLibrary(Location()));
+  Must(Must(OpenStoreEngine(Location()))->PrepareLoadRecords());
+  const auto library = Must(Must(OpenStoreEngine(Location()))->OpenLibrary());
   Must(library->Import({kPsuChanged, kHostile, kOddId}, false, QStringLiteral("import of a test"),
                        std::nullopt));
-  Must(load_records::Add(Location(), Load(QStringLiteral("PSU-1"), QStringLiteral("sent"), {})));
-  Must(load_records::Add(Location(), Load(QStringLiteral("X<script>"), QStringLiteral("failed"),
-                                          QStringLiteral("Error SendIFC.\r\n<b>not bold</b>"))));
+  Must(Must(OpenStoreEngine(Location()))
+           ->AddLoad(Load(QStringLiteral("PSU-1"), QStringLiteral("sent"), {})));
+  Must(Must(OpenStoreEngine(Location()))
+           ->AddLoad(Load(QStringLiteral("X<script>"), QStringLiteral("failed"),
+                          QStringLiteral("Error SendIFC.\r\n<b>not bold</b>"))));
 }
 
 QString Js(const QString& text) {

@@ -120,9 +120,10 @@ Result<BoardTable> ReadBoardTable(const QString& path, const BoardKinds& kinds) 
     if (!line) return Fault(LineError(path, line_number, line.Error()));
     TableLine read = std::move(line).Value();
     if (const BoardTable::Entry* listed = table.Find(read.board)) {
-      return Fault(LineError(
-          path, line_number,
-          QStringLiteral("board %1 is listed already on line %2").arg(read.board).arg(listed->line)));
+      return Fault(LineError(path, line_number,
+                             QStringLiteral("board %1 is listed already on line %2")
+                                 .arg(read.board)
+                                 .arg(listed->line)));
     }
     read.entry.line = line_number;
     table.Set(read.board, std::move(read.entry));

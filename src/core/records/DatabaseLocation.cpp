@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 #include "core/text/MessageText.h"
 #include "core/text/TextFile.h"
 

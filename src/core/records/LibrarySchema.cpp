@@ -3,8 +3,8 @@
 #include <QMap>
 #include <QStringList>
 
-#include "core/records/PgConnection.h"
-#include "core/records/TestRecord.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/database/TestRecord.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 

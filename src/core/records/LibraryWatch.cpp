@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 
 #include "core/records/LibrarySchema.h"
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 
 LibraryWatch::LibraryWatch(std::unique_ptr<PgConnection> connection, QStringList channels)
     : connection_(std::move(connection)), channels_(std::move(channels)) {}

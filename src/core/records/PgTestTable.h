@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 #include "core/records/TestTable.h"
 
 // Table "Commands" of a shared test library on a PostgreSQL server. The generated key "CmdKey"

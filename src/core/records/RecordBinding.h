@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 
 // What a record view needs of the fields bound to it: they show its current record, and report
 // the texts changed since they last showed one, which belong to that record.

@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <utility>
 
-#include "core/records/OpenTestTable.h"
 #include "core/records/RecordBinding.h"
 #include "core/records/StoreConflict.h"
+#include "core/records/engine/StoreEngine.h"
 
 namespace {
 
@@ -47,7 +47,9 @@ Result<void> RecordView::SetLockWait(std::chrono::milliseconds wait) {
 Result<void> RecordView::Refresh() {
   if (table_ != nullptr) RETURN_IF_FAILED(StorePending());
   if (table_ == nullptr || opened_location_ != location_) {
-    ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, OpenTestTable(location_, pool_.get()));
+    ASSIGN_OR_RETURN(const std::unique_ptr<StoreEngine> engine,
+                     OpenStoreEngine(location_, pool_.get()));
+    ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, engine->OpenTable());
     RETURN_IF_FAILED(table->SetLockWait(lock_wait_));
     RETURN_IF_FAILED(table->CheckSchema());
     table_ = std::move(table);

@@ -10,7 +10,7 @@
 
 #include "core/common/Result.h"
 #include "core/records/StoreFailure.h"
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 #include "core/records/TestTable.h"
 
 class ConflictResolver;

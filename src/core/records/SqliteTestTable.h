@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/SqliteDatabase.h"
 #include "core/records/TestTable.h"
 
 // Table Commands of a SQLite file, shared with other programs that use the file; rowid is the

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 
 // A record changed by another station (or another program) after this station showed it, while
 // the technician had typed changes into it: the two versions to choose between.

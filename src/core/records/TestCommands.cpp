@@ -2,7 +2,7 @@
 
 #include "core/common/Dialogs.h"
 #include "core/records/LibraryWatch.h"
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 #include "core/records/SqliteWatch.h"
 #include "core/records/StoreFailure.h"
 #include "core/records/TestListView.h"

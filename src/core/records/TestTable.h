@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/common/Result.h"
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 
 // Where a row stands in table Commands: the key that gives the table's natural order (SQLite's
 // rowid, the library's generated key) and the ID as stored, absent for a row whose CmdID has no

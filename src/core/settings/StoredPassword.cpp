@@ -26,7 +26,7 @@ std::optional<bool> ReadMark(const QString& hash, const QString& mark_line) {
 }  // namespace
 
 Result<StoredPasswordLine> StoredPassword::FromSettingsLine(const QString& line,
-                                                           const QString& mark_line) {
+                                                            const QString& mark_line) {
   if (line.isEmpty()) return StoredPasswordLine{};
   const password_hash::Examined examined = password_hash::Examine(line);
   switch (examined.kind) {

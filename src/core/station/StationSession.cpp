@@ -11,8 +11,8 @@
 #include "core/help/HelpFiles.h"
 #include "core/loading/LoadSequence.h"
 #include "core/records/DatabaseLocation.h"
-#include "core/records/PgConnection.h"
-#include "core/records/history/ChangeHistory.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/loads/LoadRecorder.h"
 #include "core/text/MessageText.h"
 #include "core/text/TextFile.h"
@@ -103,8 +103,11 @@ Result<void> StationSession::OpenRecordStore() {
 void StationSession::PrepareRecordStore() {
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
-  const Result<void> prepared =
-      change_history::PrepareForStation(main_view_.DatabaseName(), connections_.get());
+  const Result<void> prepared = [this]() -> Result<void> {
+    ASSIGN_OR_RETURN(const auto engine,
+                     OpenStoreEngine(main_view_.DatabaseName(), connections_.get()));
+    return engine->PrepareHistory();
+  }();
   if (!prepared) {
     dialogs_.MessageBox(prepared.Error(), QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);
@@ -151,9 +154,11 @@ void StationSession::StartLoadRecords() {
   // Only now that every station file was read and accepted: a refused start writes nothing. A
   // database made before loads were recorded gets the table; where it cannot, the first load
   // tells why.
-  const QString database = main_view_.DatabaseName();
-  (void)load_records::PrepareForStation(database);
-  load_recorder_ = std::make_unique<LoadRecorder>(database);
+  Result<std::unique_ptr<StoreEngine>> engine = OpenStoreEngine(main_view_.DatabaseName());
+  // The record views opened this location a moment ago: it is one the station takes.
+  if (!engine) return;
+  (void)(*engine)->PrepareLoadRecords();
+  load_recorder_ = std::make_unique<LoadRecorder>(std::move(engine).Value());
   connect(load_recorder_.get(), &LoadRecorder::Failed, this, [this](const QString& message) {
     if (std::exchange(load_record_failure_told_, true)) return;
     dialogs_.MessageBox(message + QStringLiteral("\n\nThe load itself was made as shown; loads "

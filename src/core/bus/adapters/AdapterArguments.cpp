@@ -37,9 +37,8 @@ Result<NetworkAddress> ParseBracketed(const QString& word, quint16 default_port)
   const qsizetype close = word.indexOf(QLatin1Char(']'));
   const QString inside = close < 0 ? QString() : word.mid(1, close - 1);
   if (close < 0 || QHostAddress(inside).protocol() != QAbstractSocket::IPv6Protocol) {
-    return Fault(
-        QStringLiteral("\"%1\" is not an IPv6 address in brackets (for example [fe80::1])")
-            .arg(word));
+    return Fault(QStringLiteral("\"%1\" is not an IPv6 address in brackets (for example [fe80::1])")
+                     .arg(word));
   }
   const QString rest = word.mid(close + 1);
   if (rest.isEmpty()) return NetworkAddress{inside, default_port};

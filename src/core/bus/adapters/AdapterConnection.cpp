@@ -26,10 +26,9 @@ bool AdapterConnection::Open(bool* opened_now) {
     failure_ = adapter_status::Unreachable();
     // A serial device is named by its path; anything else is a host on the network.
     const bool device = link_->Where().startsWith(QLatin1Char('/'));
-    note_ =
-        QStringLiteral("%1, which could not be %2: %3.")
-            .arg(Described(), device ? QStringLiteral("opened") : QStringLiteral("reached"),
-                 opened.Error());
+    note_ = QStringLiteral("%1, which could not be %2: %3.")
+                .arg(Described(), device ? QStringLiteral("opened") : QStringLiteral("reached"),
+                     opened.Error());
     return false;
   }
   *opened_now = true;

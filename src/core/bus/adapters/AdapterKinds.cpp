@@ -17,7 +17,8 @@ constexpr qint32 kAr488BaudRate = 115200;
 // make no difference. One is set all the same, for the port to be complete.
 constexpr qint32 kPrologixUsbBaudRate = 115200;
 
-using DriverOverLink = std::function<std::unique_ptr<GpibDriver>(int, std::unique_ptr<AdapterLink>)>;
+using DriverOverLink =
+    std::function<std::unique_ptr<GpibDriver>(int, std::unique_ptr<AdapterLink>)>;
 
 BoardKind NetworkKind(const QString& name, quint16 default_port, DriverOverLink driver,
                       const QString& note_suffix) {
@@ -26,8 +27,7 @@ BoardKind NetworkKind(const QString& name, quint16 default_port, DriverOverLink 
   kind.read = [name, default_port, driver, note_suffix](const QString& args) -> Result<BoardSetup> {
     ASSIGN_OR_RETURN(const NetworkAddress address, ParseNetworkAddress(name, args, default_port));
     return BoardSetup{[driver, address](int board) {
-                        return driver(board,
-                                      std::make_unique<TcpLink>(address.host, address.port));
+                        return driver(board, std::make_unique<TcpLink>(address.host, address.port));
                       },
                       TcpLink(address.host, address.port).Where() + note_suffix};
   };
@@ -41,14 +41,14 @@ BoardKind SerialKind(const QString& name, bool takes_baud_rate, qint32 default_b
   kind.read = [=](const QString& args) -> Result<BoardSetup> {
     ASSIGN_OR_RETURN(const SerialLine line,
                      ParseSerialLine(name, args, takes_baud_rate, default_baud_rate));
-    return BoardSetup{
-        [adapter, line, timeout_ms](int board) -> std::unique_ptr<GpibDriver> {
-          return std::make_unique<PlusPlusDriver>(
-              board, adapter, std::make_unique<SerialLink>(line.device, line.baud_rate),
-              timeout_ms);
-        },
-        takes_baud_rate ? QStringLiteral("%1, %2 baud").arg(line.device).arg(line.baud_rate)
-                        : line.device};
+    return BoardSetup{[adapter, line, timeout_ms](int board) -> std::unique_ptr<GpibDriver> {
+                        return std::make_unique<PlusPlusDriver>(
+                            board, adapter,
+                            std::make_unique<SerialLink>(line.device, line.baud_rate), timeout_ms);
+                      },
+                      takes_baud_rate
+                          ? QStringLiteral("%1, %2 baud").arg(line.device).arg(line.baud_rate)
+                          : line.device};
   };
   return kind;
 }
@@ -75,8 +75,7 @@ BoardKind PrologixSerialKind(const AdapterWaits& waits) {
 
 BoardKind Ar488SerialKind(const AdapterWaits& waits) {
   const PlusPlusAdapter ar488{QStringLiteral("AR488"), false, waits.ar488_start_ms};
-  return SerialKind(QStringLiteral("ar488-serial"), true, kAr488BaudRate, ar488,
-                    waits.timeout_ms);
+  return SerialKind(QStringLiteral("ar488-serial"), true, kAr488BaudRate, ar488, waits.timeout_ms);
 }
 
 BoardKind ScpiSocketKind(const AdapterWaits& waits) {

@@ -70,10 +70,10 @@ ReadResult Read(const QByteArray& bytes) {
   if (!parsed) {
     // The old Windows station exports its tests in Windows-1252.
     result.problems << parsed.Error() + (parsed.Kind().Is(csv::Failure::kNotUtf8)
-                                           ? QStringLiteral(" (a file in Windows-1252 can be "
-                                                            "converted first: iconv -f "
-                                                            "WINDOWS-1252 -t UTF-8)")
-                                           : QString());
+                                             ? QStringLiteral(" (a file in Windows-1252 can be "
+                                                              "converted first: iconv -f "
+                                                              "WINDOWS-1252 -t UTF-8)")
+                                             : QString());
     return result;
   }
   if (parsed->isEmpty()) {

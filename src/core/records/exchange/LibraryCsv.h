@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 
 // The test library as a CSV file: the header CmdID,CommandDetail0,CommandDetail1,Instructions,
 // then one record per test in stored order, each field exactly as the database holds it (a field

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 #include "core/records/exchange/TestLibrary.h"
 
 // The tests of a shared test library: table "Commands" in the order of its key "CmdKey".

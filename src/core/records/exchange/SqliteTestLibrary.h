@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/SqliteDatabase.h"
 #include "core/records/exchange/TestLibrary.h"
 
 // The test library of an SQLite test database: table Commands in rowid order.

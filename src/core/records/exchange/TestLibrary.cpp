@@ -3,10 +3,6 @@
 #include <QHash>
 #include <QSet>
 
-#include "core/records/PgConnection.h"
-#include "core/records/exchange/PgTestLibrary.h"
-#include "core/records/exchange/SqliteTestLibrary.h"
-
 QString ImportPlan::Summary() const {
   QString summary = QStringLiteral("%1 added, %2 changed, %3 unchanged")
                         .arg(added.size())
@@ -63,14 +59,4 @@ ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& 
     }
   }
   return plan;
-}
-
-Result<std::unique_ptr<TestLibrary>> OpenTestLibrary(const QString& location) {
-  if (IsLibraryLocation(location)) {
-    RETURN_IF_FAILED(CheckLibraryLocation(location));
-    ASSIGN_OR_RETURN(std::unique_ptr<TestLibrary> library, PgTestLibrary::Open(location));
-    return library;
-  }
-  ASSIGN_OR_RETURN(std::unique_ptr<TestLibrary> library, SqliteTestLibrary::Open(location));
-  return library;
 }

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "core/common/Result.h"
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 #include "core/records/history/ChangeHistory.h"
 
 // A test as a store holds it: its record and the store's own key for it (the rowid of an SQLite
@@ -68,7 +68,3 @@ class TestLibrary {
   virtual Result<QList<change_history::Entry>> History(
       const std::optional<QString>& cmd_id) const = 0;
 };
-
-// Opens the store a station's location names: a shared test library for a postgresql:// address
-// (as OpenTestTable tells them apart), else the SQLite file at that path.
-Result<std::unique_ptr<TestLibrary>> OpenTestLibrary(const QString& location);

@@ -7,34 +7,25 @@
 #include <QSysInfo>
 #include <utility>
 
-#include "core/records/PgConnection.h"
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/database/SqliteDatabase.h"
 
 namespace change_history {
 namespace {
 
-Result<void> PrepareSqlite(const QString& path) {
-  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::Open(path));
-  ASSIGN_OR_RETURN(const bool present, IsPresent(*db));
+Result<void> Prepare(const SqliteDatabase& db) {
+  ASSIGN_OR_RETURN(const bool present, IsPresent(db));
   if (present) return {};
-  ASSIGN_OR_RETURN(SqliteWriteTransaction transaction, SqliteWriteTransaction::Begin(*db));
-  RETURN_IF_FAILED(CreateIfMissing(*db));
+  ASSIGN_OR_RETURN(SqliteWriteTransaction transaction, SqliteWriteTransaction::Begin(db));
+  RETURN_IF_FAILED(CreateIfMissing(db));
   return transaction.Commit();
 }
 
-Result<void> PrepareLibrary(const QString& location, PgConnectionPool* pool) {
-  RETURN_IF_FAILED(CheckLibraryLocation(location));
-  // On the connection the station's views hold, rather than one more log-in.
-  std::shared_ptr<PgConnection> connection;
-  if (pool != nullptr) {
-    ASSIGN_OR_RETURN(connection, pool->Open(location));
-  } else {
-    ASSIGN_OR_RETURN(connection, PgConnection::Open(location));
-  }
-  ASSIGN_OR_RETURN(const bool present, IsPresent(*connection));
+Result<void> Prepare(PgConnection& connection) {
+  ASSIGN_OR_RETURN(const bool present, IsPresent(connection));
   if (present) return {};
-  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection));
-  RETURN_IF_FAILED(CreateIfMissing(*connection));
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(connection));
+  RETURN_IF_FAILED(CreateIfMissing(connection));
   return transaction.Commit();
 }
 
@@ -71,13 +62,22 @@ QString& Field(TestRecord& record, int index) {
   return const_cast<QString&>(Field(std::as_const(record), index));
 }
 
-Result<void> PrepareForStation(const QString& location, PgConnectionPool* pool) {
-  const Result<void> prepared =
-      IsLibraryLocation(location) ? PrepareLibrary(location, pool) : PrepareSqlite(location);
-  if (prepared) return {};
-  return Fault(prepared.Error() +
+Fault WithoutHistory(const Fault& failure) {
+  return Fault(failure.message +
                QStringLiteral("\n\nThe test database has no change history, and the station may "
                               "not add one there: changes made at this station are not recorded."));
+}
+
+Result<void> PrepareForStation(const SqliteDatabase& db) {
+  const Result<void> prepared = Prepare(db);
+  if (prepared) return {};
+  return WithoutHistory(prepared.Failure());
+}
+
+Result<void> PrepareForStation(PgConnection& connection) {
+  const Result<void> prepared = Prepare(connection);
+  if (prepared) return {};
+  return WithoutHistory(prepared.Failure());
 }
 
 QString ThisHost() { return QSysInfo::machineHostName(); }

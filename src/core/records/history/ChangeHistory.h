@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/common/Result.h"
-#include "core/records/TestRecord.h"
+#include "core/records/database/TestRecord.h"
 
 class PgConnection;
 class PgConnectionPool;
@@ -120,13 +120,15 @@ QString ShapeDifference(const QStringList& fields);
 Result<void> CreateIfMissing(const SqliteDatabase& db);
 Result<void> CreateIfMissing(PgConnection& connection);
 
-// At the station's start: gives a database made before the history existed (a SQLite file or a
-// shared test library, as the location names it) its history table. Fails when the database has
-// no history and cannot be given one; the failure is a notice for the user saying that changes
-// will not be recorded and why (the station may not write there, or may not create tables in the
-// library), and the station goes on without the history.
-// A library is reached through the station's pool when given.
-Result<void> PrepareForStation(const QString& location, PgConnectionPool* pool = nullptr);
+// At the station's start: gives a database made before the history existed its history table, in
+// a transaction of its own. Fails when the database has no history and cannot be given one; the
+// failure is a notice for the user saying that changes will not be recorded and why (the station
+// may not write there, or may not create tables in the library), and the station goes on
+// without the history.
+Result<void> PrepareForStation(const SqliteDatabase& db);
+Result<void> PrepareForStation(PgConnection& connection);
+// That notice, for a database the station could not even reach to check.
+Fault WithoutHistory(const Fault& failure);
 
 // This computer and the user running the program, as recorded.
 QString ThisHost();

@@ -1,4 +1,4 @@
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 #include "core/records/history/ChangeHistory.h"
 
 // The change history of a shared test library.

@@ -1,6 +1,6 @@
 #include <sqlite3.h>
 
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/SqliteDatabase.h"
 #include "core/records/history/ChangeHistory.h"
 
 // The change history of a SQLite file.

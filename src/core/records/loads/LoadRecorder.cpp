@@ -2,8 +2,8 @@
 
 #include <utility>
 
-LoadRecorder::LoadRecorder(QString location, QObject* parent)
-    : QObject(parent), location_(std::move(location)), worker_(std::make_unique<QObject>()) {
+LoadRecorder::LoadRecorder(std::unique_ptr<StoreEngine> engine, QObject* parent)
+    : QObject(parent), engine_(std::move(engine)), worker_(std::make_unique<QObject>()) {
   thread_.setObjectName(QStringLiteral("LoadRecorder"));
   worker_->moveToThread(&thread_);
   thread_.start();
@@ -19,7 +19,7 @@ void LoadRecorder::Record(const load_records::LoadRecord& record) {
   QMetaObject::invokeMethod(
       worker_.get(),
       [this, record] {
-        const Result<void> added = load_records::Add(location_, record);
+        const Result<void> added = engine_->AddLoad(record);
         if (added) return;
         QMetaObject::invokeMethod(
             this, [this, message = added.Error()] { emit Failed(message); }, Qt::QueuedConnection);

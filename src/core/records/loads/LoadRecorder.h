@@ -5,6 +5,7 @@
 #include <QThread>
 #include <memory>
 
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/loads/LoadRecords.h"
 
 // Writes each load's row on a thread of its own, so that a slow disk or a distant library never
@@ -13,7 +14,8 @@
 class LoadRecorder : public QObject {
   Q_OBJECT
  public:
-  explicit LoadRecorder(QString location, QObject* parent = nullptr);
+  // The engine is one without a pool: the rows are written on connections of the recorder's own.
+  explicit LoadRecorder(std::unique_ptr<StoreEngine> engine, QObject* parent = nullptr);
   // Writes what is still queued first.
   ~LoadRecorder() override;
 
@@ -27,7 +29,7 @@ class LoadRecorder : public QObject {
   void Failed(const QString& message);
 
  private:
-  QString location_;
+  std::unique_ptr<StoreEngine> engine_;
   QThread thread_;
   std::unique_ptr<QObject> worker_;  // lives on thread_: the rows are written in its events
 };

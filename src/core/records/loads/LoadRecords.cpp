@@ -4,8 +4,8 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "core/records/PgConnection.h"
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/database/SqliteDatabase.h"
 
 namespace load_records {
 namespace {
@@ -104,21 +104,19 @@ Result<void> CreateIfMissing(PgConnection& connection) {
   return {};
 }
 
-Result<void> PrepareForStation(const QString& location) {
-  if (IsLibraryLocation(location)) {
-    RETURN_IF_FAILED(CheckLibraryLocation(location));
-    ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location));
-    ASSIGN_OR_RETURN(const bool present, IsPresent(*connection));
-    if (present) return {};
-    ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection));
-    RETURN_IF_FAILED(CreateIfMissing(*connection));
-    return transaction.Commit();
-  }
-  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::Open(location));
-  ASSIGN_OR_RETURN(const bool present, IsPresent(*db));
+Result<void> PrepareForStation(PgConnection& connection) {
+  ASSIGN_OR_RETURN(const bool present, IsPresent(connection));
   if (present) return {};
-  ASSIGN_OR_RETURN(SqliteWriteTransaction transaction, SqliteWriteTransaction::Begin(*db));
-  RETURN_IF_FAILED(CreateIfMissing(*db));
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(connection));
+  RETURN_IF_FAILED(CreateIfMissing(connection));
+  return transaction.Commit();
+}
+
+Result<void> PrepareForStation(const SqliteDatabase& db) {
+  ASSIGN_OR_RETURN(const bool present, IsPresent(db));
+  if (present) return {};
+  ASSIGN_OR_RETURN(SqliteWriteTransaction transaction, SqliteWriteTransaction::Begin(db));
+  RETURN_IF_FAILED(CreateIfMissing(db));
   return transaction.Commit();
 }
 
@@ -146,17 +144,6 @@ Result<void> Add(PgConnection& connection, const LoadRecord& record) {
   return {};
 }
 
-Result<void> Add(const QString& location, const LoadRecord& record) {
-  if (IsLibraryLocation(location)) {
-    RETURN_IF_FAILED(CheckLibraryLocation(location));
-    ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location));
-    return Add(*connection, record);
-  }
-  // A load is never kept waiting long for a database another program holds.
-  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::Open(location, 1000));
-  return Add(*db, record);
-}
-
 Result<QList<LoadRecord>> Read(const SqliteDatabase& db, const Query& query) {
   ASSIGN_OR_RETURN(SqliteStatement select, SqliteStatement::Prepare(db, kSqliteSelect));
   select.Bind(1, query.since).Bind(2, query.after_id).Bind(3, query.station);
@@ -181,20 +168,6 @@ Result<QList<LoadRecord>> Read(PgConnection& connection, const Query& query) {
     records << FromRow([&result, row](int column) { return result.Text(row, column); });
   }
   return records;
-}
-
-Result<QList<LoadRecord>> Read(const QString& location, const Query& query) {
-  if (IsLibraryLocation(location)) {
-    RETURN_IF_FAILED(CheckLibraryLocation(location));
-    ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location));
-    ASSIGN_OR_RETURN(const bool present, IsPresent(*connection));
-    if (!present) return QList<LoadRecord>{};
-    return Read(*connection, query);
-  }
-  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::OpenReadOnly(location));
-  ASSIGN_OR_RETURN(const bool present, IsPresent(*db));
-  if (!present) return QList<LoadRecord>{};
-  return Read(*db, query);
 }
 
 QString SinceText(const QString& value) {

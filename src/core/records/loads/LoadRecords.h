@@ -82,21 +82,18 @@ Result<bool> IsPresent(PgConnection& connection);
 Result<void> CreateIfMissing(const SqliteDatabase& db);
 Result<void> CreateIfMissing(PgConnection& connection);
 
-// At the station's start: gives a database made before loads were recorded its table. Fails
-// when the station may not add it; the station still starts and tells of it at its first load.
-Result<void> PrepareForStation(const QString& location);
+// At the station's start: gives a database made before loads were recorded its table, in a
+// transaction of its own. Fails when the station may not add it; the station still starts and
+// tells of it at its first load.
+Result<void> PrepareForStation(const SqliteDatabase& db);
+Result<void> PrepareForStation(PgConnection& connection);
 
 // Adds one load in a transaction of its own; the key is generated.
 Result<void> Add(const SqliteDatabase& db, const LoadRecord& record);
 Result<void> Add(PgConnection& connection, const LoadRecord& record);
-// Opens the database the location names, adds the load and closes it again.
-Result<void> Add(const QString& location, const LoadRecord& record);
 
 Result<QList<LoadRecord>> Read(const SqliteDatabase& db, const Query& query = {});
 Result<QList<LoadRecord>> Read(PgConnection& connection, const Query& query = {});
-
-// Opens the database the location names for reading only and reads the loads.
-Result<QList<LoadRecord>> Read(const QString& location, const Query& query = {});
 
 // A --since value as the text LoadedAt is compared with: a date (YYYY-MM-DD, from its start in
 // UTC) or a date and time (with Z or an offset, else UTC). Empty when it is neither.

@@ -1,4 +1,4 @@
-#include "core/records/PgConnection.h"
+#include "core/records/database/PgConnection.h"
 
 #include <libpq-fe.h>
 #include <poll.h>

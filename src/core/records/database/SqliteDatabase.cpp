@@ -1,4 +1,4 @@
-#include "core/records/SqliteDatabase.h"
+#include "core/records/database/SqliteDatabase.h"
 
 #include <sqlite3.h>
 

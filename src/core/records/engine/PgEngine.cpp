@@ -1,0 +1,54 @@
+#include "core/records/engine/PgEngine.h"
+
+#include <utility>
+
+#include "core/records/PgTestTable.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/exchange/PgTestLibrary.h"
+#include "core/records/history/ChangeHistory.h"
+
+PgEngine::PgEngine(QString location, PgConnectionPool* pool)
+    : location_(std::move(location)), pool_(pool) {}
+
+Result<std::shared_ptr<PgConnection>> PgEngine::Connection() const {
+  // On the connection the station's views hold, rather than one more log-in.
+  if (pool_ != nullptr) return pool_->Open(location_);
+  ASSIGN_OR_RETURN(std::unique_ptr<PgConnection> own, PgConnection::Open(location_));
+  return std::shared_ptr<PgConnection>(std::move(own));
+}
+
+Result<std::unique_ptr<TestTable>> PgEngine::OpenTable() const {
+  ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, PgTestTable::Open(location_, pool_));
+  return table;
+}
+
+Result<std::unique_ptr<TestLibrary>> PgEngine::OpenLibrary() const {
+  ASSIGN_OR_RETURN(std::unique_ptr<TestLibrary> library, PgTestLibrary::Open(location_));
+  return library;
+}
+
+Result<void> PgEngine::PrepareHistory() const {
+  const Result<std::shared_ptr<PgConnection>> connection = Connection();
+  if (!connection) return change_history::WithoutHistory(connection.Failure());
+  return change_history::PrepareForStation(**connection);
+}
+
+Result<void> PgEngine::PrepareLoadRecords() const {
+  // Its own connection: the start-up makes it before the views share one.
+  ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location_));
+  return load_records::PrepareForStation(*connection);
+}
+
+Result<void> PgEngine::AddLoad(const load_records::LoadRecord& record) const {
+  // The load recorder's thread has a connection of its own for each load.
+  ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location_));
+  return load_records::Add(*connection, record);
+}
+
+Result<QList<load_records::LoadRecord>> PgEngine::ReadLoads(
+    const load_records::Query& query) const {
+  ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location_));
+  ASSIGN_OR_RETURN(const bool present, load_records::IsPresent(*connection));
+  if (!present) return QList<load_records::LoadRecord>{};
+  return load_records::Read(*connection, query);
+}

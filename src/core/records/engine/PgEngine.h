@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/records/engine/StoreEngine.h"
+
+class PgConnection;
+
+// A shared test library on a PostgreSQL server.
+class PgEngine : public StoreEngine {
+ public:
+  PgEngine(QString location, PgConnectionPool* pool);
+
+  bool IsLibrary() const override { return true; }
+  const QString& Location() const override { return location_; }
+  Result<std::unique_ptr<TestTable>> OpenTable() const override;
+  Result<std::unique_ptr<TestLibrary>> OpenLibrary() const override;
+  Result<void> PrepareHistory() const override;
+  Result<void> PrepareLoadRecords() const override;
+  Result<void> AddLoad(const load_records::LoadRecord& record) const override;
+  Result<QList<load_records::LoadRecord>> ReadLoads(
+      const load_records::Query& query) const override;
+
+ private:
+  // The pool's connection when there is a pool, else one of its own.
+  Result<std::shared_ptr<PgConnection>> Connection() const;
+
+  QString location_;
+  PgConnectionPool* pool_;
+};

@@ -1,0 +1,51 @@
+#include "core/records/engine/SqliteEngine.h"
+
+#include <utility>
+
+#include "core/records/SqliteTestTable.h"
+#include "core/records/database/SqliteDatabase.h"
+#include "core/records/exchange/SqliteTestLibrary.h"
+#include "core/records/history/ChangeHistory.h"
+
+namespace {
+
+// A load is never kept waiting long for a database another program holds.
+constexpr int kLoadBusyWaitMs = 1000;
+
+}  // namespace
+
+SqliteEngine::SqliteEngine(QString path) : path_(std::move(path)) {}
+
+Result<std::unique_ptr<TestTable>> SqliteEngine::OpenTable() const {
+  ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, SqliteTestTable::Open(path_));
+  return table;
+}
+
+Result<std::unique_ptr<TestLibrary>> SqliteEngine::OpenLibrary() const {
+  ASSIGN_OR_RETURN(std::unique_ptr<TestLibrary> library, SqliteTestLibrary::Open(path_));
+  return library;
+}
+
+Result<void> SqliteEngine::PrepareHistory() const {
+  const Result<std::unique_ptr<SqliteDatabase>> db = SqliteDatabase::Open(path_);
+  if (!db) return change_history::WithoutHistory(db.Failure());
+  return change_history::PrepareForStation(**db);
+}
+
+Result<void> SqliteEngine::PrepareLoadRecords() const {
+  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::Open(path_));
+  return load_records::PrepareForStation(*db);
+}
+
+Result<void> SqliteEngine::AddLoad(const load_records::LoadRecord& record) const {
+  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::Open(path_, kLoadBusyWaitMs));
+  return load_records::Add(*db, record);
+}
+
+Result<QList<load_records::LoadRecord>> SqliteEngine::ReadLoads(
+    const load_records::Query& query) const {
+  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::OpenReadOnly(path_));
+  ASSIGN_OR_RETURN(const bool present, load_records::IsPresent(*db));
+  if (!present) return QList<load_records::LoadRecord>{};
+  return load_records::Read(*db, query);
+}

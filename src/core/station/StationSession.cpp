@@ -11,6 +11,7 @@
 #include "core/help/HelpFiles.h"
 #include "core/loading/LoadSequence.h"
 #include "core/records/DatabaseLocation.h"
+#include "core/records/LibrarySchema.h"
 #include "core/records/PgConnection.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecorder.h"
@@ -101,6 +102,15 @@ Result<void> StationSession::OpenRecordStore() {
 }
 
 void StationSession::PrepareRecordStore() {
+  // A library made by an older setup sends notifications that name no change, which costs every
+  // station a whole read of the list at each change: the station renews the triggers where its
+  // role may (the library's owner); elsewhere it works with them as they are until the setup
+  // renews them.
+  if (IsLibraryLocation(main_view_.DatabaseName()) && connections_ != nullptr) {
+    if (const auto connection = connections_->Open(main_view_.DatabaseName())) {
+      (void)library_schema::RenewNotices(**connection);
+    }
+  }
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
   const QString notice =

@@ -3,6 +3,9 @@
 // tool) changes it. For each change the benchmark reports the time until every station's list
 // shows it, the server's CPU time (all its processes, read from /proc), and each station's CPU.
 //
+// "First" is the time until the first station shows it, as one station on a PC of its own would;
+// "all shown" waits for the last one, with every station sharing this machine's cores.
+//
 // The stations are headless: a record view, the live changes and a list box that is never shown,
 // several to a process (worker processes of this program, so that both cores work). The changes:
 // one test added by another station; the same as a library of an older setup announces it (the
@@ -26,6 +29,8 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -122,7 +127,7 @@ struct HeadlessStation {
 };
 
 // Reads commands on stdin ("await ID", "quit"); answers "ready", "armed", and, once every
-// station shows the awaited ID, "shown LAST_NS CPU_NS FULL_READS".
+// station shows the awaited ID, "shown FIRST_NS LAST_NS CPU_NS FULL_READS".
 class Worker : public QObject {
  public:
   Worker(const QString& uri, int count) {
@@ -131,7 +136,10 @@ class Worker : public QObject {
       stations_.push_back(std::make_unique<HeadlessStation>(uri));
       // The start-up's list, read once for the process: the figures are the changes'.
       if (i == 0) ids = Need(stations_.front()->view.AllIds(), "the IDs");
-      stations_.back()->list.SetItemsSorted(ids);
+      // Each list its own, as each station's is (only the texts are shared).
+      QStringList own = ids;
+      own.detach();
+      stations_.back()->list.SetItemsSorted(own);
       stations_.back()->live.Watch();
     }
     input_ = std::make_unique<QSocketNotifier>(0, QSocketNotifier::Read);
@@ -156,11 +164,13 @@ class Worker : public QObject {
   }
 
   void Shown() {
-    if (--waiting_ > 0) return;
+    if (waiting_-- == static_cast<int>(stations_.size())) first_shown_ = Now();
+    if (waiting_ > 0) return;
     last_shown_ = Now();
     QTimer::singleShot(kSettleMs, this, [this] {
       const std::int64_t cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_before_;
-      Say(QStringLiteral("shown %1 %2 %3")
+      Say(QStringLiteral("shown %1 %2 %3 %4")
+              .arg(first_shown_)
               .arg(last_shown_)
               .arg(cpu)
               .arg(FullReads() - reads_before_)
@@ -184,6 +194,7 @@ class Worker : public QObject {
   std::unique_ptr<QSocketNotifier> input_;
   int waiting_ = 0;
   std::int64_t cpu_before_ = 0;
+  std::int64_t first_shown_ = 0;
   std::int64_t last_shown_ = 0;
   int reads_before_ = 0;
 };
@@ -201,25 +212,37 @@ class Server {
   ~Server() { Script("stop"); }
   bool Started() const { return started_; }
 
-  // CPU time of the server's processes (the postmaster and its children) so far.
-  std::int64_t CpuNs() const {
+  // CPU time of each of the server's processes (the postmaster and its children) so far.
+  std::map<long, std::int64_t> CpuNs() const {
     QFile data_file(dir_.filePath(QStringLiteral("datadir")));
     if (!data_file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("no datadir"));
     QFile pid_file(QString::fromUtf8(data_file.readAll().trimmed()) +
                    QStringLiteral("/db/postmaster.pid"));
     if (!pid_file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("no postmaster.pid"));
     const long postmaster = pid_file.readLine().trimmed().toLong();
-    std::int64_t total = 0;
+    std::map<long, std::int64_t> cpu;
     DIR* proc = opendir("/proc");
     while (const dirent* entry = readdir(proc)) {
       const long pid = std::strtol(entry->d_name, nullptr, 10);
       if (pid <= 0) continue;
       if (pid != postmaster && ParentOf(pid) != postmaster) continue;
       QFile stat(QStringLiteral("/proc/%1/schedstat").arg(pid));
-      if (stat.open(QIODevice::ReadOnly)) total += stat.readAll().split(' ').value(0).toLongLong();
+      if (stat.open(QIODevice::ReadOnly))
+        cpu[pid] = stat.readAll().split(' ').value(0).toLongLong();
     }
     closedir(proc);
-    return total;
+    return cpu;
+  }
+
+  // The CPU the server's processes used since before; a process that ended meanwhile (an
+  // autovacuum worker) is not counted.
+  std::int64_t CpuNsSince(const std::map<long, std::int64_t>& before) const {
+    std::int64_t used = 0;
+    for (const auto& [pid, now] : CpuNs()) {
+      const auto then = before.find(pid);
+      used += now - (then == before.end() ? 0 : then->second);
+    }
+    return used;
   }
 
  private:
@@ -256,6 +279,7 @@ QList<TestRecord> MakeTests(int count) {
 }
 
 struct Figures {
+  double first_ms = 0;    // until the first station's list shows the change
   double show_ms = 0;     // until every station's list shows the change
   double server_ms = 0;   // the server's CPU for the change and every station's reading
   double station_ms = 0;  // CPU per station
@@ -286,21 +310,24 @@ class Stations {
   Figures Measure(const Server& server, const QString& id, const std::function<void()>& change) {
     for (auto& worker : workers_) worker->write(QStringLiteral("await %1\n").arg(id).toUtf8());
     for (auto& worker : workers_) Expect(*worker, "armed");
-    const std::int64_t server_before = server.CpuNs();
+    const std::map<long, std::int64_t> server_before = server.CpuNs();
     const std::int64_t start = Now();
     change();
     Figures figures;
     std::int64_t last = Now();
+    std::int64_t first = workers_.empty() ? last : std::numeric_limits<std::int64_t>::max();
     double cpu_ns = 0;
     for (auto& worker : workers_) {
       const QList<QByteArray> shown = Expect(*worker, "shown").split(' ');
-      last = std::max<std::int64_t>(last, shown.value(1).toLongLong());
-      cpu_ns += shown.value(2).toDouble();
-      figures.full_reads += shown.value(3).toDouble();
+      first = std::min<std::int64_t>(first, shown.value(1).toLongLong());
+      last = std::max<std::int64_t>(last, shown.value(2).toLongLong());
+      cpu_ns += shown.value(3).toDouble();
+      figures.full_reads += shown.value(4).toDouble();
     }
     if (workers_.empty()) QThread::msleep(kSettleMs);
+    figures.first_ms = (first - start) / 1e6;
     figures.show_ms = (last - start) / 1e6;
-    figures.server_ms = (server.CpuNs() - server_before) / 1e6;
+    figures.server_ms = server.CpuNsSince(server_before) / 1e6;
     if (count_ > 0) {
       figures.station_ms = cpu_ns / 1e6 / count_;
       figures.full_reads /= count_;
@@ -324,8 +351,9 @@ class Stations {
 };
 
 void Print(const char* change, int stations, const Figures& f, int changes) {
-  std::printf("| %-28s | %5d | %9.1f | %10.1f | %13.2f | %11.2f | %10.2f |\n", change, stations,
-              f.show_ms, f.server_ms, f.server_ms / changes, f.station_ms, f.full_reads);
+  std::printf("| %-28s | %8d | %10.1f | %13.1f | %14.1f | %14.2f | %19.2f | %23.2f |\n", change,
+              stations, f.first_ms, f.show_ms, f.server_ms, f.server_ms / changes, f.station_ms,
+              f.full_reads);
   std::fflush(stdout);
 }
 
@@ -340,12 +368,10 @@ void Bench(const Server& server, const QList<int>& counts) {
     Need(other->Exec(sql.toUtf8().constData(), {}, "could not be changed"), "a change");
   };
   std::printf(
-      "| change                       | stat. | shown, ms | server CPU | server ms per | station "
-      "CPU "
-      "| full reads |\n"
-      "|                              |       |           | ms         | change        | ms      "
-      "    | / station  |\n"
-      "|---|---|---|---|---|---|---|\n");
+      "| change                       | stations | first, ms | all shown, ms | server CPU, ms | "
+      "per change, ms "
+      "| CPU per station, ms | whole reads per station |\n"
+      "|---|--:|--:|--:|--:|--:|--:|--:|\n");
   for (const int count : counts) {
     Stations stations(uri, count);
     const QString tag = QString::number(count);
@@ -380,14 +406,15 @@ void Bench(const Server& server, const QList<int>& counts) {
                        QStringLiteral("*IDN?"),
                        {},
                        {}});
+    // Opened before and closed after the figures: the CPU of its server process is counted.
+    const auto library = Need(OpenTestLibrary(uri), "the library tool's library");
     Print("import of 1,000 changes", count,
-          stations.Measure(
-              server, incoming.back().CmdID,
-              [&] {
-                const auto library = Need(OpenTestLibrary(uri), "the library tool's library");
-                Need(library->Import(incoming, false, QStringLiteral("bench"), std::nullopt),
-                     "the import");
-              }),
+          stations.Measure(server, incoming.back().CmdID,
+                           [&] {
+                             Need(library->Import(incoming, false, QStringLiteral("bench"),
+                                                  std::nullopt),
+                                  "the import");
+                           }),
           kImported);
   }
 }

@@ -145,6 +145,8 @@ Result<QStringList> MissingGrants(PgConnection& connection, const QString& stati
 Result<bool> IsComplete(PgConnection& connection) {
   ASSIGN_OR_RETURN(const QString difference, library_schema::Difference(connection, false));
   if (!difference.isEmpty()) return false;
+  ASSIGN_OR_RETURN(const bool notices_current, library_schema::NoticesAreCurrent(connection));
+  if (!notices_current) return false;
   return change_history::IsPresent(connection);
 }
 

@@ -57,7 +57,7 @@ class TypedFields : public RecordBinding {
 };
 
 // The test list as the commands use it: its items (in the order given; the window sorts them),
-// the selected one, and how often it was rebuilt.
+// the selected one, how often it was rebuilt, and how many items were added or removed one by one.
 class ListedTests : public TestListView {
  public:
   void SetItemsSorted(const QStringList& ids) override {
@@ -65,6 +65,17 @@ class ListedTests : public TestListView {
     selected.reset();
     ++rebuilds;
   }
+  void AddItem(const QString& id) override {
+    items.append(id);
+    ++item_changes;
+  }
+  bool RemoveItem(const QString& id) override {
+    if (!items.removeOne(id)) return false;
+    if (selected == id && !items.contains(id)) selected.reset();
+    ++item_changes;
+    return true;
+  }
+  bool HasItem(const QString& id) const override { return items.contains(id); }
   std::optional<QString> SelectedId() const override { return selected; }
   void ShowSelected(const QString& id) override {
     selected = items.contains(id) ? std::optional(id) : std::nullopt;
@@ -74,6 +85,7 @@ class ListedTests : public TestListView {
   QStringList items;
   std::optional<QString> selected;
   int rebuilds = 0;
+  int item_changes = 0;
   bool stale = false;
 };
 

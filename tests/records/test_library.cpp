@@ -59,6 +59,8 @@ class LibraryTest : public QObject {
   void AddsEditsAndDeletesReachTheOtherStationLive();
   void EditInProgressIsKeptWhileAnotherStationChangesIt();
   void StationRoleWithLeastRightsIsEnough();
+  void OlderLibrarysTriggersAreRenewedWhereTheStationMay_data();
+  void OlderLibrarysTriggersAreRenewedWhereTheStationMay();
   void LibraryWithoutHistoryIsUsedWithOneNotice();
   void StationHoldsOneConnectionBesideItsListener();
   void FrozenServerIsGivenUpAtTheStationsDeadline();
@@ -77,6 +79,8 @@ void LibraryTest::AddsEditsAndDeletesReachTheOtherStationLive() {
   const auto other_station = StartOtherStation(dir);
   RunningStation& two = *other_station;
   Choose(two, "B");
+  // Each change is applied to the list in place: the list is never built anew.
+  QSignalSpy rebuilds(Ui(two.window()).lstTestIDs->model(), &QAbstractItemModel::modelReset);
 
   AddOrFind(*one, "AA");
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(two.window()), (QStringList{"A", "AA", "B", "C"}),
@@ -96,6 +100,7 @@ void LibraryTest::AddsEditsAndDeletesReachTheOtherStationLive() {
   QCOMPARE(SelectedTexts(two.window()), QStringList{"B"});
   QCOMPARE(Shown(two.window()), edited);
   QCOMPARE(two.dialogs.messages.size(), 0);
+  QCOMPARE(rebuilds.size(), 0);
 }
 
 void LibraryTest::EditInProgressIsKeptWhileAnotherStationChangesIt() {
@@ -154,6 +159,53 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
   library.Exec(QStringLiteral(R"(REVOKE ALL ON "Commands" FROM %1;)"
                               R"(REVOKE ALL ON "CommandsHistory" FROM %1)")
                    .arg(role));
+}
+
+// A library made by an older setup has a trigger that sends only the statement's name. A station
+// that owns the library renews it at its start; any other still hears every change, reading the
+// whole list each time, and says nothing of it.
+void LibraryTest::OlderLibrarysTriggersAreRenewedWhereTheStationMay_data() {
+  QTest::addColumn<bool>("as_owner");
+  QTest::newRow("the library's owner") << true;
+  QTest::newRow("a station role") << false;
+}
+
+void LibraryTest::OlderLibrarysTriggersAreRenewedWhereTheStationMay() {
+  QFETCH(bool, as_owner);
+  StationDir dir;
+  dir.WriteStation(kRecords, QString::fromLatin1(kProgrammer));
+  ScratchLibrary& library = *dir.Library();
+  library.Exec(QStringLiteral(
+      R"(DROP TRIGGER "CommandsChanged" ON "Commands"; )"
+      R"(DROP TRIGGER "CommandsEmptied" ON "Commands"; )"
+      R"(CREATE OR REPLACE FUNCTION "CommandsChanged"() RETURNS trigger LANGUAGE plpgsql AS )"
+      R"($$BEGIN PERFORM pg_notify('Commands', TG_OP); RETURN NULL; END$$; )"
+      R"(CREATE TRIGGER "CommandsChanged" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE )"
+      R"(ON "Commands" FOR EACH STATEMENT EXECUTE FUNCTION "CommandsChanged"())"));
+  QString role;
+  if (!as_owner) {
+    role = UseOwnRole(dir, library,
+                      QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"
+                                     R"(GRANT SELECT, INSERT ON "CommandsHistory" TO %1;)"));
+  }
+  RunningStation station;
+  QVERIFY(station.Start());
+  QVERIFY2(station.dialogs.messages.isEmpty(), qPrintable(station.dialogs.messages.value(0).text));
+  const QString row_triggers = QStringLiteral(
+      R"(SELECT count(*) FROM pg_trigger WHERE tgrelid = '"Commands"'::regclass AND )"
+      R"(NOT tgisinternal AND tgtype & 1 = 1)");
+  QCOMPARE(library.Column(row_triggers),
+           QStringList{as_owner ? QStringLiteral("1") : QStringLiteral("0")});
+
+  dir.ExecuteSql(QStringLiteral("INSERT INTO Commands (CmdID) VALUES ('N')"));
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(station.window()), (QStringList{"A", "B", "C", "N"}),
+                            kLiveWaitMs);
+  QVERIFY(station.dialogs.messages.isEmpty());
+  if (!as_owner) {
+    library.Exec(QStringLiteral(R"(REVOKE ALL ON "Commands" FROM %1;)"
+                                R"(REVOKE ALL ON "CommandsHistory" FROM %1)")
+                     .arg(role));
+  }
 }
 
 void LibraryTest::LibraryWithoutHistoryIsUsedWithOneNotice() {

@@ -41,6 +41,7 @@ class LibrarySetupTest : public QObject {
  private slots:
   void init();
   void MakesLibraryAndStationAndAgainChangesNothing();
+  void RenewsTheTriggerOfAnOlderSetup();
   void RefusesCommandsTableOfAnotherShape_data();
   void RefusesCommandsTableOfAnotherShape();
   void RefusesPasswordInTheAddress();
@@ -84,6 +85,32 @@ void LibrarySetupTest::MakesLibraryAndStationAndAgainChangesNothing() {
     QCOMPARE(station.station().Session().datCommands().DatabaseName(), library.Uri());
   }
   QDir::setCurrent(previous);
+}
+
+// An older setup's trigger told only that something changed; running the setup again replaces it
+// by the one that names each change, keeping the tests.
+void LibrarySetupTest::RenewsTheTriggerOfAnOlderSetup() {
+  ScratchLibrary library;
+  library.Fill({kC, kA, kB});
+  library.Exec(QStringLiteral(
+      R"(DROP TRIGGER "CommandsChanged" ON "Commands"; )"
+      R"(DROP TRIGGER "CommandsEmptied" ON "Commands"; )"
+      R"(CREATE OR REPLACE FUNCTION "CommandsChanged"() RETURNS trigger LANGUAGE plpgsql AS )"
+      R"($$BEGIN PERFORM pg_notify('Commands', TG_OP); RETURN NULL; END$$; )"
+      R"(CREATE TRIGGER "CommandsChanged" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE )"
+      R"(ON "Commands" FOR EACH STATEMENT EXECUTE FUNCTION "CommandsChanged"())"));
+  QTemporaryDir folders;
+
+  const CommandRun run =
+      RunSetup({"--library", library.Uri(), folders.filePath(QStringLiteral("one"))});
+
+  QCOMPARE(run.status, 0);
+  QCOMPARE(library.Column(QStringLiteral(
+               R"(SELECT tgname || CASE WHEN tgtype & 1 = 1 THEN ' per row' ELSE ' per statement' )"
+               R"(END FROM pg_trigger WHERE tgrelid = '"Commands"'::regclass AND NOT tgisinternal )"
+               R"(ORDER BY 1)")),
+           (QStringList{"CommandsChanged per row", "CommandsEmptied per statement"}));
+  QCOMPARE(library.Records(), (QList<TestRecord>{kC, kA, kB}));
 }
 
 void LibrarySetupTest::RefusesCommandsTableOfAnotherShape_data() {

@@ -7,6 +7,9 @@
 #   pg-server.sh pause DIR    stop the server, keeping its data and port
 #   pg-server.sh resume DIR   start it again after pause
 #
+# QUARVEL_PG_MAX_CONNECTIONS sets the server's max_connections (200 unless set), for a benchmark
+# that runs many stations (two connections each) against it.
+#
 # Without the package, start writes DIR/unavailable with the reason and succeeds, so that the tests
 # that need a server are skipped with that reason; with the package, a server that fails to start
 # fails the run.
@@ -40,7 +43,8 @@ start_server() {
   local data=$1 port=$2 sockets=$3
   as_server_user "$bindir/pg_ctl" -D "$data" -l "$data/server.log" -w -t 30 \
     -o "-p $port -k $sockets -c listen_addresses=127.0.0.1 -c fsync=off \
-        -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+        -c synchronous_commit=off -c full_page_writes=off \
+        -c max_connections=${QUARVEL_PG_MAX_CONNECTIONS:-200}" \
     start >/dev/null
 }
 

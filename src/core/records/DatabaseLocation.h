@@ -7,7 +7,7 @@
 
 // Where a station keeps its test database: line 1 of CommandsPos.ini in the station folder names
 // it: a SQLite file relative to that folder unless it is a full path, or the address of a shared
-// test library (postgresql://...), which OpenTestTable and OpenTestLibrary tell apart.
+// test library (postgresql://...), which OpenStoreEngine tells apart.
 namespace database_location {
 
 inline constexpr const char* kLocationFile = "CommandsPos.ini";

@@ -18,12 +18,41 @@ constexpr const char* kCreateTable =
     R"("Instructions" text))";
 constexpr const char* kCreateIndex =
     R"(CREATE INDEX IF NOT EXISTS "CmdID" ON "Commands" ("CmdID" NULLS FIRST, "CmdKey"))";
-constexpr const char* kCreateFunction =
-    R"(CREATE OR REPLACE FUNCTION "CommandsChanged"() RETURNS trigger LANGUAGE plpgsql AS )"
-    R"($$BEGIN PERFORM pg_notify('Commands', TG_OP); RETURN NULL; END$$)";
-constexpr const char* kCreateTrigger =
-    R"(CREATE OR REPLACE TRIGGER "CommandsChanged" AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE )"
-    R"(ON "Commands" FOR EACH STATEMENT EXECUTE FUNCTION "CommandsChanged"())";
+// One notification per added, changed or deleted test, naming it (its key, its ID, and the ID
+// it had when a change renamed it), so that a station updates its list in place instead of
+// reading every ID again. What cannot be named that way says "reload": an emptied table, an ID
+// too long for a notification (at most 7999 bytes), and a whole import, which marks its own
+// transaction (kWholeLibrarySetting) and sends one "reload" itself.
+constexpr const char* kFunctionBody =
+    R"(DECLARE payload text; BEGIN )"
+    R"(IF TG_LEVEL = 'STATEMENT' THEN PERFORM pg_notify('Commands', 'reload'); RETURN NULL; END IF; )"
+    R"(IF current_setting('quarvel.whole_library_change', true) = 'on' THEN RETURN NULL; END IF; )"
+    R"(IF TG_OP = 'INSERT' THEN )"
+    R"(payload := json_build_object('op', 'added', 'key', NEW."CmdKey", 'id', NEW."CmdID"); )"
+    R"(ELSIF TG_OP = 'DELETE' THEN )"
+    R"(payload := json_build_object('op', 'deleted', 'key', OLD."CmdKey", 'id', OLD."CmdID"); )"
+    R"(ELSIF NEW."CmdID" IS DISTINCT FROM OLD."CmdID" THEN )"
+    R"(payload := json_build_object('op', 'changed', 'key', NEW."CmdKey", 'id', NEW."CmdID", )"
+    R"('was', OLD."CmdID"); )"
+    R"(ELSE payload := json_build_object('op', 'changed', 'key', NEW."CmdKey", 'id', NEW."CmdID"); )"
+    R"(END IF; )"
+    R"(IF octet_length(payload) > 7999 THEN payload := 'reload'; END IF; )"
+    R"(PERFORM pg_notify('Commands', payload); RETURN NULL; END)";
+// Each one statement: the triggers are made anew rather than replaced, as the older one was of
+// another level (one notification per statement).
+constexpr const char* kRenewTriggers[] = {
+    R"(DROP TRIGGER IF EXISTS "CommandsChanged" ON "Commands")",
+    R"(DROP TRIGGER IF EXISTS "CommandsEmptied" ON "Commands")",
+    R"(CREATE TRIGGER "CommandsChanged" AFTER INSERT OR UPDATE OR DELETE ON "Commands" )"
+    R"(FOR EACH ROW EXECUTE FUNCTION "CommandsChanged"())",
+    R"(CREATE TRIGGER "CommandsEmptied" AFTER TRUNCATE ON "Commands" )"
+    R"(FOR EACH STATEMENT EXECUTE FUNCTION "CommandsChanged"())"};
+
+QByteArray CreateFunction() {
+  return QByteArrayLiteral(R"(CREATE OR REPLACE FUNCTION "CommandsChanged"() RETURNS trigger )"
+                           R"(LANGUAGE plpgsql AS $$)") +
+         kFunctionBody + "$$";
+}
 
 Result<bool> HasTable(PgConnection& connection) {
   ASSIGN_OR_RETURN(const PgResult found,
@@ -95,6 +124,30 @@ Result<bool> HasTrigger(PgConnection& connection) {
   return count.Int64(0, 0) > 0;
 }
 
+// Whether the triggers send notifications as this station reads them: the function's text as
+// the station writes it, a row trigger and the trigger for an emptied table.
+Result<bool> TriggersAreCurrent(PgConnection& connection) {
+  ASSIGN_OR_RETURN(
+      const PgResult found,
+      connection.Exec(
+          R"(SELECT (SELECT count(*) FROM pg_proc WHERE proname = 'CommandsChanged' )"
+          R"(AND pronamespace = (SELECT relnamespace FROM pg_class WHERE oid = )"
+          R"(to_regclass('"Commands"')) AND prosrc = $1), )"
+          R"((SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass('"Commands"') AND )"
+          R"(NOT tgisinternal AND ((tgname = 'CommandsChanged' AND tgtype & 1 = 1) OR )"
+          R"((tgname = 'CommandsEmptied' AND tgtype & 1 = 0))))",
+          {QString::fromLatin1(kFunctionBody)}));
+  return found.Int64(0, 0) == 1 && found.Int64(0, 1) == 2;
+}
+
+Result<void> RenewTriggers(PgConnection& connection) {
+  RETURN_IF_FAILED(connection.Exec(CreateFunction().constData(), {}, "could not be changed"));
+  for (const char* sql : kRenewTriggers) {
+    RETURN_IF_FAILED(connection.Exec(sql, {}, "could not be changed"));
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<QString> Difference(PgConnection& connection, bool missing_parts_allowed) {
@@ -136,14 +189,57 @@ Result<void> Create(PgConnection& connection) {
   ASSIGN_OR_RETURN(const bool has_table, HasTable(connection));
   if (!has_table) RETURN_IF_FAILED(connection.Exec(kCreateTable, {}, "could not be changed"));
   RETURN_IF_FAILED(connection.Exec(kCreateIndex, {}, "could not be changed"));
-  ASSIGN_OR_RETURN(const bool has_trigger, HasTrigger(connection));
-  if (!has_trigger) {
-    RETURN_IF_FAILED(connection.Exec(kCreateFunction, {}, "could not be changed"));
-    RETURN_IF_FAILED(connection.Exec(kCreateTrigger, {}, "could not be changed"));
-  }
+  // A library made by an older setup has a trigger that only says "something changed": it is
+  // replaced by the one that names the change.
+  ASSIGN_OR_RETURN(const bool current, TriggersAreCurrent(connection));
+  if (!current) RETURN_IF_FAILED(RenewTriggers(connection));
   RETURN_IF_FAILED(change_history::CreateIfMissing(connection));
   RETURN_IF_FAILED(load_records::CreateIfMissing(connection));
   return transaction.Commit();
+}
+
+}  // namespace library_schema
+
+namespace library_schema {
+
+Result<bool> NoticesAreCurrent(PgConnection& connection) { return TriggersAreCurrent(connection); }
+
+Result<void> RenewNotices(PgConnection& connection) {
+  ASSIGN_OR_RETURN(const bool current, TriggersAreCurrent(connection));
+  if (current) return {};
+  // Only the owner of the table and the function may replace them: another role does not try,
+  // which would leave an error in the server's log at every station's start.
+  ASSIGN_OR_RETURN(
+      const PgResult owner,
+      connection.Exec(
+          R"(SELECT pg_has_role(c.relowner, 'USAGE') AND coalesce((SELECT )"
+          R"(bool_and(pg_has_role(p.proowner, 'USAGE')) FROM pg_proc p WHERE p.proname = )"
+          R"('CommandsChanged' AND p.pronamespace = c.relnamespace), true) FROM pg_class c )"
+          R"(WHERE c.oid = to_regclass('"Commands"'))"));
+  if (owner.Rows() == 0 || owner.Text(0, 0) != QLatin1String("t")) {
+    return Fault{QStringLiteral("The test %1 has triggers of an older setup, and this role may not "
+                                "renew them: run quarvel-test-setup --library as its owner.")
+                     .arg(connection.Name())};
+  }
+  ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(connection));
+  // Two stations starting at once take turns; the second finds the work done.
+  RETURN_IF_FAILED(connection.Exec("SELECT pg_advisory_xact_lock($1::integer, 0)",
+                                   {QString::number(kAddLockClass)}, "could not be changed"));
+  ASSIGN_OR_RETURN(const bool has_table, HasTable(connection));
+  if (!has_table) return {};
+  ASSIGN_OR_RETURN(const bool now_current, TriggersAreCurrent(connection));
+  if (now_current) return {};
+  RETURN_IF_FAILED(RenewTriggers(connection));
+  return transaction.Commit();
+}
+
+Result<void> MarkWholeLibraryChange(PgConnection& connection) {
+  // Set for this transaction only; the notification goes out with its commit, and not at all
+  // when it is rolled back.
+  RETURN_IF_FAILED(connection.Exec(
+      "SELECT set_config('quarvel.whole_library_change', 'on', true), pg_notify($1, 'reload')",
+      {QString::fromLatin1(kChannel)}, "could not be changed"));
+  return {};
 }
 
 }  // namespace library_schema

@@ -8,7 +8,8 @@ class PgConnection;
 
 // The shape of a shared test library: table "Commands" with the generated key "CmdKey" that
 // gives the natural order, the four text fields, index "CmdID", and the trigger that tells every
-// listening station of each change (channel "Commands").
+// listening station of each change (channel "Commands"): one notification per added, changed or
+// deleted test naming it, as LibraryChange reads it, or "reload" for what cannot be named so.
 namespace library_schema {
 
 // The notification channel the trigger signals on.
@@ -27,5 +28,16 @@ Result<QString> Difference(PgConnection& connection, bool missing_parts_allowed)
 // running it again changes nothing. A "Commands" table of another shape is refused and left as
 // it was.
 Result<void> Create(PgConnection& connection);
+
+// Whether the library's triggers name each change (a library made by an older setup has one that
+// only says that something changed).
+Result<bool> NoticesAreCurrent(PgConnection& connection);
+// Replaces older triggers by the ones that name each change, in a transaction of its own; nothing
+// when they are current. Fails when the role may not (only the function's owner may).
+Result<void> RenewNotices(PgConnection& connection);
+
+// For a change of many tests in the transaction open on connection (an import): the triggers
+// send nothing for its rows, and its commit sends one "reload" instead.
+Result<void> MarkWholeLibraryChange(PgConnection& connection);
 
 }  // namespace library_schema

@@ -2,7 +2,6 @@
 
 #include <libpq-fe.h>
 
-#include <QList>
 #include <QSocketNotifier>
 
 #include "core/records/LibrarySchema.h"
@@ -46,16 +45,15 @@ bool LibraryWatch::Reconnect() {
 
 void LibraryWatch::ReadNotifications() {
   PGconn* conn = connection_->Handle();
-  // Changes in one burst from one session are reported once.
-  QList<int> sessions;
+  QList<LibraryChange> changes;
   QStringList channels;
   if (PQconsumeInput(conn) != 0) {
     while (PGnotify* notify = PQnotifies(conn)) {
       const QString channel = QString::fromUtf8(notify->relname);
       if (!channels.contains(channel)) channels.append(channel);
-      // The tests' own channel counts the sessions that changed them.
-      if (channel == QLatin1String(library_schema::kChannel) && !sessions.contains(notify->be_pid))
-        sessions.append(notify->be_pid);
+      if (channel == QLatin1String(library_schema::kChannel)) {
+        changes.append(ReadLibraryChange(QByteArray(notify->extra), notify->be_pid));
+      }
       PQfreemem(notify);
     }
   }
@@ -66,6 +64,6 @@ void LibraryWatch::ReadNotifications() {
     emit Lost(reason);
     return;
   }
-  for (const int session : sessions) emit Changed(session);
+  if (!changes.isEmpty()) emit Changed(changes);
   for (const QString& channel : channels) emit Notified(channel);
 }

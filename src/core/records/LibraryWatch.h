@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 #include "core/common/Result.h"
+#include "core/records/LibraryChange.h"
 
 class PgConnection;
 class QSocketNotifier;
@@ -30,8 +32,9 @@ class LibraryWatch : public QObject {
   bool Reconnect();
 
  signals:
-  // The table changed: a record was added, changed or removed, by the server session session_id.
-  void Changed(int session_id);
+  // The tests changed: what each notification of a burst on the tests' channel describes, in the
+  // order the server sent them.
+  void Changed(const QList<LibraryChange>& changes);
   // The connection was lost: changes are no longer heard until Reconnect.
   void Lost(const QString& reason);
   // Something was signalled on this channel (once per burst and channel).

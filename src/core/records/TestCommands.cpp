@@ -1,9 +1,6 @@
 #include "core/records/TestCommands.h"
 
 #include "core/common/Dialogs.h"
-#include "core/records/LibraryWatch.h"
-#include "core/records/database/PgConnection.h"
-#include "core/records/SqliteWatch.h"
 #include "core/records/StoreFailure.h"
 #include "core/records/TestListView.h"
 #include "core/text/MessageText.h"
@@ -21,87 +18,23 @@ TestCommands::TestCommands(RecordView& main, RecordView& check, Dialogs& dialogs
       check_(check),
       dialogs_(dialogs),
       list_(list),
-      conflict_question_(dialogs) {
+      conflict_question_(dialogs),
+      live_changes_(main, list) {
   main_.SetConflictResolver(&conflict_question_);
-  live_changes_.setSingleShot(true);
-  live_changes_.setInterval(20);
-  connect(&live_changes_, &QTimer::timeout, this, &TestCommands::ShowLiveChanges);
 }
 
 TestCommands::~TestCommands() = default;
 
-void TestCommands::WatchLibrary() {
-  watching_library_ = IsLibraryLocation(main_.DatabaseName());
-  if (!watching_library_) {
-    file_watch_ = std::make_unique<SqliteWatch>(main_);
-    connect(file_watch_.get(), &SqliteWatch::Changed, this, [this] { live_changes_.start(); });
-    return;
-  }
-  Result<std::unique_ptr<LibraryWatch>> watch = LibraryWatch::Open(main_.DatabaseName());
-  if (!watch) {
-    // Reached a moment ago by the start-up: the next command tries again.
-    list_.SetStale(true);
-    return;
-  }
-  watch_ = std::move(watch).Value();
-  connect(watch_.get(), &LibraryWatch::Changed, this, [this](int session_id) {
-    // The station's own stores need no catching up: its commands keep the list and the fields
-    // as they should be.
-    if (session_id != main_.SessionId()) live_changes_.start();
-  });
-  connect(watch_.get(), &LibraryWatch::Lost, this, [this] { list_.SetStale(true); });
-}
-
-void TestCommands::ShowLiveChanges() {
-  // A command waiting on a question reads the list and moves the view itself; it goes first.
-  if (in_command_) {
-    changes_waiting_ = true;
-    return;
-  }
-  changes_waiting_ = false;
-  const std::optional<QString> selected = list_.SelectedId();
-  const Result<QStringList> ids = main_.AllIds();
-  if (!ids) {
-    list_.SetStale(true);
-    return;
-  }
-  list_.SetItemsSorted(*ids);
-  // The program's own selection: it shows the same test again without selecting it anew.
-  if (selected) list_.ShowSelected(*selected);
-  // Pending changes keep the shown record as typed; only a failed read leaves the list stale.
-  if (const auto reread = main_.RereadCurrent(); !reread.Ok()) list_.SetStale(true);
-}
-
-void TestCommands::CatchUpWithLibrary() {
-  if (!watching_library_) {
-    if (changes_waiting_) ShowLiveChanges();
-    return;
-  }
-  if (watch_ == nullptr) {
-    WatchLibrary();
-    if (watch_ == nullptr) return;
-  } else if (!watch_->IsUp()) {
-    if (!watch_->Reconnect()) return;
-  } else if (!changes_waiting_) {
-    return;
-  }
-  list_.SetStale(false);
-  ShowLiveChanges();
-}
+void TestCommands::WatchLibrary() { live_changes_.Watch(); }
 
 TestCommands::CommandScope::CommandScope(TestCommands& commands) : commands_(commands) {
-  commands_.in_command_ = true;
+  commands_.live_changes_.Hold();
   commands_.store_failed_ = false;
 }
 
 TestCommands::CommandScope::~CommandScope() {
-  commands_.in_command_ = false;
   // After a failure the library is left alone until the technician's next command.
-  if (!commands_.store_failed_) {
-    commands_.CatchUpWithLibrary();
-  } else if (commands_.changes_waiting_) {
-    commands_.live_changes_.start();
-  }
+  commands_.live_changes_.Release(!commands_.store_failed_);
 }
 
 template <typename Steps>
@@ -161,7 +94,7 @@ Result<void> TestCommands::AddBackSteps(const RecordView::DroppedEdits& dropped)
   // The command went on to another test: the fields show that one again.
   if (back_to) RETURN_IF_FAILED(main_.MoveToBookmark(*back_to));
   // A library station's list dropped the test when it was removed; the command's end lists it.
-  changes_waiting_ = watching_library_;
+  live_changes_.ReadAllAfterCommand();
   return {};
 }
 

@@ -2,16 +2,14 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <memory>
 
 #include "core/common/Result.h"
 #include "core/records/ConflictQuestion.h"
+#include "core/records/LiveChanges.h"
 #include "core/records/RecordView.h"
 
 class Dialogs;
-class LibraryWatch;
-class SqliteWatch;
 class TestListView;
 
 // The test list, Add/Find and Delete of the station: choosing a test in the list shows it
@@ -23,11 +21,12 @@ class TestListView;
 // failure; texts typed into the shown test stay in its fields, and a test is either added whole
 // or not at all.
 //
-// On a shared test library, changes stored by other stations are shown as they arrive: the list
-// is rebuilt keeping its selection, and the shown test is read anew unless typed changes are
-// pending in it. While the library cannot be heard from, the list is marked stale; the next
-// command connects again and rebuilds it. On a SQLite file, the changes other programs commit to
-// it (an import by the library tool) are shown the same way, within a second.
+// On a shared test library, changes stored by other stations are shown as they arrive
+// (LiveChanges): the list is updated in place keeping its selection, and the shown test is read
+// anew when it is the one changed, unless typed changes are pending in it. While the library
+// cannot be heard from, the list is marked stale; the next command connects again and rebuilds
+// it. On a SQLite file, the changes other programs commit to it (an import by the library tool)
+// are shown by rebuilding the list, within a second.
 class TestCommands : public QObject {
   Q_OBJECT
  public:
@@ -47,6 +46,7 @@ class TestCommands : public QObject {
   // and watches a SQLite file for other programs' changes; for when the record store has been
   // opened.
   void WatchLibrary();
+  const LiveChanges& Live() const { return live_changes_; }
 
   // Steps of the commands.
   // Rebuilds the list from the table (no item selected) and leaves the main view on the first
@@ -70,10 +70,6 @@ class TestCommands : public QObject {
     TestCommands& commands_;
   };
 
-  void ShowLiveChanges();
-  // After a command: listens again if the library was lost, and catches up with what was missed.
-  void CatchUpWithLibrary();
-
   // Runs one command's steps: reports a database failure, then any typed changes the main view
   // could not store. False when the steps failed (or the technician chose to store nothing).
   template <typename Steps>
@@ -95,11 +91,6 @@ class TestCommands : public QObject {
   Dialogs& dialogs_;
   TestListView& list_;
   ConflictQuestion conflict_question_;
-  std::unique_ptr<LibraryWatch> watch_;
-  std::unique_ptr<SqliteWatch> file_watch_;
-  bool watching_library_ = false;
-  QTimer live_changes_;      // gathers a burst of changes into one rebuild
-  bool in_command_ = false;  // changes that arrive meanwhile wait for the command's end
-  bool changes_waiting_ = false;
+  LiveChanges live_changes_;
   bool store_failed_ = false;  // the command running (or last run) failed on the store
 };

@@ -12,6 +12,12 @@ class TestListView {
 
   // Shows these IDs, sorted, with no item selected.
   virtual void SetItemsSorted(const QStringList& ids) = 0;
+  // Adds one item where the order puts it; the selected item stays selected.
+  virtual void AddItem(const QString& id) = 0;
+  // Removes one item with exactly this ID; false when no item has it. The selection stays on its
+  // item; when that is the one removed, no item is selected.
+  virtual bool RemoveItem(const QString& id) = 0;
+  virtual bool HasItem(const QString& id) const = 0;
   // The ID of the selected item; none without a selection.
   virtual std::optional<QString> SelectedId() const = 0;
   // Selects the first item with this ID (none when no item has it) as the program's own choice:

@@ -101,13 +101,14 @@ Result<void> StationSession::OpenRecordStore() {
 }
 
 void StationSession::PrepareRecordStore() {
+  const Result<std::unique_ptr<StoreEngine>> engine =
+      OpenStoreEngine(main_view_.DatabaseName(), connections_.get());
+  // The record views opened this location a moment ago: it is one the station takes.
+  if (!engine) return;
+  (*engine)->RenewNotifications();
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
-  const Result<void> prepared = [this]() -> Result<void> {
-    ASSIGN_OR_RETURN(const auto engine,
-                     OpenStoreEngine(main_view_.DatabaseName(), connections_.get()));
-    return engine->PrepareHistory();
-  }();
+  const Result<void> prepared = (*engine)->PrepareHistory();
   if (!prepared) {
     dialogs_.MessageBox(prepared.Error(), QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);

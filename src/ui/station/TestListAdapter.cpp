@@ -4,6 +4,12 @@
 
 void TestListAdapter::SetItemsSorted(const QStringList& ids) { list_->SetItemsSorted(ids); }
 
+void TestListAdapter::AddItem(const QString& id) { list_->InsertItem(id); }
+
+bool TestListAdapter::RemoveItem(const QString& id) { return list_->RemoveItem(id); }
+
+bool TestListAdapter::HasItem(const QString& id) const { return list_->RowOf(id) >= 0; }
+
 std::optional<QString> TestListAdapter::SelectedId() const {
   const int row = list_->SelectedRow();
   if (row < 0) return std::nullopt;

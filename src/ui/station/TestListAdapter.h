@@ -11,6 +11,9 @@ class TestListAdapter : public TestListView {
   explicit TestListAdapter(SortedListBox* list) : list_(list) {}
 
   void SetItemsSorted(const QStringList& ids) override;
+  void AddItem(const QString& id) override;
+  bool RemoveItem(const QString& id) override;
+  bool HasItem(const QString& id) const override;
   std::optional<QString> SelectedId() const override;
   void ShowSelected(const QString& id) override;
   void SetStale(bool stale) override;

@@ -27,6 +27,28 @@ void SortedTextModel::Reset(QStringList texts, std::vector<std::uint32_t> order)
   endResetModel();
 }
 
+void SortedTextModel::Insert(qsizetype row, const QString& text) {
+  beginInsertRows({}, static_cast<int>(row), static_cast<int>(row));
+  order_.insert(order_.begin() + row, static_cast<std::uint32_t>(texts_.size()));
+  texts_.append(text);
+  endInsertRows();
+}
+
+void SortedTextModel::Remove(qsizetype row) {
+  beginRemoveRows({}, static_cast<int>(row), static_cast<int>(row));
+  // The last text takes the place of the one removed, so that no other text moves: only the
+  // row that showed it is pointed at its new place.
+  const std::uint32_t gone = order_[static_cast<size_t>(row)];
+  const auto last = static_cast<std::uint32_t>(texts_.size() - 1);
+  order_.erase(order_.begin() + row);
+  if (gone != last) {
+    texts_[gone] = std::move(texts_[last]);
+    *std::find(order_.begin(), order_.end(), last) = gone;
+  }
+  texts_.removeLast();
+  endRemoveRows();
+}
+
 SortedListBox::SortedListBox(QWidget* parent)
     : QListView(parent), model_(new SortedTextModel(this)) {
   setModel(model_);
@@ -127,11 +149,56 @@ QString SortedListBox::Text(int row) const {
   return row >= 0 && row < count() ? model_->Text(row) : QString();
 }
 
-int SortedListBox::RowOf(const QString& text) const {
-  for (qsizetype row = 0; row < model_->size(); ++row) {
-    if (model_->Text(row) == text) return static_cast<int>(row);
+int SortedListBox::LowerBound(const QString& text) const {
+  int low = 0;
+  int high = count();
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (SortsBefore(model_->Text(middle), text)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
   }
-  return -1;
+  return low;
+}
+
+int SortedListBox::UpperBound(const QString& text) const {
+  int low = 0;
+  int high = count();
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (SortsBefore(text, model_->Text(middle))) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
+int SortedListBox::RowOf(const QString& text) const {
+  // The order puts equal texts side by side, and only equal texts compare alike.
+  const int row = LowerBound(text);
+  return row < count() && model_->Text(row) == text ? row : -1;
+}
+
+void SortedListBox::InsertItem(const QString& text) {
+  program_selecting_ = true;
+  model_->Insert(UpperBound(text), text);
+  program_selecting_ = false;
+}
+
+bool SortedListBox::RemoveItem(const QString& text) {
+  const int row = RowOf(text);
+  if (row < 0) return false;
+  program_selecting_ = true;
+  const bool was_selected = SelectedRow() == row;
+  model_->Remove(row);
+  // The view would make a neighbour current; the list shows no choice instead.
+  if (was_selected) setCurrentRow(-1);
+  program_selecting_ = false;
+  return true;
 }
 
 int SortedListBox::currentRow() const { return currentIndex().row(); }

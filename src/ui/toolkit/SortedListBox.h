@@ -20,6 +20,10 @@ class SortedTextModel : public QAbstractListModel {
 
   // Replaces every row at once (one model reset): row r shows texts[order[r]].
   void Reset(QStringList texts, std::vector<std::uint32_t> order);
+  // Adds one text as row (the rows from there on move down one).
+  void Insert(qsizetype row, const QString& text);
+  // Removes one row (the rows after it move up one).
+  void Remove(qsizetype row);
   qsizetype size() const { return static_cast<qsizetype>(order_.size()); }
   const QString& Text(qsizetype row) const { return texts_.at(order_[static_cast<size_t>(row)]); }
 
@@ -40,6 +44,11 @@ class SortedListBox : public QListView {
   // item is selected afterwards.
   void SetItemsSorted(QStringList texts);
   void clear();
+  // Adds one item where the order puts it (after any equal ones), or removes the first item
+  // holding exactly this text (false when none does): the selection stays on its item, or goes
+  // when that item is removed. Either is the program's choice, as ShowSelected is.
+  void InsertItem(const QString& text);
+  bool RemoveItem(const QString& text);
 
   int count() const;
   QString Text(int row) const;
@@ -61,6 +70,10 @@ class SortedListBox : public QListView {
   static bool ComesBefore(const QString& a, const QString& b);
 
  private:
+  // The first row whose text does not come before text (after: does come after it).
+  int LowerBound(const QString& text) const;
+  int UpperBound(const QString& text) const;
+
   SortedTextModel* model_;
   bool program_selecting_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/records/LibrarySchema.h"
 #include "core/records/PgTestTable.h"
 #include "core/records/database/PgConnection.h"
 #include "core/records/exchange/PgTestLibrary.h"
@@ -25,6 +26,10 @@ Result<std::unique_ptr<TestTable>> PgEngine::OpenTable() const {
 Result<std::unique_ptr<TestLibrary>> PgEngine::OpenLibrary() const {
   ASSIGN_OR_RETURN(std::unique_ptr<TestLibrary> library, PgTestLibrary::Open(location_));
   return library;
+}
+
+void PgEngine::RenewNotifications() const {
+  if (const auto connection = Connection()) (void)library_schema::RenewNotices(**connection);
 }
 
 Result<void> PgEngine::PrepareHistory() const {

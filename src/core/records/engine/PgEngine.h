@@ -13,6 +13,7 @@ class PgEngine : public StoreEngine {
   const QString& Location() const override { return location_; }
   Result<std::unique_ptr<TestTable>> OpenTable() const override;
   Result<std::unique_ptr<TestLibrary>> OpenLibrary() const override;
+  void RenewNotifications() const override;
   Result<void> PrepareHistory() const override;
   Result<void> PrepareLoadRecords() const override;
   Result<void> AddLoad(const load_records::LoadRecord& record) const override;

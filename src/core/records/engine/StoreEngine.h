@@ -30,6 +30,11 @@ class StoreEngine {
   // The whole table: export, import and the history, for the library tool.
   virtual Result<std::unique_ptr<TestLibrary>> OpenLibrary() const = 0;
 
+  // At the station's start: a library made by an older setup sends notifications that name no
+  // change, which costs every station a whole read of the list at each change; the station renews
+  // them where its role may (the library's owner), and elsewhere works with them as they are
+  // until the setup renews them. Nothing to do on a SQLite file.
+  virtual void RenewNotifications() const {}
   // At the station's start: gives a database made before the change history existed its history
   // table. Fails with a notice for the user (changes go unrecorded, and why) when the station
   // may not add it.

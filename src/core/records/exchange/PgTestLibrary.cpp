@@ -57,6 +57,8 @@ Result<ImportPlan> PgTestLibrary::Import(
   ImportPlan plan = PlanImport(stored, incoming, replace);
   RETURN_IF_FAILED(CheckConfirmedDeletions(plan, confirmed_deletions, connection_->Name()));
   if (plan.ChangesNothing()) return plan;
+  // Stations read the whole list once after the commit, rather than hear of every test.
+  RETURN_IF_FAILED(library_schema::MarkWholeLibraryChange(*connection_));
   RETURN_IF_FAILED(Apply(plan, via));
   RETURN_IF_FAILED(transaction.Commit());
   return plan;

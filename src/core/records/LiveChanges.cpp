@@ -1,0 +1,177 @@
+#include "core/records/LiveChanges.h"
+
+#include <utility>
+
+#include "core/records/LibraryWatch.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/RecordView.h"
+#include "core/records/SqliteWatch.h"
+#include "core/records/TestListView.h"
+
+LiveChanges::LiveChanges(RecordView& main, TestListView& list, QObject* parent)
+    : QObject(parent), main_(main), list_(list) {
+  gather_.setSingleShot(true);
+  gather_.setInterval(kGatherMs);
+  connect(&gather_, &QTimer::timeout, this, &LiveChanges::ShowWaiting);
+}
+
+LiveChanges::~LiveChanges() = default;
+
+void LiveChanges::Watch() {
+  watching_library_ = IsLibraryLocation(main_.DatabaseName());
+  if (!watching_library_) {
+    file_watch_ = std::make_unique<SqliteWatch>(main_);
+    connect(file_watch_.get(), &SqliteWatch::Changed, this, [this] {
+      read_all_ = true;
+      Gather();
+    });
+    return;
+  }
+  Result<std::unique_ptr<LibraryWatch>> watch = LibraryWatch::Open(main_.DatabaseName());
+  if (!watch) {
+    // Reached a moment ago by the start-up: the next command tries again.
+    list_.SetStale(true);
+    return;
+  }
+  watch_ = std::move(watch).Value();
+  connect(watch_.get(), &LibraryWatch::Changed, this, &LiveChanges::Receive);
+  connect(watch_.get(), &LibraryWatch::Lost, this, [this] { list_.SetStale(true); });
+}
+
+void LiveChanges::Receive(const QList<LibraryChange>& changes) {
+  const int own_session = main_.SessionId();
+  bool any = false;
+  for (const LibraryChange& change : changes) {
+    // The station's own stores need no catching up: its commands keep the list and the fields
+    // as they should be.
+    if (change.session == own_session) continue;
+    if (change.kind == LibraryChange::Kind::kReload) {
+      read_all_ = true;
+    } else if (!read_all_) {
+      waiting_.append(change);
+    }
+    // A long command can gather many: past what is worth applying, only the whole read waits.
+    if (waiting_.size() > kMostApplied) {
+      read_all_ = true;
+      waiting_.clear();
+    }
+    any = true;
+  }
+  if (any) Gather();
+}
+
+void LiveChanges::Gather() {
+  // The window opens with the first change of a burst: a steady stream of changes still shows
+  // every kGatherMs.
+  if (!gather_.isActive()) gather_.start();
+}
+
+void LiveChanges::Hold() { held_ = true; }
+
+void LiveChanges::Release(bool catch_up) {
+  held_ = false;
+  if (catch_up) {
+    CatchUp();
+  } else if (HasWaiting()) {
+    Gather();
+  }
+}
+
+void LiveChanges::ReadAllAfterCommand() {
+  if (watching_library_) read_all_ = true;
+}
+
+void LiveChanges::CatchUp() {
+  if (watching_library_) {
+    if (watch_ == nullptr) {
+      Watch();
+      if (watch_ == nullptr) return;
+      read_all_ = true;
+    } else if (!watch_->IsUp()) {
+      if (!watch_->Reconnect()) return;
+      // What changed while the library could not be heard was not heard.
+      read_all_ = true;
+    }
+    if (!HasWaiting()) return;
+    list_.SetStale(false);
+  }
+  ShowWaiting();
+}
+
+void LiveChanges::ShowWaiting() {
+  if (held_ || !HasWaiting()) return;
+  const QList<LibraryChange> changes = std::exchange(waiting_, {});
+  if (std::exchange(read_all_, false)) {
+    ReadAll();
+    return;
+  }
+  const std::optional<std::int64_t> shown = main_.Bookmark();
+  bool shown_changed = false;
+  bool shown_renamed = false;
+  for (const LibraryChange& change : changes) {
+    if (!ApplyInPlace(change)) {
+      ReadAll();
+      return;
+    }
+    ++applied_in_place_;
+    if (shown && change.key == *shown) {
+      shown_changed = true;
+      shown_renamed = shown_renamed || change.was.has_value();
+    }
+  }
+  if (shown_renamed && !main_.HasPendingChanges()) {
+    // A library never gives a test's key to another one: the renamed test is still the shown
+    // one, and the view moves to it as it is now (or finds it gone, and reads it as removed).
+    const Result<bool> moved = main_.MoveToBookmark(*shown);
+    if (!moved) {
+      list_.SetStale(true);
+      return;
+    }
+    if (*moved) return;
+  }
+  if (shown_changed) RereadShown();
+}
+
+bool LiveChanges::ApplyInPlace(const LibraryChange& change) {
+  switch (change.kind) {
+    case LibraryChange::Kind::kAdded:
+      if (list_.HasItem(change.id)) return false;
+      list_.AddItem(change.id);
+      return true;
+    case LibraryChange::Kind::kDeleted:
+      return list_.RemoveItem(change.id);
+    case LibraryChange::Kind::kChanged: {
+      if (!change.was || *change.was == change.id) return true;
+      // The selection follows the test to its new ID, as the shown test does.
+      const bool selected = list_.SelectedId() == change.was;
+      if (list_.HasItem(change.id) || !list_.RemoveItem(*change.was)) return false;
+      list_.AddItem(change.id);
+      if (selected) list_.ShowSelected(change.id);
+      return true;
+    }
+    case LibraryChange::Kind::kReload:
+      break;
+  }
+  return false;
+}
+
+void LiveChanges::ReadAll() {
+  ++full_reads_;
+  const std::optional<QString> selected = list_.SelectedId();
+  const Result<QStringList> ids = main_.AllIds();
+  if (!ids) {
+    // Read again at the next catch-up; until then the list says it may be out of date.
+    read_all_ = true;
+    list_.SetStale(true);
+    return;
+  }
+  list_.SetItemsSorted(*ids);
+  // The program's own selection: it shows the same test again without selecting it anew.
+  if (selected) list_.ShowSelected(*selected);
+  RereadShown();
+}
+
+void LiveChanges::RereadShown() {
+  // Pending changes keep the shown record as typed; only a failed read leaves the list stale.
+  if (const auto reread = main_.RereadCurrent(); !reread.Ok()) list_.SetStale(true);
+}

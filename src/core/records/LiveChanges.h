@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+#include "core/records/LibraryChange.h"
+
+class LibraryWatch;
+class RecordView;
+class SqliteWatch;
+class TestListView;
+
+// Shows at a station what other stations and programs change in its test database, as they
+// change it: the test list and the test shown in the main view.
+//
+// A shared library names each change; the station applies it to its list in place (an item added,
+// removed or renamed, the selection kept on its item) and reads the shown test again only when
+// that test is the one changed, keeping typed changes as RecordView::RereadCurrent does. The
+// whole list is read again only when the library says "reload" (an import), after the listener
+// was lost (changes may have been missed meanwhile), when a change does not fit the list as it
+// stands (the list was read while the change was on its way), or for a burst too large to be
+// worth applying one by one. A SQLite file names nothing: each of its changes reads the list
+// again. Changes that arrive within kGatherMs are shown together, with one whole read at most.
+//
+// While a command runs, changes wait for its end: a command waiting on a question reads the list
+// and moves the view itself.
+class LiveChanges : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kGatherMs = 100;
+  // More changes than this in one burst: one whole read costs less than applying them.
+  static constexpr int kMostApplied = 500;
+
+  LiveChanges(RecordView& main, TestListView& list, QObject* parent = nullptr);
+  ~LiveChanges() override;
+
+  // Listens for other stations' changes when the main view's database is a shared library, and
+  // watches a SQLite file for other programs' changes; for when the record store has been opened.
+  // A library that cannot be heard marks the list stale, and the next catch-up tries again.
+  void Watch();
+
+  // A command begins: changes wait.
+  void Hold();
+  // The command ended. With catch_up, listens again if the library was lost (and reads the list
+  // anew), and shows what waited; without (the command failed on the store, and the library is
+  // left alone until the next one), what waited is shown a moment later.
+  void Release(bool catch_up);
+  // The command changed the library in a way its own list does not show: the list is read anew
+  // at its end.
+  void ReadAllAfterCommand();
+
+  // How often the whole list was read, and how many changes were applied in place.
+  int FullReads() const { return full_reads_; }
+  int AppliedInPlace() const { return applied_in_place_; }
+
+ private:
+  void Receive(const QList<LibraryChange>& changes);
+  void Gather();
+  bool HasWaiting() const { return read_all_ || !waiting_.isEmpty(); }
+  void CatchUp();
+  void ShowWaiting();
+  // False when the change does not fit the list: the list is then read whole.
+  bool ApplyInPlace(const LibraryChange& change);
+  void ReadAll();
+  void RereadShown();
+
+  RecordView& main_;
+  TestListView& list_;
+  std::unique_ptr<LibraryWatch> watch_;
+  std::unique_ptr<SqliteWatch> file_watch_;
+  bool watching_library_ = false;
+  QTimer gather_;
+  QList<LibraryChange> waiting_;
+  bool read_all_ = false;  // the next showing reads the whole list
+  bool held_ = false;      // a command runs
+  int full_reads_ = 0;
+  int applied_in_place_ = 0;
+};

@@ -1,0 +1,216 @@
+// Another station's changes to a shared test library as a station shows them (LiveChanges), on
+// the core's record views and commands without the window: each named change applied in place to
+// the list and the shown test, the whole list read again only when the library asks for it or a
+// burst is too large, and an import heard as one notification.
+
+#include <QTest>
+
+#include "CoreStation.h"
+#include "RecordTestHelpers.h"
+#include "core/records/engine/StoreEngine.h"
+#include "core/records/LibraryWatch.h"
+#include "core/records/LiveChanges.h"
+#include "core/records/exchange/TestLibrary.h"
+#include "support/TestLibrary.h"
+
+using namespace records_test;
+
+namespace {
+
+constexpr int kLiveWaitMs = 5000;
+
+// A station over the library that has chosen B, typing into it or not, and listens.
+struct WatchingStation {
+  explicit WatchingStation(bool typing) {
+    station.Choose(QStringLiteral("B"));
+    if (typing) station.fields.texts.CommandDetail1 = QStringLiteral("AMPL 2");
+    shown = station.fields.texts;
+    station.commands.WatchLibrary();
+  }
+  const LiveChanges& Live() const { return station.commands.Live(); }
+
+  CoreStation station;
+  TestRecord shown;  // as the fields showed it before any change of another station
+};
+
+}  // namespace
+
+class LiveChangesTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void AnotherStationsChangeIsShownInPlace_data();
+  void AnotherStationsChangeIsShownInPlace();
+  void BurstIsReadWholeOnceAtMost_data();
+  void BurstIsReadWholeOnceAtMost();
+  void ReloadAndOlderNotificationsReadTheWholeList_data();
+  void ReloadAndOlderNotificationsReadTheWholeList();
+  void ImportIsHeardAsOneReload();
+};
+
+void LiveChangesTest::init() {
+  const QString cannot_run = test_backend::Select(Backend::Postgres);
+  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
+}
+
+void LiveChangesTest::AnotherStationsChangeIsShownInPlace_data() {
+  QTest::addColumn<bool>("typing");
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QStringList>("listed");
+  QTest::addColumn<QString>("selected");
+  QTest::addColumn<TestRecord>("shown");  // empty: the fields as they were
+  QTest::newRow("added") << false << R"(INSERT INTO Commands (CmdID) VALUES ('AA'))"
+                         << QStringList{"A", "AA", "B", "C"} << "B" << TestRecord{};
+  QTest::newRow("another renamed") << true << R"(UPDATE Commands SET CmdID = '0' WHERE CmdID = 'C')"
+                                   << QStringList{"0", "A", "B"} << "B" << TestRecord{};
+  QTest::newRow("another deleted") << true << R"(DELETE FROM Commands WHERE CmdID = 'A')"
+                                   << QStringList{"B", "C"} << "B" << TestRecord{};
+  QTest::newRow("shown one changed")
+      << false << R"(UPDATE Commands SET CommandDetail0 = 'FREQ 2k' WHERE CmdID = 'B')"
+      << QStringList{"A", "B", "C"} << "B" << TestRecord{"B", "FREQ 2k", "", ""};
+  QTest::newRow("shown one renamed")
+      << false << R"(UPDATE Commands SET CmdID = 'Z' WHERE CmdID = 'B')"
+      << QStringList{"A", "C", "Z"} << "Z" << TestRecord{"Z", "FREQ 1k", "", ""};
+  QTest::newRow("shown one renamed while typing into it")
+      << true << R"(UPDATE Commands SET CmdID = 'Z' WHERE CmdID = 'B')"
+      << QStringList{"A", "C", "Z"} << "Z" << TestRecord{};
+  QTest::newRow("shown one deleted while typing into it")
+      << true << R"(DELETE FROM Commands WHERE CmdID = 'B')" << QStringList{"A", "C"} << ""
+      << TestRecord{};
+}
+
+void LiveChangesTest::AnotherStationsChangeIsShownInPlace() {
+  QFETCH(bool, typing);
+  QFETCH(QString, sql);
+  QFETCH(QStringList, listed);
+  QFETCH(QString, selected);
+  QFETCH(TestRecord, shown);
+  StationDir dir;
+  dir.WriteDatabase(kRecords);
+  WatchingStation here(typing);
+  ListedTests& list = here.station.list;
+
+  dir.ExecuteSql(sql);
+
+  QTRY_COMPARE_WITH_TIMEOUT(Sorted(list.items), listed, kLiveWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(here.station.fields.texts, shown.CmdID.isEmpty() ? here.shown : shown,
+                            kLiveWaitMs);
+  QCOMPARE(list.selected.value_or(QString()), selected);
+  QCOMPARE(list.rebuilds, 0);
+  QCOMPARE(here.Live().FullReads(), 0);
+  QVERIFY(here.station.dialogs.messages.isEmpty());
+  // What was typed is stored as today: into the test as it was shown, asking when it changed.
+  QCOMPARE(here.station.main.HasPendingChanges(), typing);
+}
+
+void LiveChangesTest::BurstIsReadWholeOnceAtMost_data() {
+  QTest::addColumn<int>("tests");
+  QTest::addColumn<bool>("one_statement");
+  QTest::addColumn<int>("full_reads");
+  QTest::newRow("a few, one statement each") << 40 << false << 0;
+  QTest::newRow("more than worth applying one by one")
+      << LiveChanges::kMostApplied + 1 << true << 1;
+}
+
+void LiveChangesTest::BurstIsReadWholeOnceAtMost() {
+  QFETCH(int, tests);
+  QFETCH(bool, one_statement);
+  QFETCH(int, full_reads);
+  StationDir dir;
+  dir.WriteDatabase(kRecords);
+  WatchingStation here(true);
+  ListedTests& list = here.station.list;
+
+  QStringList listed{"A", "B", "C"};
+  QStringList values;
+  for (int i = 0; i < tests; ++i) {
+    listed << QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0'));
+    values << QStringLiteral("('%1')").arg(listed.back());
+  }
+  const QString insert = QStringLiteral("INSERT INTO Commands (CmdID) VALUES ");
+  if (one_statement) {
+    dir.ExecuteSql(insert + values.join(QLatin1Char(',')));
+  } else {
+    // One transaction each, as stations storing one after another send them.
+    for (const QString& value : std::as_const(values)) dir.ExecuteSql(insert + value);
+  }
+
+  QTRY_COMPARE_WITH_TIMEOUT(Sorted(list.items), listed, kLiveWaitMs);
+  QTest::qWait(2 * LiveChanges::kGatherMs);
+  QCOMPARE(here.Live().FullReads(), full_reads);
+  QCOMPARE(list.rebuilds, full_reads);
+  QCOMPARE(list.selected, std::optional<QString>(QStringLiteral("B")));
+  QCOMPARE(here.station.fields.texts, here.shown);
+}
+
+void LiveChangesTest::ReloadAndOlderNotificationsReadTheWholeList_data() {
+  QTest::addColumn<QString>("sql");
+  QTest::addColumn<QString>("added");
+  // Added without the trigger's own notification, then announced as the case says.
+  const auto quietly_added = [](const char* payload) {
+    return QStringLiteral(
+               R"(SELECT set_config('quarvel.whole_library_change', 'on', true); )"
+               R"(INSERT INTO "Commands" ("CmdID") VALUES ('N'); SELECT pg_notify('Commands', '%1'))")
+        .arg(QString::fromUtf8(payload));
+  };
+  QTest::newRow("reload") << quietly_added("reload") << "N";
+  QTest::newRow("an older library's") << quietly_added("INSERT") << "N";
+  QTest::newRow("not readable") << quietly_added(R"({"op":"added"})") << "N";
+  const QString long_id(8000, QLatin1Char('L'));
+  QTest::newRow("an ID too long to name")
+      << QStringLiteral(R"(INSERT INTO "Commands" ("CmdID") VALUES ('%1'))").arg(long_id)
+      << long_id;
+  QTest::newRow("emptied") << R"(TRUNCATE "Commands")"
+                           << "";
+}
+
+void LiveChangesTest::ReloadAndOlderNotificationsReadTheWholeList() {
+  QFETCH(QString, sql);
+  QFETCH(QString, added);
+  StationDir dir;
+  dir.WriteDatabase(kRecords);
+  WatchingStation here(false);
+  ListedTests& list = here.station.list;
+  const QStringList listed = added.isEmpty() ? QStringList() : QStringList{"A", "B", "C", added};
+
+  dir.Library()->Exec(sql);
+
+  QTRY_COMPARE_WITH_TIMEOUT(Sorted(list.items), Sorted(listed), kLiveWaitMs);
+  QTest::qWait(2 * LiveChanges::kGatherMs);
+  QCOMPARE(here.Live().FullReads(), 1);
+  QCOMPARE(list.item_changes, 0);
+  QCOMPARE(list.selected.has_value(), !added.isEmpty());
+}
+
+void LiveChangesTest::ImportIsHeardAsOneReload() {
+  StationDir dir;
+  dir.WriteDatabase(kRecords);
+  WatchingStation here(true);
+  const QString location = here.station.main.DatabaseName();
+  auto listener = Must(LibraryWatch::Open(location));
+  QList<LibraryChange> heard;
+  connect(listener.get(), &LibraryWatch::Changed, this,
+          [&heard](const QList<LibraryChange>& changes) { heard += changes; });
+
+  // A thousand tests changed or added in one import.
+  QList<TestRecord> incoming{{"A", "VOLT 6", "", ""}};
+  QStringList listed{"A", "B", "C"};
+  for (int i = 1; i < 1000; ++i) {
+    const QString id = QStringLiteral("I%1").arg(i, 4, 10, QLatin1Char('0'));
+    incoming.append({id, "*IDN?", "", ""});
+    listed << id;
+  }
+  const auto library = Must(Must(OpenStoreEngine(location))->OpenLibrary());
+  Must(library->Import(incoming, false, QStringLiteral("test"), std::nullopt));
+
+  QTRY_COMPARE_WITH_TIMEOUT(Sorted(here.station.list.items), listed, kLiveWaitMs);
+  QTest::qWait(2 * LiveChanges::kGatherMs);
+  QCOMPARE(here.Live().FullReads(), 1);
+  QCOMPARE(here.station.list.item_changes, 0);
+  QCOMPARE(here.station.fields.texts, here.shown);
+  QCOMPARE(heard.size(), 1);
+  QVERIFY(heard.front().kind == LibraryChange::Kind::kReload);
+}
+
+QTEST_MAIN(LiveChangesTest)
+#include "test_live_changes.moc"

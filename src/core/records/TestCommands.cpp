@@ -58,6 +58,12 @@ void TestCommands::ShowLiveChanges() {
     changes_waiting_ = true;
     return;
   }
+  // A store call in progress holds the connection (a timer runs while the window waits for it):
+  // the rebuild comes once it has ended.
+  if (main_.StoreBusy()) {
+    live_changes_.start();
+    return;
+  }
   changes_waiting_ = false;
   const std::optional<QString> selected = list_.SelectedId();
   const Result<QStringList> ids = main_.AllIds();

@@ -12,6 +12,7 @@
 #include "core/loading/LoadSequence.h"
 #include "core/records/DatabaseLocation.h"
 #include "core/records/PgConnection.h"
+#include "core/records/StoreThread.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecorder.h"
 #include "core/text/MessageText.h"
@@ -43,9 +44,12 @@ StationSession::StationSession(Dialogs& dialogs, StationFolder folder)
                                                              "previous one stays in force.")
                                             : QString());
       }),
-      connections_(std::make_shared<PgConnectionPool>()) {
+      connections_(std::make_shared<PgConnectionPool>()),
+      store_thread_(std::make_shared<StoreThread>()) {
   main_view_.SetConnectionPool(connections_);
   check_view_.SetConnectionPool(connections_);
+  main_view_.SetStoreThread(store_thread_);
+  check_view_.SetStoreThread(store_thread_);
 }
 
 StationSession::~StationSession() = default;

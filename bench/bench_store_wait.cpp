@@ -1,8 +1,8 @@
 // Figures for the window while the record store keeps a command waiting: the largest gap between
 // two timeouts of a 5 ms timer on the window's thread, from the click that starts the command to
 // its report, with the library's server process stopped, with the library and with a SQLite file
-// locked by another program; and the median Select Test on a SQLite file, where every call still
-// crosses to the store thread and back.
+// locked by another program; and what the quick calls pay for crossing to the store thread and
+// back: an empty call, and Select Test on a SQLite file.
 //
 // It starts a private PostgreSQL server of its own with tests/support/pg-server.sh (Debian's
 // postgresql package), and stops it at the end.
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "RecordTestHelpers.h"
+#include "core/records/StoreThread.h"
 #include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
@@ -122,11 +123,31 @@ void BenchQuickSelect() {
               times[times.size() / 2], times.back(), kSelects);
 }
 
+// What crossing to the store thread and back costs a call that does nothing.
+void BenchCrossing() {
+  StoreThread thread;
+  constexpr int kCalls = 20000;
+  std::vector<double> times;
+  times.reserve(kCalls);
+  int made = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    made += thread.Run([] { return 1; });
+    times.push_back(timer.nsecsElapsed() / 1e3);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf(
+      "One empty call through the store thread: median %.1f us, 99th percentile %.1f us (%d)\n",
+      times[times.size() / 2], times[times.size() * 99 / 100], made);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  BenchCrossing();
   BenchQuickSelect();
   BenchHeldStore(Hold::FileLocked, "SQLite file locked by another program");
   const Server server;

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
+#include <utility>
 
 namespace {
 
@@ -58,9 +59,11 @@ class UserInputHold : public QObject {
 struct StoreThread::PendingCall {
   QSemaphore done;
   QMutex mutex;
-  bool finished = false;           // under mutex
-  QEventLoop* loop = nullptr;      // under mutex: set while the caller waits in it
-  std::function<void()> end_wait;  // run on the caller's thread when the call has ended
+  bool finished = false;       // under mutex
+  QEventLoop* loop = nullptr;  // under mutex: set while the caller waits in it
+  // The caller's thread only: what it does when the call has ended, and whether it has.
+  std::function<void()> end_wait;
+  bool ended = false;
 };
 
 StoreThread::StoreThread(QObject* parent) : QObject(parent), worker_(std::make_unique<QObject>()) {
@@ -80,7 +83,7 @@ void StoreThread::Execute(const std::function<void()>& job) {
     return;
   }
   auto pending = std::make_shared<PendingCall>();
-  in_flight_ = true;
+  ++in_flight_;
   QMetaObject::invokeMethod(
       worker_.get(),
       [pending, &job] {
@@ -98,25 +101,44 @@ void StoreThread::Execute(const std::function<void()>& job) {
     WaitForEnd(pending);
     pending->done.acquire();
   }
-  in_flight_ = false;
+  EndCall(*pending);
+}
+
+void StoreThread::EndCall(PendingCall& pending) {
+  if (!std::exchange(pending.ended, true)) --in_flight_;
 }
 
 void StoreThread::WaitForEnd(const std::shared_ptr<PendingCall>& pending) {
   QEventLoop loop;
   UserInputHold hold;
-  // The wait ends when the call does, even if the loop is then still held by another one a timer
-  // opened meanwhile (a message box): the user can answer that one at once.
-  pending->end_wait = [this, &loop, &hold] {
+  bool waiting = true;
+  // The wait ends when the call does, even while the loop is still held by another one that a
+  // timer opened meanwhile (a message box): the user can answer that one at once.
+  const auto end_wait = [this, &loop, &hold, &waiting, &pending] {
+    if (!std::exchange(waiting, false)) return;
     hold.Release();
-    in_flight_ = false;
+    EndCall(*pending);
     emit Busy(false);
     loop.quit();
   };
+  pending->end_wait = end_wait;
   {
     const QMutexLocker lock(&pending->mutex);
-    if (pending->finished) return;
+    if (pending->finished) {
+      pending->end_wait = nullptr;
+      return;
+    }
     pending->loop = &loop;
   }
   emit Busy(true);
   loop.exec();
+  {
+    // No end can be sent to the loop from now on; one sent already goes with it.
+    const QMutexLocker lock(&pending->mutex);
+    pending->loop = nullptr;
+  }
+  // The loop was left before the call ended (the application is quitting): the caller waits for
+  // the call's end where it is.
+  end_wait();
+  pending->end_wait = nullptr;
 }

@@ -36,7 +36,7 @@ class StoreThread : public QObject {
   StoreThread& operator=(const StoreThread&) = delete;
 
   // Whether a call is in the store now, the caller's thread waiting for it.
-  bool InFlight() const { return in_flight_; }
+  bool InFlight() const { return in_flight_ > 0; }
 
   // Runs call on the store thread and gives back what it returned.
   template <typename Call>
@@ -55,8 +55,9 @@ class StoreThread : public QObject {
 
   void Execute(const std::function<void()>& job);
   void WaitForEnd(const std::shared_ptr<PendingCall>& pending);
+  void EndCall(PendingCall& pending);
 
   QThread thread_;
   std::unique_ptr<QObject> worker_;  // lives on thread_: the calls are handed to it
-  bool in_flight_ = false;
+  int in_flight_ = 0;                // calls begun and not yet ended
 };

@@ -107,8 +107,11 @@ Result<void> StationSession::OpenRecordStore() {
 void StationSession::PrepareRecordStore() {
   // A database made before the change history existed gets it now; where the station may not
   // add it, the user hears once that changes go unrecorded.
+  // On the store thread, as the views' calls: a frozen library does not hold the window.
   const QString notice =
-      change_history::PrepareForStation(main_view_.DatabaseName(), connections_.get());
+      store_thread_->Run([location = main_view_.DatabaseName(), pool = connections_.get()] {
+        return change_history::PrepareForStation(location, pool);
+      });
   if (!notice.isEmpty()) {
     dialogs_.MessageBox(notice, QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);
@@ -156,7 +159,7 @@ void StationSession::StartLoadRecords() {
   // database made before loads were recorded gets the table; where it cannot, the first load
   // tells why.
   const QString database = main_view_.DatabaseName();
-  (void)load_records::PrepareForStation(database);
+  (void)store_thread_->Run([&database] { return load_records::PrepareForStation(database); });
   load_recorder_ = std::make_unique<LoadRecorder>(database);
   connect(load_recorder_.get(), &LoadRecorder::Failed, this, [this](const QString& message) {
     if (std::exchange(load_record_failure_told_, true)) return;

@@ -1,5 +1,7 @@
 #include "app/Station.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <utility>
 
 #include "core/bus/BoardLocks.h"
@@ -7,6 +9,7 @@
 #include "core/bus/BusWorker.h"
 #include "core/bus/GpibTrace.h"
 #include "core/bus/StationBus.h"
+#include "core/records/StoreThread.h"
 #include "core/station/StationSession.h"
 #include "ui/help/HelpCommands.h"
 #include "ui/station/LoadTest.h"
@@ -23,6 +26,15 @@ Station::Station(Dialogs& dialogs, BoardKinds kinds, StationFolder folder)
       records_(std::make_unique<RecordCommands>(*window_, *session_, dialogs)),
       help_(std::make_unique<HelpCommands>(*window_, dialogs, folder_)) {
   session_->AddStartStep([this] { return SetUpBus(); });
+  // While the record store keeps the station waiting, the pointer shows it over every window; the
+  // clicks and keys meanwhile are dropped by the store's wait.
+  QObject::connect(&session_->Store(), &StoreThread::Busy, window_.get(), [](bool busy) {
+    if (busy) {
+      QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    } else {
+      QGuiApplication::restoreOverrideCursor();
+    }
+  });
 }
 
 Station::~Station() = default;

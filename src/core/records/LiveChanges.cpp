@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "core/records/LibraryWatch.h"
-#include "core/records/database/PgConnection.h"
 #include "core/records/RecordView.h"
 #include "core/records/SqliteWatch.h"
 #include "core/records/TestListView.h"
+#include "core/records/database/PgConnection.h"
 
 LiveChanges::LiveChanges(RecordView& main, TestListView& list, QObject* parent)
     : QObject(parent), main_(main), list_(list) {
@@ -100,6 +100,12 @@ void LiveChanges::CatchUp() {
 
 void LiveChanges::ShowWaiting() {
   if (held_ || !HasWaiting()) return;
+  // A store call in progress holds the connection (a timer runs while the window waits for it):
+  // the changes show once it has ended.
+  if (main_.StoreBusy()) {
+    gather_.start();
+    return;
+  }
   const QList<LibraryChange> changes = std::exchange(waiting_, {});
   if (std::exchange(read_all_, false)) {
     ReadAll();

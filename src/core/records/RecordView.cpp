@@ -3,9 +3,9 @@
 #include <QFileInfo>
 #include <utility>
 
+#include "core/records/OffThreadTable.h"
 #include "core/records/RecordBinding.h"
 #include "core/records/StoreConflict.h"
-#include "core/records/engine/StoreEngine.h"
 
 namespace {
 
@@ -36,6 +36,8 @@ Fault RecordView::NotOpen() const {
                    .arg(QFileInfo(location_).absoluteFilePath())};
 }
 
+bool RecordView::StoreBusy() const { return store_thread_ != nullptr && store_thread_->InFlight(); }
+
 QString RecordView::StoreName() const { return table_ != nullptr ? table_->Name() : location_; }
 
 Result<void> RecordView::SetLockWait(std::chrono::milliseconds wait) {
@@ -47,9 +49,8 @@ Result<void> RecordView::SetLockWait(std::chrono::milliseconds wait) {
 Result<void> RecordView::Refresh() {
   if (table_ != nullptr) RETURN_IF_FAILED(StorePending());
   if (table_ == nullptr || opened_location_ != location_) {
-    ASSIGN_OR_RETURN(const std::unique_ptr<StoreEngine> engine,
-                     OpenStoreEngine(location_, pool_.get()));
-    ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, engine->OpenTable());
+    ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table,
+                     OpenTestTableOffThread(location_, pool_.get(), store_thread_));
     RETURN_IF_FAILED(table->SetLockWait(lock_wait_));
     RETURN_IF_FAILED(table->CheckSchema());
     table_ = std::move(table);

@@ -16,6 +16,7 @@
 class ConflictResolver;
 class PgConnectionPool;
 class RecordBinding;
+class StoreThread;
 
 // A table view over table Commands of a test database: a current record, a chosen index and the
 // outcome of the last seek. Every move or seek reads the table as it is at that moment, so a view
@@ -61,6 +62,12 @@ class RecordView {
   // The station's connections, which its views share (a library is then reached through one
   // connection); without a pool, the view opens its own.
   void SetConnectionPool(std::shared_ptr<PgConnectionPool> pool) { pool_ = std::move(pool); }
+  // The thread the view's table makes its calls on, so that they never hold the window's;
+  // without one, they are made on the caller's thread.
+  void SetStoreThread(std::shared_ptr<StoreThread> thread) { store_thread_ = std::move(thread); }
+  // Whether a call of the store thread is under way: a timer's work that would read the table
+  // waits for its end.
+  bool StoreBusy() const;
   const QString& DatabaseName() const { return location_; }
   void SetConflictResolver(ConflictResolver* resolver) { resolver_ = resolver; }
   // How long an operation waits for another program that holds the database locked.
@@ -146,6 +153,7 @@ class RecordView {
   QString location_ = QString::fromLatin1(kDefaultDatabase);
   QString opened_location_;
   std::shared_ptr<PgConnectionPool> pool_;
+  std::shared_ptr<StoreThread> store_thread_;
   std::unique_ptr<TestTable> table_;
   RecordBinding* binding_ = nullptr;
   ConflictResolver* resolver_ = nullptr;

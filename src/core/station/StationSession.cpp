@@ -11,6 +11,7 @@
 #include "core/help/HelpFiles.h"
 #include "core/loading/LoadSequence.h"
 #include "core/records/DatabaseLocation.h"
+#include "core/records/StoreThread.h"
 #include "core/records/database/PgConnection.h"
 #include "core/records/engine/StoreEngine.h"
 #include "core/records/loads/LoadRecorder.h"
@@ -43,9 +44,12 @@ StationSession::StationSession(Dialogs& dialogs, StationFolder folder)
                                                              "previous one stays in force.")
                                             : QString());
       }),
-      connections_(std::make_shared<PgConnectionPool>()) {
+      connections_(std::make_shared<PgConnectionPool>()),
+      store_thread_(std::make_shared<StoreThread>()) {
   main_view_.SetConnectionPool(connections_);
   check_view_.SetConnectionPool(connections_);
+  main_view_.SetStoreThread(store_thread_);
+  check_view_.SetStoreThread(store_thread_);
 }
 
 StationSession::~StationSession() = default;
@@ -105,10 +109,13 @@ void StationSession::PrepareRecordStore() {
       OpenStoreEngine(main_view_.DatabaseName(), connections_.get());
   // The record views opened this location a moment ago: it is one the station takes.
   if (!engine) return;
-  (*engine)->RenewNotifications();
-  // A database made before the change history existed gets it now; where the station may not
-  // add it, the user hears once that changes go unrecorded.
-  const Result<void> prepared = (*engine)->PrepareHistory();
+  // On the store thread, as the views' calls: a frozen library does not hold the window. A
+  // database made before the change history existed gets it now; where the station may not add
+  // it, the user hears once that changes go unrecorded.
+  const Result<void> prepared = store_thread_->Run([&engine] {
+    (*engine)->RenewNotifications();
+    return (*engine)->PrepareHistory();
+  });
   if (!prepared) {
     dialogs_.MessageBox(prepared.Error(), QStringLiteral("Quarvel Test"), MessageButtons::Ok,
                         MessageIcon::Exclamation);
@@ -158,7 +165,7 @@ void StationSession::StartLoadRecords() {
   Result<std::unique_ptr<StoreEngine>> engine = OpenStoreEngine(main_view_.DatabaseName());
   // The record views opened this location a moment ago: it is one the station takes.
   if (!engine) return;
-  (void)(*engine)->PrepareLoadRecords();
+  (void)store_thread_->Run([&engine] { return (*engine)->PrepareLoadRecords(); });
   load_recorder_ = std::make_unique<LoadRecorder>(std::move(engine).Value());
   connect(load_recorder_.get(), &LoadRecorder::Failed, this, [this](const QString& message) {
     if (std::exchange(load_record_failure_told_, true)) return;

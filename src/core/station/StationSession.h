@@ -18,6 +18,7 @@ class FolderLock;
 class LoadRecorder;
 struct LoadSummary;
 class PgConnectionPool;
+class StoreThread;
 
 // The running station without its window: the access mode and password, the slot texts and
 // "Card Installed" as the window shows them, the two record views, and the station folder it
@@ -41,6 +42,9 @@ class StationSession : public QObject {
   // checks whether an ID exists.
   RecordView& datCommands() { return main_view_; }
   RecordView& datCommandsChk() { return check_view_; }
+  // The thread on which both views make their calls; its Busy signal tells the window to show
+  // that the station is waiting for the record store.
+  StoreThread& Store() { return *store_thread_; }
 
   void AddStartStep(StartStep step) { start_steps_.push_back(std::move(step)); }
 
@@ -96,6 +100,9 @@ class StationSession : public QObject {
   std::unique_ptr<FolderLock> folder_lock_;  // held for the session's whole life
   // The connections the views and the start-up's checks share: one to a library.
   std::shared_ptr<PgConnectionPool> connections_;
+  // The views' calls go one at a time through it, so that a frozen database never holds the
+  // window's thread.
+  std::shared_ptr<StoreThread> store_thread_;
   bool password_in_clear_on_disk_ = false;  // line 7 as read held a clear password
   bool password_unmarked_on_disk_ = false;  // line 7 holds a hash without its start mark
   std::unique_ptr<LoadRecorder> load_recorder_;

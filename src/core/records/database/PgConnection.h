@@ -131,7 +131,8 @@ class PgConnection {
 // connection to a location (its two record views, its start-up's checks), the same connection is
 // handed out rather than a new one made, since each connection costs the start-up a round of the
 // server's log-in. Another station, even in the same process, has a pool of its own, so that its
-// changes reach this one as another station's. Used from one thread, the station's window's.
+// changes reach this one as another station's. Used from one thread at a time: the station's
+// store thread or, while that makes no call, its window's.
 class PgConnectionPool {
  public:
   Result<std::shared_ptr<PgConnection>> Open(const QString& location);

@@ -9,7 +9,9 @@
 
 Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::Open(const QString& path,
                                                              int busy_timeout_ms) {
-  return OpenWith(path, SQLITE_OPEN_READWRITE, busy_timeout_ms);
+  // The station's connections are used from its store thread and, between calls, from the
+  // window's: serialized mode whatever SQLite was built to default to.
+  return OpenWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, busy_timeout_ms);
 }
 
 Result<std::unique_ptr<SqliteDatabase>> SqliteDatabase::OpenReadOnly(const QString& path,

@@ -63,8 +63,7 @@ int main(int argc, char* argv[]) {
   if (!read) return 1;
 
   for (const bool traced : {false, true}) {
-    StationBus bus(*read, kinds,
-                   traced ? std::make_unique<GpibTrace>(station.path()) : nullptr);
+    StationBus bus(*read, kinds, traced ? std::make_unique<GpibTrace>(station.path()) : nullptr);
     std::printf("%s\n", traced ? "with the trace (GpibTrace.csv):" : "without the trace:");
     Measure("  scan 1-30", bus, {ExplorerAction::Kind::kScan, 0, 0, {}});
     Measure("  query 5 *IDN?", bus, {ExplorerAction::Kind::kQuery, 0, 5, QStringLiteral("*IDN?")});

@@ -37,11 +37,11 @@
 #include <string>
 #include <vector>
 
-#include "core/records/engine/StoreEngine.h"
 #include "core/records/LiveChanges.h"
-#include "core/records/database/PgConnection.h"
 #include "core/records/RecordView.h"
 #include "core/records/TestListView.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/TestLibrary.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
@@ -408,7 +408,8 @@ void Bench(const Server& server, const QList<int>& counts) {
                        {},
                        {}});
     // Opened before and closed after the figures: the CPU of its server process is counted.
-    const auto library = Need(Need(OpenStoreEngine(uri), "the library's engine")->OpenLibrary(), "the library tool's library");
+    const auto library = Need(Need(OpenStoreEngine(uri), "the library's engine")->OpenLibrary(),
+                              "the library tool's library");
     Print("import of 1,000 changes", count,
           stations.Measure(server, incoming.back().CmdID,
                            [&] {

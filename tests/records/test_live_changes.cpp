@@ -7,9 +7,9 @@
 
 #include "CoreStation.h"
 #include "RecordTestHelpers.h"
-#include "core/records/engine/StoreEngine.h"
 #include "core/records/LibraryWatch.h"
 #include "core/records/LiveChanges.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/TestLibrary.h"
 #include "support/TestLibrary.h"
 

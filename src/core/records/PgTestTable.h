@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/records/database/PgConnection.h"
 #include "core/records/TestTable.h"
+#include "core/records/database/PgConnection.h"
 
 // Table "Commands" of a shared test library on a PostgreSQL server. The generated key "CmdKey"
 // gives the natural order, as rowid does in a SQLite file; IDs are compared and ordered by

@@ -10,8 +10,8 @@
 
 #include "core/common/Result.h"
 #include "core/records/StoreFailure.h"
-#include "core/records/database/TestRecord.h"
 #include "core/records/TestTable.h"
+#include "core/records/database/TestRecord.h"
 
 class ConflictResolver;
 class PgConnectionPool;

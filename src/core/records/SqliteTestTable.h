@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/records/database/SqliteDatabase.h"
 #include "core/records/TestTable.h"
+#include "core/records/database/SqliteDatabase.h"
 
 // Table Commands of a SQLite file, shared with other programs that use the file; rowid is the
 // natural order.

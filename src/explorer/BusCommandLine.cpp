@@ -27,10 +27,6 @@ struct Command {
   QStringList operands;
 };
 
-struct UsageError {
-  QString message;
-};
-
 std::optional<int> ReadNumber(const QString& text, int lowest, int highest) {
   bool number = false;
   const int value = text.toInt(&number);
@@ -38,14 +34,13 @@ std::optional<int> ReadNumber(const QString& text, int lowest, int highest) {
   return value;
 }
 
-Command Parse(const QStringList& arguments, QString* problem) {
+Result<Command> Parse(const QStringList& arguments) {
   Command command;
   for (qsizetype i = 0; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (command.name.isEmpty() && argument == QLatin1String("-C")) {
       if (i + 1 >= arguments.size()) {
-        *problem = QStringLiteral("-C needs the station folder after it");
-        return command;
+        return Fault(QStringLiteral("-C needs the station folder after it"));
       }
       command.folder = arguments[++i];
     } else if (command.name.isEmpty()) {
@@ -63,7 +58,7 @@ void AddLine(QString* text, const QString& line) {
 }
 
 // The actions a command asks for, or what is wrong with it.
-std::vector<ExplorerAction> Actions(const Command& command, QString* problem) {
+Result<std::vector<ExplorerAction>> Actions(const Command& command) {
   struct Shape {
     const char* name;
     Kind kind;
@@ -81,9 +76,8 @@ std::vector<ExplorerAction> Actions(const Command& command, QString* problem) {
     if (command.name == QLatin1String(candidate.name)) shape = &candidate;
   }
   if (!shape) {
-    *problem = QStringLiteral("\"%1\" is not a command; quarvel-test-bus --help lists them")
-                   .arg(command.name);
-    return {};
+    return Fault(QStringLiteral("\"%1\" is not a command; quarvel-test-bus --help lists them")
+                     .arg(command.name));
   }
   QStringList operands = command.operands;
   if (shape->kind == Kind::kScan && operands.isEmpty()) operands << QStringLiteral("0");
@@ -91,33 +85,45 @@ std::vector<ExplorerAction> Actions(const Command& command, QString* problem) {
   const bool takes_more = shape->kind == Kind::kIdentify || shape->text;
   if (operands.size() < needed || (!takes_more && operands.size() > needed) ||
       (shape->kind == Kind::kScan && operands.size() > 1)) {
-    *problem = QStringLiteral("\"%1\" takes other arguments; quarvel-test-bus --help shows them")
-                   .arg(command.name);
-    return {};
+    return Fault(QStringLiteral("\"%1\" takes other arguments; quarvel-test-bus --help shows them")
+                     .arg(command.name));
   }
   const std::optional<int> board = ReadNumber(operands[0], 0, BoardTable::kBoards - 1);
   if (!board) {
-    *problem = QStringLiteral("the board \"%1\" is not a board from 0 to 9").arg(operands[0]);
-    return {};
+    return Fault(QStringLiteral("the board \"%1\" is not a board from 0 to 9").arg(operands[0]));
   }
   ExplorerAction action;
   action.kind = shape->kind;
   action.board = static_cast<std::int16_t>(*board);
-  if (shape->kind == Kind::kScan) return {action};
+  if (shape->kind == Kind::kScan) return std::vector<ExplorerAction>{action};
   QStringList addresses = shape->kind == Kind::kIdentify ? operands.mid(1) : operands.mid(1, 1);
   if (shape->text) action.text = operands.mid(2).join(QLatin1Char(' '));
   std::vector<ExplorerAction> actions;
   for (const QString& text : addresses) {
     const std::optional<int> address = ReadNumber(text, 0, ExplorerAction::kLastAddress);
     if (!address) {
-      *problem =
-          QStringLiteral("the address \"%1\" is not a primary address from 0 to 30").arg(text);
-      return {};
+      return Fault(
+          QStringLiteral("the address \"%1\" is not a primary address from 0 to 30").arg(text));
     }
     action.address = static_cast<std::int16_t>(*address);
     actions.push_back(action);
   }
   return actions;
+}
+
+// What the command asks of the bus (nothing for "boards"), or the usage error.
+Result<std::vector<ExplorerAction>> Check(const Command& command) {
+  if (command.name.isEmpty()) {
+    return Fault(
+        QStringLiteral("no command given (the Bus Explorer window opens only on a display)"));
+  }
+  if (!QFileInfo(command.folder).isDir()) {
+    return Fault(QStringLiteral("the station folder %1 does not exist")
+                     .arg(QDir::toNativeSeparators(QFileInfo(command.folder).absoluteFilePath())));
+  }
+  if (command.name != QLatin1String("boards")) return Actions(command);
+  if (!command.operands.isEmpty()) return Fault(QStringLiteral("\"boards\" takes no arguments"));
+  return std::vector<ExplorerAction>{};
 }
 
 int ListBoards(const QString& folder, const BoardTable& table, QString* out) {
@@ -158,35 +164,25 @@ QString Help() {
 }
 
 std::optional<QString> WindowFolder(const QStringList& arguments) {
-  QString problem;
-  const Command command = Parse(arguments, &problem);
-  if (!problem.isEmpty() || !command.name.isEmpty()) return std::nullopt;
-  return command.folder;
+  const Result<Command> command = Parse(arguments);
+  if (!command || !command->name.isEmpty()) return std::nullopt;
+  return command->folder;
 }
 
 int Run(const QStringList& arguments, QString* out, QString* err) {
-  QString problem;
-  const Command command = Parse(arguments, &problem);
-  if (command.name == QLatin1String("--help") || command.name == QLatin1String("-h")) {
+  const Result<Command> parsed = Parse(arguments);
+  if (parsed && (parsed->name == QLatin1String("--help") || parsed->name == QLatin1String("-h"))) {
     *out += Help();
     return kSucceeded;
   }
-  if (problem.isEmpty() && command.name.isEmpty())
-    problem = QStringLiteral("no command given (the Bus Explorer window opens only on a display)");
-  if (problem.isEmpty() && !QFileInfo(command.folder).isDir()) {
-    problem = QStringLiteral("the station folder %1 does not exist")
-                  .arg(QDir::toNativeSeparators(QFileInfo(command.folder).absoluteFilePath()));
-  }
-  std::vector<ExplorerAction> actions;
-  if (problem.isEmpty() && command.name != QLatin1String("boards")) {
-    actions = Actions(command, &problem);
-  } else if (problem.isEmpty() && !command.operands.isEmpty()) {
-    problem = QStringLiteral("\"boards\" takes no arguments");
-  }
-  if (!problem.isEmpty()) {
-    AddLine(err, QStringLiteral("quarvel-test-bus: %1.").arg(problem));
+  const Result<std::vector<ExplorerAction>> checked =
+      parsed ? Check(*parsed) : Result<std::vector<ExplorerAction>>(parsed.Failure());
+  if (!checked) {
+    AddLine(err, QStringLiteral("quarvel-test-bus: %1.").arg(checked.Error()));
     return kUsage;
   }
+  const Command& command = *parsed;
+  const std::vector<ExplorerAction>& actions = *checked;
   const QDir folder(command.folder);
   const BoardKinds kinds = StandardBoardKinds();
   const Result<BoardTable> read =

@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "core/records/TestRecord.h"
-#include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestRecords.h"
-#include "support/UserInput.h"
 
+class QuarvilTest;
+class QWidget;
+class RunningStation;
 struct pg_conn;
 struct sqlite3;
 
@@ -47,6 +48,11 @@ void ClickRow(QuarvilTest& window, int row);
 void DoubleClickRow(QuarvilTest& window, int row);
 // Row of the first list item with this text, -1 if none.
 int RowOf(const QuarvilTest& window, const QString& text);
+
+// Makes a station's window the active one, as the technician at it would.
+void Use(RunningStation& station);
+// Makes the station the active one and clicks the list item with this ID.
+void Choose(RunningStation& station, const QString& id);
 
 // Types text at the end of a bound field, as a programmer would.
 void TypeAtEnd(QWidget* field, const QString& text);

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTextStream>
 
-#include "SetupRun.h"
 #include "core/records/PgConnection.h"
 #include "support/RunningStation.h"
+#include "support/SetupRun.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
 #include "support/TestRecords.h"

@@ -28,18 +28,17 @@ std::unique_ptr<RunningStation> StartStation(const StationDir& dir,
                                              const QList<TestRecord>& records,
                                              const QString& password) {
   dir.WriteStation(records, password);
-  auto station = std::make_unique<RunningStation>();
+  auto station = std::make_unique<RunningStation>(dir.Folder());
   if (!station->Start()) qFatal("the station did not start");
   return station;
 }
 
 std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir) {
-  const QString home = QDir::currentPath();
   const QString other = dir.Path(QStringLiteral("other-station"));
   QDir().mkpath(other);
   QString location = QString::fromUtf8(dir.Read(QStringLiteral("CommandsPos.ini")))
                          .section(QStringLiteral("\r\n"), 0, 0);
-  if (!location.contains(QStringLiteral("://"))) location = QDir(home).absoluteFilePath(location);
+  if (!location.contains(QStringLiteral("://"))) location = dir.Folder().File(location);
   QFile settings(other + QStringLiteral("/CommandsParams.ini"));
   settings.open(QIODevice::WriteOnly);
   settings.write(dir.Read(QStringLiteral("CommandsParams.ini")));
@@ -48,11 +47,8 @@ std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir) {
   position.open(QIODevice::WriteOnly);
   position.write(location.toUtf8() + "\r\n");
   position.close();
-  QDir::setCurrent(other);
-  auto station = std::make_unique<RunningStation>();
-  const bool started = station->Start();
-  QDir::setCurrent(home);
-  if (!started) qFatal("the other station did not start");
+  auto station = std::make_unique<RunningStation>(StationFolder(other));
+  if (!station->Start()) qFatal("the other station did not start");
   return station;
 }
 

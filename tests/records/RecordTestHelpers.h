@@ -34,7 +34,7 @@ std::unique_ptr<RunningStation> StartStation(
 
 // A second station on the same database, as another bench would run it: a folder of its own (a
 // station holds its folder while it runs), with the first one's settings and a location naming the
-// first one's database. The working directory is the first station's again afterwards.
+// first one's database.
 std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir);
 
 QStringList ListTexts(const QuarvilTest& window);

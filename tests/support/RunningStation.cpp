@@ -26,6 +26,9 @@ RunningStation::RunningStation(GpibDriver& driver)
 RunningStation::RunningStation(BoardKinds kinds)
     : station_(dialogs, std::move(kinds), TestFolder()) {}
 
+RunningStation::RunningStation(const StationFolder& folder)
+    : station_(dialogs, EveryUnlistedBoardOn(board), folder) {}
+
 RunningStation::~RunningStation() = default;
 
 bool RunningStation::Start() {

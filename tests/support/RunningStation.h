@@ -4,6 +4,7 @@
 
 #include "app/Station.h"
 #include "core/bus/BoardKind.h"
+#include "core/common/StationFolder.h"
 #include "support/RecordingGpibBoard.h"
 #include "support/ScriptedDialogs.h"
 #include "ui/station/QuarvilTest.h"
@@ -18,6 +19,8 @@ class RunningStation {
   RunningStation();
   explicit RunningStation(GpibDriver& driver);
   explicit RunningStation(BoardKinds kinds);
+  // With the recording board, on the folder the test names rather than on its working directory.
+  explicit RunningStation(const StationFolder& folder);
   ~RunningStation();
 
   // Shows the window and waits until its first activation has run the start-up and the bus

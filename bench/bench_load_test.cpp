@@ -21,9 +21,9 @@
 
 #include "app/Station.h"
 #include "core/bus/StandardBoardKinds.h"
-#include "support/MainWindowControls.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 #include "ui/station/LoadTest.h"
 #include "ui/station/QuarvilTest.h"
 
@@ -62,7 +62,7 @@ qint64 click_ns = 0;
 void LoadOnce(QuarvilTest& w, const LoadTest& load_test) {
   QElapsedTimer timer;
   timer.start();
-  Ui(w).cmdLoadTest->click();
+  Control<QPushButton>(w, "cmdLoadTest")->click();
   click_ns = timer.nsecsElapsed();
   while (load_test.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   // The layout and the repaints the load asked for, as the event loop would run them next.
@@ -73,7 +73,7 @@ void LoadOnce(QuarvilTest& w, const LoadTest& load_test) {
 void FillLog(QuarvilTest& w, const LoadTest& load_test, int lines) {
   w.ClearReadings();
   for (int i = 0; i < lines; i += 3) LoadOnce(w, load_test);
-  QListWidget* log = Ui(w).ReadingsList;
+  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
   while (log->count() > lines) delete log->takeItem(log->count() - 1);
   QCoreApplication::processEvents();
 }
@@ -100,7 +100,8 @@ LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count) {
     wall.push_back(timer.nsecsElapsed());
     cpu.push_back(ProcessCpuNanoseconds() - cpu_before);
     click.push_back(click_ns);
-    for (int line = 0; line < 3; ++line) delete Ui(w).ReadingsList->takeItem(0);
+    for (int line = 0; line < 3; ++line)
+      delete Control<QListWidget>(w, "ReadingsList")->takeItem(0);
     QCoreApplication::processEvents();  // the list laid out again without them, untimed
   }
   QCoreApplication::processEvents();
@@ -127,7 +128,7 @@ int main(int argc, char* argv[]) {
   station.Show();
   QuarvilTest& w = station.Window();
   if (!QTest::qWaitForWindowActive(&w) ||
-      !QTest::qWaitFor([&w] { return Ui(w).ChkProgStarted->isChecked(); })) {
+      !QTest::qWaitFor([&w] { return Control<QCheckBox>(w, "ChkProgStarted")->isChecked(); })) {
     std::fprintf(stderr, "The station did not start.\n");
     return 1;
   }

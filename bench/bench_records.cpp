@@ -21,9 +21,9 @@
 
 #include "core/records/TestCommands.h"
 #include "core/settings/PasswordHash.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 #include "ui/station/RecordCommands.h"
 
 namespace {
@@ -109,7 +109,8 @@ void BenchListing(int count) {
     refresh_cpu_ms.push_back(ThreadCpuMs() - cpu_before);
     refresh_ms.push_back(Milliseconds(timer));
   }
-  if (Ui(window).lstTestIDs->count() != count) qFatal("the list does not hold every test");
+  if (Control<SortedListBox>(window, "lstTestIDs")->count() != count)
+    qFatal("the list does not hold every test");
   std::printf(
       "%7d tests: start-up (shown, listed) %8.1f ms   OpenRecordStore median %8.1f ms   "
       "RefreshTestList median %8.1f ms (min %.1f; CPU median %.1f ms)\n",
@@ -130,8 +131,10 @@ void BenchSelect(int count) {
   for (const bool typed : {false, true}) {
     std::vector<double> select_ms;
     for (int i = 0; i < kSelects; ++i) {
-      if (typed) Ui(window).txtCommand[1]->setText(QStringLiteral("READ? %1").arg(i));
-      Ui(window).lstTestIDs->setCurrentRow(static_cast<int>(random() % count));
+      if (typed)
+        Control<TextBox>(window, "txtCommand(1)")->setText(QStringLiteral("READ? %1").arg(i));
+      Control<SortedListBox>(window, "lstTestIDs")
+          ->setCurrentRow(static_cast<int>(random() % count));
       QElapsedTimer timer;
       timer.start();
       commands->SelectTest();

@@ -16,10 +16,10 @@
 
 #include "core/records/TestCommands.h"
 #include "core/settings/StationSettings.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
+#include "support/WindowControl.h"
 #include "ui/station/RecordCommands.h"
 
 namespace {
@@ -94,7 +94,7 @@ double StartupMs(const StationDir& dir) {
     if (!station.Start()) qFatal("the station did not start");
     QCoreApplication::processEvents();
     times.push_back(Milliseconds(timer));
-    if (Ui(station.window()).lstTestIDs->count() != kTests)
+    if (Control<SortedListBox>(station.window(), "lstTestIDs")->count() != kTests)
       qFatal("the list does not hold every test");
   }
   return Median(times);
@@ -137,13 +137,13 @@ void BenchLiveChange() {
   TestCommands* commands = &one.station().Records().Commands();
   std::vector<double> times;
   for (int i = 0; i < kStores; ++i) {
-    const int before = Ui(two.window()).lstTestIDs->count();
+    const int before = Control<SortedListBox>(two.window(), "lstTestIDs")->count();
     QElapsedTimer timer;
     timer.start();
     // Station one stores a new test (the store step of Add/Find, without its own list rebuild,
     // which would hold up this thread that both stations share).
     if (!commands->AddTestRecord(QStringLiteral("NEW-%1").arg(i))) qFatal("the test was not added");
-    while (Ui(two.window()).lstTestIDs->count() == before) {
+    while (Control<SortedListBox>(two.window(), "lstTestIDs")->count() == before) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (timer.elapsed() > 10000) qFatal("station two never showed the new test");
     }

@@ -22,10 +22,10 @@
 
 #include "RecordTestHelpers.h"
 #include "core/records/StoreThread.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
+#include "support/WindowControl.h"
 
 using namespace records_test;
 
@@ -68,7 +68,7 @@ void BenchHeldStore(Hold hold, const char* what) {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
 
   std::optional<HeldLock> lock;
   pid_t stopped = 0;

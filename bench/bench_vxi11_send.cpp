@@ -107,8 +107,10 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
       Vxi11StandIn gateway;
       gateway.AddInstrument(QStringLiteral("gpib0,5"));
-      std::unique_ptr<GpibDriver> driver =
-          Vxi11BoardKind().make(0, QStringLiteral("host=127.0.0.1 port=%1").arg(gateway.port()));
+      const Result<BoardSetup> setup =
+          Vxi11BoardKind().read(QStringLiteral("host=127.0.0.1 port=%1").arg(gateway.port()));
+      if (!setup) qFatal("%s", qPrintable(setup.Error()));
+      std::unique_ptr<GpibDriver> driver = setup.Value().make(0);
       BareClient client(gateway.port());
       const QByteArray with_newline = line + '\n';
       const auto measure_station = [&] {

@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <QTest>
 
-#include "support/MainWindowControls.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 #include "ui/station/QuarvilTest.h"
 
 // What a person at the station does with the password controls, and how a test reads line 7.
@@ -34,8 +34,8 @@ inline void Click(QWidget* control) { QTest::mouseClick(control, Qt::LeftButton)
 
 // Log-in through the prompt: mode button, the password typed, Enter.
 inline void LogIn(QuarvilTest& window, const QString& password) {
-  Click(Ui(window).cmdOperatorProgrammer);
-  Type(Ui(window).txtPasswordEntry, password);
+  Click(Control<QPushButton>(window, "cmdOperatorProgrammer"));
+  Type(Control<TextBox>(window, "txtPasswordEntry"), password);
   PressEnter(window);
 }
 

@@ -3,10 +3,10 @@
 
 #include "AccessActions.h"
 #include "core/settings/PasswordHash.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestHashCosts.h"
+#include "support/WindowControl.h"
 
 using namespace access_actions;
 
@@ -86,14 +86,15 @@ std::unique_ptr<RunningStation> PasswordFlowsTest::Start(const StationDir& dir,
 void PasswordFlowsTest::Reach(RunningStation& station, Situation situation) {
   QuarvilTest& w = station.window();
   const bool stored = !station.station().Session().Access().Effective().IsEmpty();
-  const bool programmer = Ui(w).cmdOperatorProgrammer->text() == QStringLiteral("Programmer");
+  const bool programmer =
+      Control<QPushButton>(w, "cmdOperatorProgrammer")->text() == QStringLiteral("Programmer");
   switch (situation) {
     case Situation::Operator:
-      if (programmer) Click(Ui(w).cmdOperatorProgrammer);
+      if (programmer) Click(Control<QPushButton>(w, "cmdOperatorProgrammer"));
       return;
     case Situation::LoginPrompt:
       Reach(station, Situation::Operator);
-      Click(Ui(w).cmdOperatorProgrammer);
+      Click(Control<QPushButton>(w, "cmdOperatorProgrammer"));
       return;
     case Situation::LoginPromptAfterEmptyEnter:
       Reach(station, Situation::LoginPrompt);
@@ -103,26 +104,26 @@ void PasswordFlowsTest::Reach(RunningStation& station, Situation situation) {
       if (programmer) return;
       // With no password stored, the empty entry logs in by a click; Enter then disarms.
       Reach(station, Situation::LoginPrompt);
-      Click(Ui(w).txtPasswordEntry);
+      Click(Control<TextBox>(w, "txtPasswordEntry"));
       PressEnter(w);
       return;
     case Situation::ProgrammerEnterArmed:
       Reach(station, Situation::LoginPrompt);
-      Type(Ui(w).txtPasswordEntry, stored ? QStringLiteral("916") : QString());
-      Click(Ui(w).txtPasswordEntry);
+      Type(Control<TextBox>(w, "txtPasswordEntry"), stored ? QStringLiteral("916") : QString());
+      Click(Control<TextBox>(w, "txtPasswordEntry"));
       return;
     case Situation::OperatorEnterArmed:
       Reach(station, Situation::LoginPrompt);
-      Type(Ui(w).txtPasswordEntry, QStringLiteral("917"));
-      Click(Ui(w).txtPasswordEntry);
+      Type(Control<TextBox>(w, "txtPasswordEntry"), QStringLiteral("917"));
+      Click(Control<TextBox>(w, "txtPasswordEntry"));
       return;
     case Situation::PasswordChange:
       Reach(station, Situation::Programmer);
-      Click(Ui(w).cmdChangePassword);
+      Click(Control<QPushButton>(w, "cmdChangePassword"));
       return;
     case Situation::ChangeLeftOpen:
       Reach(station, Situation::PasswordChange);
-      Click(Ui(w).cmdOperatorProgrammer);
+      Click(Control<QPushButton>(w, "cmdOperatorProgrammer"));
       return;
   }
 }
@@ -251,8 +252,9 @@ void PasswordFlowsTest::Transition() {
   QuarvilTest& w = station->window();
   Reach(*station, from);
   if (!typed.isEmpty()) {
-    Type(Ui(w).txtPasswordEntry->isVisible() ? static_cast<QWidget*>(Ui(w).txtPasswordEntry)
-                                             : Ui(w).txtPassword,
+    Type(Control<TextBox>(w, "txtPasswordEntry")->isVisible()
+             ? static_cast<QWidget*>(Control<TextBox>(w, "txtPasswordEntry"))
+             : Control<TextBox>(w, "txtPassword"),
          typed);
   }
   const QByteArray before = dir.Read(kSettingsFile);
@@ -260,36 +262,36 @@ void PasswordFlowsTest::Transition() {
 
   switch (event) {
     case Event::ModeButton:
-      Click(Ui(w).cmdOperatorProgrammer);
+      Click(Control<QPushButton>(w, "cmdOperatorProgrammer"));
       break;
     case Event::Enter:
       PressEnter(w);
       break;
     case Event::ClickEntry:
-      QVERIFY(Ui(w).txtPasswordEntry->isVisible());
-      Click(Ui(w).txtPasswordEntry);
+      QVERIFY(Control<TextBox>(w, "txtPasswordEntry")->isVisible());
+      Click(Control<TextBox>(w, "txtPasswordEntry"));
       break;
     case Event::ClickPasswordBox:
-      QVERIFY(Ui(w).txtPassword->isVisible());
-      Click(Ui(w).txtPassword);
+      QVERIFY(Control<TextBox>(w, "txtPassword")->isVisible());
+      Click(Control<TextBox>(w, "txtPassword"));
       break;
     case Event::ChangePassword:
-      QVERIFY(Ui(w).cmdChangePassword->isVisible());
-      Click(Ui(w).cmdChangePassword);
+      QVERIFY(Control<QPushButton>(w, "cmdChangePassword")->isVisible());
+      Click(Control<QPushButton>(w, "cmdChangePassword"));
       break;
   }
 
-  QTEST(Ui(w).cmdOperatorProgrammer->text(), "caption");
+  QTEST(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), "caption");
   QFETCH(QStringList, shown);
-  for (QWidget* control :
-       {static_cast<QWidget*>(Ui(w).txtPasswordEntry), static_cast<QWidget*>(Ui(w).txtPassword),
-        static_cast<QWidget*>(Ui(w).Label9)}) {
+  for (QWidget* control : {static_cast<QWidget*>(Control<TextBox>(w, "txtPasswordEntry")),
+                           static_cast<QWidget*>(Control<TextBox>(w, "txtPassword")),
+                           static_cast<QWidget*>(Control<QLabel>(w, "Label9"))}) {
     QVERIFY2(control->isVisible() == shown.contains(control->objectName()),
              qPrintable(control->objectName()));
   }
-  QTEST(Ui(w).cmdEnterPassword->isDefault(), "armed");
-  QTEST(Ui(w).txtPasswordEntry->text(), "entry");
-  QTEST(Ui(w).txtPassword->text(), "box");
+  QTEST(Control<QPushButton>(w, "cmdEnterPassword")->isDefault(), "armed");
+  QTEST(Control<TextBox>(w, "txtPasswordEntry")->text(), "entry");
+  QTEST(Control<TextBox>(w, "txtPassword")->text(), "box");
   QFETCH(QString, focus);
   if (!focus.isEmpty()) {
     QVERIFY(QApplication::focusWidget() != nullptr);
@@ -359,7 +361,7 @@ void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl() {
   const bool login = control == QStringLiteral("txtPasswordEntry");
   if (login) {
     Reach(*station, Situation::LoginPrompt);
-    Type(Ui(w).txtPasswordEntry, QStringLiteral("916"));
+    Type(Control<TextBox>(w, "txtPasswordEntry"), QStringLiteral("916"));
   } else {
     Reach(*station, Situation::PasswordChange);
   }
@@ -367,21 +369,22 @@ void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl() {
   QVERIFY(target != nullptr);
   target->setFocus();
   QCOMPARE(QApplication::focusWidget(), target);
-  const QString instructions = Ui(w).txtTestInstructions->toPlainText();
+  const QString instructions = Control<MultiLineTextBox>(w, "txtTestInstructions")->toPlainText();
   QVERIFY(QFile::remove(dir.Path(kSettingsFile)));
 
   QTest::keyClick(target, Qt::Key(key));
 
-  QVERIFY(!Ui(w).cmdEnterPassword->isDefault());
-  QVERIFY(!Ui(w).Label9->isVisible());
+  QVERIFY(!Control<QPushButton>(w, "cmdEnterPassword")->isDefault());
+  QVERIFY(!Control<QLabel>(w, "Label9")->isVisible());
   if (login) {
-    QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+    QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(),
+             QStringLiteral("Programmer"));
   } else {
-    QVERIFY(!Ui(w).txtPassword->isVisible());
+    QVERIFY(!Control<TextBox>(w, "txtPassword")->isVisible());
     QVERIFY(dir.Exists(kSettingsFile));
   }
   // The key went to the button, not to the control that held the focus.
-  QCOMPARE(Ui(w).txtTestInstructions->toPlainText(), instructions);
+  QCOMPARE(Control<MultiLineTextBox>(w, "txtTestInstructions")->toPlainText(), instructions);
 }
 
 void PasswordFlowsTest::ChangedPasswordGuardsAtOnceAndAfterReopening() {
@@ -392,33 +395,35 @@ void PasswordFlowsTest::ChangedPasswordGuardsAtOnceAndAfterReopening() {
   QuarvilTest& w = station->window();
 
   // While the change is open, the typed password is the one that guards Programmer mode.
-  Click(Ui(w).cmdChangePassword);
-  Type(Ui(w).txtPassword, QStringLiteral("Quartz"));
-  Click(Ui(w).cmdOperatorProgrammer);
+  Click(Control<QPushButton>(w, "cmdChangePassword"));
+  Type(Control<TextBox>(w, "txtPassword"), QStringLiteral("Quartz"));
+  Click(Control<QPushButton>(w, "cmdOperatorProgrammer"));
   LogIn(w, QStringLiteral("916"));
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Operator"));
   LogIn(w, QStringLiteral("Quartz"));
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
-  QVERIFY(Ui(w).txtPassword->isVisible());
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
+  QVERIFY(Control<TextBox>(w, "txtPassword")->isVisible());
 
   // Reopened before it was finished, the change opens empty and still stands for the new password.
-  Click(Ui(w).cmdChangePassword);
-  QCOMPARE(Ui(w).txtPassword->text(), QString());
+  Click(Control<QPushButton>(w, "cmdChangePassword"));
+  QCOMPARE(Control<TextBox>(w, "txtPassword")->text(), QString());
   PressEnter(w);
-  QVERIFY(!Ui(w).txtPassword->isVisible());
+  QVERIFY(!Control<TextBox>(w, "txtPassword")->isVisible());
   const QString line7 = SettingsLines(dir).value(6);
   QVERIFY(password_hash::Verify(line7, QStringLiteral("Quartz")));
 
   // Once finished, the hash alone guards the station.
-  Click(Ui(w).cmdOperatorProgrammer);
+  Click(Control<QPushButton>(w, "cmdOperatorProgrammer"));
   LogIn(w, QStringLiteral("Quartz"));
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
 
   for (const QString& message : messages.Texts()) {
     QVERIFY2(!message.contains(QStringLiteral("Quartz")) && !message.contains(line7),
              qPrintable(message));
   }
-  QVERIFY(!Ui(w).cmdOperatorProgrammer->toolTip().contains(QStringLiteral("mandolin")));
+  QVERIFY(!Control<QPushButton>(w, "cmdOperatorProgrammer")
+               ->toolTip()
+               .contains(QStringLiteral("mandolin")));
 }
 
 void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
@@ -429,13 +434,14 @@ void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
     QVERIFY(station.Start());
     QuarvilTest& w = station.window();
     LogIn(w, QStringLiteral("mandolin"));
-    Click(Ui(w).cmdChangePassword);
-    Type(Ui(w).txtPassword, QStringLiteral("916"));
-    Click(Ui(w).txtPassword);
+    Click(Control<QPushButton>(w, "cmdChangePassword"));
+    Type(Control<TextBox>(w, "txtPassword"), QStringLiteral("916"));
+    Click(Control<TextBox>(w, "txtPassword"));
   }
   RunningStation next;
   QVERIFY(next.Start());
-  QCOMPARE(Ui(next.window()).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Control<QPushButton>(next.window(), "cmdOperatorProgrammer")->text(),
+           QStringLiteral("Programmer"));
 }
 
 void PasswordFlowsTest::PasswordThatCannotBeHashedIsReported() {
@@ -445,8 +451,8 @@ void PasswordFlowsTest::PasswordThatCannotBeHashedIsReported() {
   QuarvilTest& w = station->window();
   const QByteArray before = dir.Read(kSettingsFile);
 
-  Click(Ui(w).cmdChangePassword);
-  Type(Ui(w).txtPassword, QStringLiteral("Quartz"));
+  Click(Control<QPushButton>(w, "cmdChangePassword"));
+  Type(Control<TextBox>(w, "txtPassword"), QStringLiteral("Quartz"));
   {
     const TestHashCosts refused(TestHashCosts::kRefused);
     PressEnter(w);
@@ -460,15 +466,15 @@ void PasswordFlowsTest::PasswordThatCannotBeHashedIsReported() {
   QCOMPARE(shown[0].title, QStringLiteral("Error"));
   QCOMPARE(shown[0].icon, MessageIcon::Exclamation);
   QCOMPARE(dir.Read(kSettingsFile), before);
-  QVERIFY(!Ui(w).txtPassword->isVisible());
-  QCOMPARE(Ui(w).txtPassword->text(), QString());
+  QVERIFY(!Control<TextBox>(w, "txtPassword")->isVisible());
+  QCOMPARE(Control<TextBox>(w, "txtPassword")->text(), QString());
 
   // The previous password still guards the station.
-  Click(Ui(w).cmdOperatorProgrammer);
+  Click(Control<QPushButton>(w, "cmdOperatorProgrammer"));
   LogIn(w, QStringLiteral("Quartz"));
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Operator"));
   LogIn(w, QStringLiteral("916"));
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
   QCOMPARE(shown.size(), 1);
 }
 

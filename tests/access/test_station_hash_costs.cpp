@@ -7,9 +7,9 @@
 #include "AccessActions.h"
 #include "core/settings/PasswordHash.h"
 #include "setup/NewStation.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 
 using namespace access_actions;
 
@@ -38,9 +38,9 @@ void StationHashCostsTest::StationWritesInteractiveCosts() {
 
   // A password changed in Programmer mode.
   QuarvilTest& w = station.window();
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
-  Click(Ui(w).cmdChangePassword);
-  Type(Ui(w).txtPassword, QStringLiteral("Quartz"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
+  Click(Control<QPushButton>(w, "cmdChangePassword"));
+  Type(Control<TextBox>(w, "txtPassword"), QStringLiteral("Quartz"));
   PressEnter(w);
   const QString changed = SettingsLines(dir).value(6);
   QVERIFY2(changed.startsWith(kStationCosts), qPrintable(changed));

@@ -4,11 +4,11 @@
 #include "AccessActions.h"
 #include "core/settings/PasswordHash.h"
 #include "core/settings/StoredPassword.h"
-#include "support/MainWindowControls.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestHashCosts.h"
+#include "support/WindowControl.h"
 
 using namespace access_actions;
 
@@ -85,7 +85,7 @@ void StoredPasswordTest::StartMode() {
   dir.WriteStation({}, line);
   RunningStation station;
   QVERIFY(station.Start());
-  QTEST(Ui(station.window()).cmdOperatorProgrammer->text(), "caption");
+  QTEST(Control<QPushButton>(station.window(), "cmdOperatorProgrammer")->text(), "caption");
   // A hash or an empty line is left as it is; a clear line is written back as its hash at once.
   const QString written = SettingsLines(dir).value(6);
   if (password_hash::IsHash(line) || line.isEmpty()) {
@@ -125,11 +125,11 @@ void StoredPasswordTest::LegacyLineBecomesHashAtStart() {
   RunningStation next;
   QVERIFY(next.Start());
   QuarvilTest& w = next.window();
-  if (Ui(w).cmdOperatorProgrammer->text() == QStringLiteral("Programmer")) {
-    Click(Ui(w).cmdOperatorProgrammer);
+  if (Control<QPushButton>(w, "cmdOperatorProgrammer")->text() == QStringLiteral("Programmer")) {
+    Click(Control<QPushButton>(w, "cmdOperatorProgrammer"));
   }
   LogIn(w, clear);
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
 }
 
 void StoredPasswordTest::EntryMustMatchExactly_data() {
@@ -161,9 +161,9 @@ void StoredPasswordTest::EntryMustMatchExactly() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   LogIn(w, entry);
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(),
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(),
            accepted ? QStringLiteral("Programmer") : QStringLiteral("Operator"));
-  QVERIFY(Ui(w).txtPasswordEntry->text().isEmpty());
+  QVERIFY(Control<TextBox>(w, "txtPasswordEntry")->text().isEmpty());
 }
 
 void StoredPasswordTest::ClearLineThatCannotBeHashedStopsTheStart() {

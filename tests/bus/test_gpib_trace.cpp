@@ -13,10 +13,10 @@
 #include "core/bus/StandardBoardKinds.h"
 #include "core/bus/StationBus.h"
 #include "core/loading/LoadSequence.h"
-#include "support/MainWindowControls.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ void GpibTraceTest::UnwritableTraceIsToldOnceAndLoadsGoOn() {
   if (reader >= 0) ::close(reader);
   QVERIFY(station.Load());
 
-  QCOMPARE(Ui(station.window()).ReadingsList->count(), 6);
+  QCOMPARE(Control<QListWidget>(station.window(), "ReadingsList")->count(), 6);
   QCOMPARE(station.dialogs.messages.size(), 1);
   const QString told = station.dialogs.messages[0].text;
   QVERIFY2(told.startsWith("The bus trace " + dir.Path("GpibTrace.csv") +

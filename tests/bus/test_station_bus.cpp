@@ -6,10 +6,10 @@
 #include "core/bus/StandardBoardKinds.h"
 #include "core/bus/StationBus.h"
 #include "core/loading/LoadSequence.h"
-#include "support/MainWindowControls.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 
 namespace {
 
@@ -255,15 +255,16 @@ void StationBusTest::ExampleStationLoadsOnSimulatedBoards() {
   QVERIFY(station.Start());
   QVERIFY(station.dialogs.messages.isEmpty());
   for (int slot = 1; slot <= 2; ++slot) {
-    Ui(station.window()).Slots()[static_cast<std::size_t>(slot - 1)].selection->setChecked(true);
+    InterfaceSlots(station.window())[static_cast<std::size_t>(slot - 1)].selection->setChecked(
+        true);
     QVERIFY(station.Load());
   }
-  QCOMPARE(Ui(station.window()).ReadingsList->count(), 6);
+  QCOMPARE(Control<QListWidget>(station.window(), "ReadingsList")->count(), 6);
   QVERIFY(station.dialogs.messages.isEmpty());
   QVERIFY(QFile::exists(dir.Path("GpibTrace.csv")));
 
   // Slot 3, board 0's address 3, has no instrument.
-  Ui(station.window()).Slots()[2].selection->setChecked(true);
+  InterfaceSlots(station.window())[2].selection->setChecked(true);
   QVERIFY(station.Load());
   QCOMPARE(station.dialogs.messages.size(), 2);
   QVERIFY(station.dialogs.messages[0].text.contains("iberr = ENOL <No Listener>"));

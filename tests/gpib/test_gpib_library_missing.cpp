@@ -4,10 +4,10 @@
 
 #include "app/Station.h"
 #include "core/bus/LinuxGpibDriver.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 #include "ui/station/QuarvilTest.h"
 
 // The station where linux-gpib is not installed: the library cannot be loaded, every call fails
@@ -77,7 +77,7 @@ void GpibLibraryMissingTest::LoadTestExplainsOnceAndStops() {
     QCOMPARE(shown[first].title, QStringLiteral("Error"));
     QCOMPARE(shown[first + 1].text, Report("Error SendIFC."));
   }
-  QCOMPARE(Ui(station.window()).ReadingsList->count(), 6);
+  QCOMPARE(Control<QListWidget>(station.window(), "ReadingsList")->count(), 6);
 }
 
 void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
@@ -90,7 +90,7 @@ void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
   QVERIFY(station.Load());
 
   QVERIFY(station.dialogs.messages.isEmpty());
-  QCOMPARE(Ui(station.window()).ReadingsList->count(), 3);
+  QCOMPARE(Control<QListWidget>(station.window(), "ReadingsList")->count(), 3);
   QVERIFY(driver.SetupFailure().isEmpty());
 }
 

@@ -8,10 +8,10 @@
 #include "core/bus/LinuxGpibDriver.h"
 #include "core/bus/LinuxGpibLibrary.h"
 #include "core/explorer/BusExplorer.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 #include "ui/station/LoadTest.h"
 #include "ui/station/QuarvilTest.h"
 
@@ -454,7 +454,7 @@ void LinuxGpibDriverTest::ReportResetsTheBoardOfTheFailedCall() {
   LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
   RunningStation station(driver);
   QVERIFY(station.Start());
-  Ui(station.window()).ChkInt2->setChecked(true);  // board 1, address 6
+  Control<QCheckBox>(station.window(), "ChkInt2")->setChecked(true);  // board 1, address 6
 
   QVERIFY(station.Load());
 
@@ -470,7 +470,7 @@ void LinuxGpibDriverTest::LoadTestReachesInstrumentThroughLibrary() {
   LinuxGpibDriver driver;
   RunningStation station(driver);
   QVERIFY(station.Start());
-  Ui(station.window()).ChkInt2->setChecked(true);
+  Control<QCheckBox>(station.window(), "ChkInt2")->setChecked(true);
 
   QVERIFY(station.Load());
 
@@ -573,7 +573,7 @@ void LinuxGpibDriverTest::BlockedCallLeavesWindowFreeAndIgnoresSecondClick() {
   RunningStation& station = on.station;
   QuarvilTest& w = station.window();
 
-  Ui(w).cmdLoadTest->click();
+  Control<QPushButton>(w, "cmdLoadTest")->click();
   QVERIFY(QTest::qWaitFor([&] { return stand_in.Blocking(); }));
   bool timer_ran = false;
   QTimer::singleShot(0, &w, [&timer_ran] { timer_ran = true; });
@@ -583,14 +583,14 @@ void LinuxGpibDriverTest::BlockedCallLeavesWindowFreeAndIgnoresSecondClick() {
   QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
   QVERIFY(QTest::qWaitFor([&] { return !w.toolTip().isEmpty(); }));
   QCOMPARE(w.toolTip(), QStringLiteral("Load Test is waiting for the bus: SendIFC on board 0"));
-  Ui(w).cmdLoadTest->click();
-  QCOMPARE(Ui(w).ReadingsList->count(), 3);
+  Control<QPushButton>(w, "cmdLoadTest")->click();
+  QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 3);
 
   StandIn::BlockCalls(0);
   QVERIFY(station.WaitForLoad());
   QCOMPARE(stand_in.Calls(), (QStringList{"SendIFC board=0", SendLine(0, 5, 2, "*RST"),
                                           SendLine(0, 5, 2, "CONF:VOLT:DC")}));
-  QCOMPARE(Ui(w).ReadingsList->count(), 3);
+  QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 3);
   QVERIFY(w.toolTip().isEmpty());
   QVERIFY(!QGuiApplication::overrideCursor());
 }
@@ -604,7 +604,7 @@ void LinuxGpibDriverTest::ClosingDuringLoadWaitsForCallThenCloses() {
   RunningStation& station = on.station;
   QuarvilTest& w = station.window();
 
-  Ui(w).cmdLoadTest->click();
+  Control<QPushButton>(w, "cmdLoadTest")->click();
   QVERIFY(QTest::qWaitFor([&] { return stand_in.Blocking(); }));
   QVERIFY(!w.close());
   QVERIFY(w.isVisible());

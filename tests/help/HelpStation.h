@@ -4,9 +4,9 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 #include "ui/help/QuarvelHelp.h"
 #include "ui/help/QuarvelTestHelpEdit.h"
 
@@ -62,7 +62,7 @@ class HelpStation {
 
   // Clicks Help and returns the viewer once it is the active window.
   QuarvelHelp* ClickHelp() {
-    QTest::mouseClick(Ui(window()).Help, Qt::LeftButton);
+    QTest::mouseClick(Control<ClickableLabel>(window(), "Help"), Qt::LeftButton);
     auto* viewer = Shown<QuarvelHelp>();
     return viewer != nullptr && QTest::qWaitForWindowActive(viewer) ? viewer : nullptr;
   }

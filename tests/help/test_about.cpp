@@ -5,9 +5,9 @@
 #include <QTimer>
 
 #include "core/help/AboutMessage.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 #include "ui/toolkit/QtDialogs.h"
 
 class AboutTest : public QObject {
@@ -83,7 +83,7 @@ void AboutTest::AboutLabelShowsBoxReadAtEveryClick() {
   RunningStation station;
   QVERIFY(station.Start());
 
-  QTest::mouseClick(Ui(station.window()).About, Qt::LeftButton);
+  QTest::mouseClick(Control<ClickableLabel>(station.window(), "About"), Qt::LeftButton);
   QCOMPARE(station.dialogs.messages.size(), 1);
   const ScriptedDialogs::Shown& box = station.dialogs.messages[0];
   QCOMPARE(box.title, QStringLiteral("This Software Title=\"Quarvel Test\""));
@@ -102,7 +102,7 @@ void AboutTest::AboutLabelShowsBoxReadAtEveryClick() {
   QCOMPARE(box.icon, MessageIcon::None);
 
   dir.Write(QStringLiteral("QuarvelTest.project"), "MajorVer=2\r\n");
-  QTest::mouseClick(Ui(station.window()).About, Qt::LeftButton);
+  QTest::mouseClick(Control<ClickableLabel>(station.window(), "About"), Qt::LeftButton);
   QCOMPARE(station.dialogs.messages.size(), 2);
   QCOMPARE(station.dialogs.messages[1].text, QStringLiteral("MajorVer=2\n"));
   QCOMPARE(station.dialogs.messages[1].title, QString());
@@ -114,7 +114,7 @@ void AboutTest::MissingDescriptionFileIsNamed() {
   dir.WriteStation({{"PSU-01", "VOLT 5", "OUTP ON", ""}});
   RunningStation station;
   QVERIFY(station.Start());
-  QTest::mouseClick(Ui(station.window()).About, Qt::LeftButton);
+  QTest::mouseClick(Control<ClickableLabel>(station.window(), "About"), Qt::LeftButton);
   QCOMPARE(station.dialogs.messages.size(), 1);
   const QString& text = station.dialogs.messages[0].text;
   QVERIFY2(text.contains(dir.Path(QStringLiteral("QuarvelTest.project"))) &&

@@ -3,7 +3,7 @@
 
 #include "FileSizeLimit.h"
 #include "HelpStation.h"
-#include "support/MainWindowControls.h"
+#include "support/WindowControl.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ void HelpWindowsTest::FailedTopicFileWriteIsReportedAndOldFileStays() {
   QVERIFY(help.Start());
   {
     FileSizeLimit full_disk(4);
-    QTest::mouseClick(Ui(help.window()).Help, Qt::LeftButton);
+    QTest::mouseClick(Control<ClickableLabel>(help.window(), "Help"), Qt::LeftButton);
   }
   QCOMPARE(help.dir.Read(QStringLiteral("HelpModuleItem.ini")), old_topic);
   QCOMPARE(help.dialogs().messages.size(), 1);
@@ -155,7 +155,8 @@ void HelpWindowsTest::EditHelpOpensOneEditorThatOutlivesTheViewer() {
   QVERIFY(HelpStation::Activate(editor));
   QCOMPARE(HelpStation::EditorText(editor), QStringLiteral("Guide"));
   // The main window's mode plays no part: the station started in Operator mode.
-  QCOMPARE(Ui(help.window()).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QCOMPARE(Control<QPushButton>(help.window(), "cmdOperatorProgrammer")->text(),
+           QStringLiteral("Operator"));
 }
 
 void HelpWindowsTest::ViewerAndEditorWindows() {

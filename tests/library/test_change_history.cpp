@@ -16,8 +16,10 @@
 #include "core/records/database/SqliteDatabase.h"
 #include "core/records/engine/StoreEngine.h"
 #include "core/records/history/ChangeHistory.h"
-#include "support/MainWindowControls.h"
 #include "support/Must.h"
+#include "support/RunningStation.h"
+#include "support/UserInput.h"
+#include "support/WindowControl.h"
 #include "ui/station/BoundFields.h"
 #include "ui/toolkit/MultiLineTextBox.h"
 
@@ -333,11 +335,11 @@ void ChangeHistoryTest::StationStartGivesOldDatabaseItsHistoryAndWindowChangesAr
   QVERIFY(station.dialogs.messages.isEmpty());  // no notice: the history was added
   QuarvilTest& w = station.window();
   records_test::ClickRow(w, records_test::RowOf(w, "B"));
-  records_test::TypeAtEnd(Ui(w).txtCommand[1], "AMPL 2");
+  records_test::TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), "AMPL 2");
   records_test::ClickRow(w, records_test::RowOf(w, "A"));
   station.dialogs.TypeNext("N");
-  ClickAsUser(Ui(w).cmdAddFind);
-  ClickAsUser(Ui(w).cmdDelete);
+  ClickAsUser(Control<QPushButton>(w, "cmdAddFind"));
+  ClickAsUser(Control<QPushButton>(w, "cmdDelete"));
   QCOMPARE(dir.Records(), (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}}));
   QCOMPARE(
       HistoryRows(dir.Path("Commands.db")),

@@ -53,11 +53,7 @@ class LibraryBackendsTest : public QObject {
 
 void LibraryBackendsTest::initTestCase_data() { test_backend::AddRows(); }
 
-void LibraryBackendsTest::init() {
-  QFETCH_GLOBAL(Backend, backend);
-  const QString cannot_run = test_backend::Select(backend);
-  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
-}
+void LibraryBackendsTest::init() { SELECT_ROW_BACKEND(); }
 
 void LibraryBackendsTest::ExportThenImportGivesTheSameTests() {
   StationDir from;

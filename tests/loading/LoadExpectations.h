@@ -8,7 +8,7 @@
 
 #include "core/bus/GpibStatus.h"
 #include "core/text/TimeText.h"
-#include "support/RunningStation.h"
+#include "support/RecordingGpibBoard.h"
 
 // What a load is expected to leave: the actions-log lines of one slot and the driver calls made.
 namespace load_expectations {

@@ -1,7 +1,7 @@
 #include <QTest>
 
 #include "core/loading/GpibErrorReport.h"
-#include "support/RunningStation.h"
+#include "support/RecordingGpibBoard.h"
 #include "support/ScriptedDialogs.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 #include "core/station/StationSession.h"
-#include "support/MainWindowControls.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
+#include "support/WindowControl.h"
 
 using namespace load_expectations;
 
@@ -30,7 +30,7 @@ void WriteStation(const StationDir& dir, bool card_installed) {
 }
 
 void SelectSlots(QuarvilTest& w, const QList<int>& numbers) {
-  for (const InterfaceSlot& slot : Ui(w).Slots()) {
+  for (const InterfaceSlot& slot : InterfaceSlots(w)) {
     const QSignalBlocker blocker(slot.selection);
     slot.selection->setChecked(numbers.contains(slot.number));
   }
@@ -57,11 +57,7 @@ class LoadRecordsTest : public QObject {
   void AFailedWriteIsToldOnceAndLoadsGoOn();
 };
 
-void LoadRecordsTest::init() {
-  QFETCH_GLOBAL(Backend, backend);
-  const QString cannot_run = test_backend::Select(backend);
-  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
-}
+void LoadRecordsTest::init() { SELECT_ROW_BACKEND(); }
 
 void LoadRecordsTest::EachLoadAddsOneRow_data() {
   QTest::addColumn<bool>("card_installed");

@@ -6,7 +6,7 @@
 #include "core/bus/BusPort.h"
 #include "core/loading/LoadSequence.h"
 #include "core/text/TimeText.h"
-#include "support/RunningStation.h"
+#include "support/RecordingGpibBoard.h"
 
 using namespace load_expectations;
 

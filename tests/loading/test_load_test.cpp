@@ -6,10 +6,10 @@
 #include "LoadExpectations.h"
 #include "core/loading/LoadSequence.h"
 #include "core/text/TimeText.h"
-#include "support/MainWindowControls.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 #include "support/WindowFixture.h"
 #include "ui/station/BoardTooltips.h"
 #include "ui/station/BoundFields.h"
@@ -27,7 +27,7 @@ void WriteStation(const StationDir& dir, bool card_installed) {
 
 // Ticks exactly these slots, as only the program can when it ticks more than one.
 void SelectSlots(QuarvilTest& w, const QList<int>& numbers) {
-  for (const InterfaceSlot& slot : Ui(w).Slots()) {
+  for (const InterfaceSlot& slot : InterfaceSlots(w)) {
     const QSignalBlocker blocker(slot.selection);
     slot.selection->setChecked(numbers.contains(slot.number));
   }
@@ -35,8 +35,8 @@ void SelectSlots(QuarvilTest& w, const QList<int>& numbers) {
 
 QStringList LogLines(QuarvilTest& w) {
   QStringList lines;
-  for (int i = 0; i < Ui(w).ReadingsList->count(); ++i)
-    lines << Ui(w).ReadingsList->item(i)->text();
+  for (int i = 0; i < Control<QListWidget>(w, "ReadingsList")->count(); ++i)
+    lines << Control<QListWidget>(w, "ReadingsList")->item(i)->text();
   return lines;
 }
 
@@ -80,7 +80,7 @@ void LoadTestTest::NoSlotSelectedShowsMessageOnly() {
   WriteStation(fixture_.dir(), true);
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
-  Ui(w).ChkInt1->setChecked(false);
+  Control<QCheckBox>(w, "ChkInt1")->setChecked(false);
 
   QVERIFY(fixture_.station().Load());
 
@@ -90,7 +90,7 @@ void LoadTestTest::NoSlotSelectedShowsMessageOnly() {
   QCOMPARE(shown.title, QStringLiteral("Error"));
   QCOMPARE(shown.buttons, MessageButtons::Ok);
   QCOMPARE(shown.icon, MessageIcon::Exclamation);
-  QCOMPARE(Ui(w).ReadingsList->count(), 0);
+  QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 0);
   QVERIFY(fixture_.station().board.calls.isEmpty());
 }
 
@@ -98,7 +98,7 @@ void LoadTestTest::ClickLoadsTheSelectedSlot() {
   WriteStation(fixture_.dir(), true);
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
-  Ui(w).ChkInt2->setChecked(true);
+  Control<QCheckBox>(w, "ChkInt2")->setChecked(true);
 
   QVERIFY(fixture_.station().Load());
 
@@ -124,9 +124,9 @@ void LoadTestTest::LogGrowsWithNewestBlockOnTop() {
   fixture_.station().dialogs.now = first;
   QVERIFY(fixture_.station().Load());
   fixture_.station().dialogs.now = second;
-  Ui(w).txtTestId->setText(QStringLiteral("PSU-02"));
-  Ui(w).txtCommand[0]->setText(QStringLiteral("VOLT 5"));
-  Ui(w).txtCommand[1]->setText(QStringLiteral("OUTP ON"));
+  Control<TextBox>(w, "txtTestId")->setText(QStringLiteral("PSU-02"));
+  Control<TextBox>(w, "txtCommand(0)")->setText(QStringLiteral("VOLT 5"));
+  Control<TextBox>(w, "txtCommand(1)")->setText(QStringLiteral("OUTP ON"));
   SelectSlots(w, {1, 3});
   QVERIFY(fixture_.station().Load());
 
@@ -140,7 +140,7 @@ void LoadTestTest::SendsShownTextAsCodePageBytes() {
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
   // Typed but not yet stored: Load Test takes the text as shown.
-  Ui(w).txtCommand[0]->setText(QString::fromUtf8("DISP \"5 \u20AC \u00B5A\""));
+  Control<TextBox>(w, "txtCommand(0)")->setText(QString::fromUtf8("DISP \"5 \u20AC \u00B5A\""));
 
   QVERIFY(fixture_.station().Load());
 
@@ -154,12 +154,12 @@ void LoadTestTest::LogReachesTheEndOfItsWidestLine() {
   WriteStation(fixture_.dir(), false);
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
-  Ui(w).txtCommand[0]->setText(QString(100, QLatin1Char('W')));
+  Control<TextBox>(w, "txtCommand(0)")->setText(QString(100, QLatin1Char('W')));
   QVERIFY(fixture_.station().Load());
-  Ui(w).txtCommand[0]->setText(QStringLiteral("*RST"));
+  Control<TextBox>(w, "txtCommand(0)")->setText(QStringLiteral("*RST"));
   QVERIFY(fixture_.station().Load());
 
-  QListWidget* log = Ui(w).ReadingsList;
+  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
   QCOMPARE(log->count(), 6);
   QCOMPARE(log->item(4)->text(), kBlanks + QString(100, QLatin1Char('W')));
   const int widest = log->fontMetrics().horizontalAdvance(log->item(4)->text());
@@ -192,12 +192,17 @@ void LoadTestTest::LongStoredCommandLineIsShownInPart() {
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
 
-  QVERIFY(Ui(w).txtCommand[0]->isReadOnly());
-  QVERIFY(Ui(w).txtCommand[0]->text().startsWith(line.left(BoundFields::kShownCommandLength)));
-  QVERIFY2(Ui(w).txtCommand[0]->text().contains(QString::number(length) + " characters"),
-           qPrintable(Ui(w).txtCommand[0]->text().right(200)));
-  QVERIFY(Ui(w).txtCommand[0]->text().size() < 2 * BoundFields::kShownCommandLength);
-  QVERIFY(!Ui(w).txtCommand[1]->isReadOnly());
+  QVERIFY(Control<TextBox>(w, "txtCommand(0)")->isReadOnly());
+  QVERIFY(Control<TextBox>(w, "txtCommand(0)")
+              ->text()
+              .startsWith(line.left(BoundFields::kShownCommandLength)));
+  QVERIFY2(Control<TextBox>(w, "txtCommand(0)")
+               ->text()
+               .contains(QString::number(length) + " characters"),
+           qPrintable(Control<TextBox>(w, "txtCommand(0)")->text().right(200)));
+  QVERIFY(Control<TextBox>(w, "txtCommand(0)")->text().size() <
+          2 * BoundFields::kShownCommandLength);
+  QVERIFY(!Control<TextBox>(w, "txtCommand(1)")->isReadOnly());
 
   QVERIFY(fixture_.station().Load());
 
@@ -208,7 +213,7 @@ void LoadTestTest::LongStoredCommandLineIsShownInPart() {
     QVERIFY(fixture_.station().dialogs.messages.isEmpty());
   } else {
     QVERIFY(calls.isEmpty());
-    QCOMPARE(Ui(w).ReadingsList->count(), 0);
+    QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 0);
     QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
     QCOMPARE(fixture_.station().dialogs.messages[0].text,
              QStringLiteral("Test \"LONG-01\": Command Line 1 holds %1 characters, more than the "
@@ -219,7 +224,7 @@ void LoadTestTest::LongStoredCommandLineIsShownInPart() {
   // Moving on stores what was edited, which is nothing: the record stays as it was.
   QVERIFY(fixture_.station().station().Session().datCommands().Refresh());
   QCOMPARE(fixture_.dir().Records(), QList<TestRecord>{record});
-  QVERIFY(Ui(w).txtCommand[0]->isReadOnly());
+  QVERIFY(Control<TextBox>(w, "txtCommand(0)")->isReadOnly());
 }
 
 void LoadTestTest::ReportsAreShownAndSequenceGoesOn() {
@@ -244,7 +249,7 @@ void LoadTestTest::ReportsAreShownAndSequenceGoesOn() {
                           "Listener>\r\nibcnt = 0x3"));
   QCOMPARE(fixture_.station().dialogs.messages[1].title, QStringLiteral("Error"));
   QCOMPARE(fixture_.station().dialogs.messages[1].icon, MessageIcon::Exclamation);
-  QCOMPARE(Ui(fixture_.station().window()).ReadingsList->count(), 3);
+  QCOMPARE(Control<QListWidget>(fixture_.station().window(), "ReadingsList")->count(), 3);
 }
 
 // What the load sends is what was shown at the click: a line changed while a report is open
@@ -255,8 +260,8 @@ void LoadTestTest::ChangeDuringReportNeverReachesLoad() {
   QuarvilTest& w = fixture_.window();
   fixture_.station().board.next_statuses = {Status(0x8000, 7, 0)};
   fixture_.station().dialogs.on_message = [&w](const ScriptedDialogs::Shown&) {
-    Ui(w).txtCommand[1]->setText(QString::fromUtf8("CONF:RES 1 M\u03A9"));
-    Ui(w).ChkInt3->setChecked(true);
+    Control<TextBox>(w, "txtCommand(1)")->setText(QString::fromUtf8("CONF:RES 1 M\u03A9"));
+    Control<QCheckBox>(w, "ChkInt3")->setChecked(true);
   };
 
   QVERIFY(fixture_.station().Load());
@@ -288,12 +293,12 @@ void LoadTestTest::BoardIndexTooltipNamesTheKind() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   QStringList shown;
-  for (const InterfaceSlot& slot : Ui(w).Slots()) shown << slot.board_index->toolTip();
+  for (const InterfaceSlot& slot : InterfaceSlots(w)) shown << slot.board_index->toolTip();
   QCOMPARE(shown, tooltips);
   // The tooltip follows the box's text; no caption changes.
-  Ui(w).txtBI3->setText(QStringLiteral("1"));
-  QCOMPARE(Ui(w).txtBI3->toolTip(), tooltips[1]);
-  QCOMPARE(Ui(w).Label4->text(), QStringLiteral("Board Index"));
+  Control<TextBox>(w, "txtBI3")->setText(QStringLiteral("1"));
+  QCOMPARE(Control<TextBox>(w, "txtBI3")->toolTip(), tooltips[1]);
+  QCOMPARE(Control<QLabel>(w, "Label4")->text(), QStringLiteral("Board Index"));
 }
 
 // An adapter's kind can add a few words for the operator.

@@ -12,7 +12,8 @@
 #include <QWindow>
 
 #include "core/records/database/PgConnection.h"
-#include "support/MainWindowControls.h"
+#include "support/RunningStation.h"
+#include "support/WindowControl.h"
 
 char* toString(const TestRecord& record) {
   const QString text = QStringLiteral("{%1 | %2 | %3 | %4}")
@@ -27,18 +28,17 @@ std::unique_ptr<RunningStation> StartStation(const StationDir& dir,
                                              const QList<TestRecord>& records,
                                              const QString& password) {
   dir.WriteStation(records, password);
-  auto station = std::make_unique<RunningStation>();
+  auto station = std::make_unique<RunningStation>(dir.Folder());
   if (!station->Start()) qFatal("the station did not start");
   return station;
 }
 
 std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir) {
-  const QString home = QDir::currentPath();
   const QString other = dir.Path(QStringLiteral("other-station"));
   QDir().mkpath(other);
   QString location = QString::fromUtf8(dir.Read(QStringLiteral("CommandsPos.ini")))
                          .section(QStringLiteral("\r\n"), 0, 0);
-  if (!location.contains(QStringLiteral("://"))) location = QDir(home).absoluteFilePath(location);
+  if (!location.contains(QStringLiteral("://"))) location = dir.Folder().File(location);
   QFile settings(other + QStringLiteral("/CommandsParams.ini"));
   settings.open(QIODevice::WriteOnly);
   settings.write(dir.Read(QStringLiteral("CommandsParams.ini")));
@@ -47,33 +47,33 @@ std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir) {
   position.open(QIODevice::WriteOnly);
   position.write(location.toUtf8() + "\r\n");
   position.close();
-  QDir::setCurrent(other);
-  auto station = std::make_unique<RunningStation>();
-  const bool started = station->Start();
-  QDir::setCurrent(home);
-  if (!started) qFatal("the other station did not start");
+  auto station = std::make_unique<RunningStation>(StationFolder(other));
+  if (!station->Start()) qFatal("the other station did not start");
   return station;
 }
 
 QStringList ListTexts(const QuarvilTest& window) {
   QStringList texts;
-  for (int i = 0; i < Ui(window).lstTestIDs->count(); ++i)
-    texts.append(Ui(window).lstTestIDs->Text(i));
+  for (int i = 0; i < Control<SortedListBox>(window, "lstTestIDs")->count(); ++i)
+    texts.append(Control<SortedListBox>(window, "lstTestIDs")->Text(i));
   return texts;
 }
 
 QStringList SelectedTexts(const QuarvilTest& window) {
   QStringList texts;
-  const QModelIndexList selected = Ui(window).lstTestIDs->selectionModel()->selectedIndexes();
-  for (const QModelIndex& index : selected) texts.append(Ui(window).lstTestIDs->Text(index.row()));
+  const QModelIndexList selected =
+      Control<SortedListBox>(window, "lstTestIDs")->selectionModel()->selectedIndexes();
+  for (const QModelIndex& index : selected)
+    texts.append(Control<SortedListBox>(window, "lstTestIDs")->Text(index.row()));
   return texts;
 }
 
 TestRecord Shown(const QuarvilTest& window) {
-  QString instructions = Ui(window).txtTestInstructions->toPlainText();
+  QString instructions = Control<MultiLineTextBox>(window, "txtTestInstructions")->toPlainText();
   instructions.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-  return {Ui(window).txtTestId->text(), Ui(window).txtCommand[0]->text(),
-          Ui(window).txtCommand[1]->text(), instructions};
+  return {Control<TextBox>(window, "txtTestId")->text(),
+          Control<TextBox>(window, "txtCommand(0)")->text(),
+          Control<TextBox>(window, "txtCommand(1)")->text(), instructions};
 }
 
 namespace {
@@ -81,10 +81,11 @@ namespace {
 // The middle of the item at row, in the coordinates of the window's native window, which gets a
 // person's clicks first.
 QPoint RowCentre(QuarvilTest& window, int row) {
-  if (row < 0 || row >= Ui(window).lstTestIDs->count()) qFatal("no list item at row %d", row);
-  Ui(window).lstTestIDs->ScrollToRow(row);
-  const QPoint centre = Ui(window).lstTestIDs->VisualRect(row).center();
-  return Ui(window).lstTestIDs->viewport()->mapTo(&window, centre);
+  if (row < 0 || row >= Control<SortedListBox>(window, "lstTestIDs")->count())
+    qFatal("no list item at row %d", row);
+  Control<SortedListBox>(window, "lstTestIDs")->ScrollToRow(row);
+  const QPoint centre = Control<SortedListBox>(window, "lstTestIDs")->VisualRect(row).center();
+  return Control<SortedListBox>(window, "lstTestIDs")->viewport()->mapTo(&window, centre);
 }
 
 }  // namespace
@@ -98,7 +99,17 @@ void DoubleClickRow(QuarvilTest& window, int row) {
 }
 
 int RowOf(const QuarvilTest& window, const QString& text) {
-  return Ui(window).lstTestIDs->RowOf(text);
+  return Control<SortedListBox>(window, "lstTestIDs")->RowOf(text);
+}
+
+void Use(RunningStation& station) {
+  station.window().activateWindow();
+  if (!QTest::qWaitForWindowActive(&station.window())) qFatal("the station was not activated");
+}
+
+void Choose(RunningStation& station, const QString& id) {
+  Use(station);
+  ClickRow(station.window(), RowOf(station.window(), id));
 }
 
 void TypeAtEnd(QWidget* field, const QString& text) {

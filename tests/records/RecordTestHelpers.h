@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "core/records/database/TestRecord.h"
-#include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestRecords.h"
-#include "support/UserInput.h"
 
+class QuarvilTest;
+class QWidget;
+class RunningStation;
 struct pg_conn;
 struct sqlite3;
 
@@ -33,7 +34,7 @@ std::unique_ptr<RunningStation> StartStation(
 
 // A second station on the same database, as another bench would run it: a folder of its own (a
 // station holds its folder while it runs), with the first one's settings and a location naming the
-// first one's database. The working directory is the first station's again afterwards.
+// first one's database.
 std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir);
 
 QStringList ListTexts(const QuarvilTest& window);
@@ -47,6 +48,11 @@ void ClickRow(QuarvilTest& window, int row);
 void DoubleClickRow(QuarvilTest& window, int row);
 // Row of the first list item with this text, -1 if none.
 int RowOf(const QuarvilTest& window, const QString& text);
+
+// Makes a station's window the active one, as the technician at it would.
+void Use(RunningStation& station);
+// Makes the station the active one and clicks the list item with this ID.
+void Choose(RunningStation& station, const QString& id);
 
 // Types text at the end of a bound field, as a programmer would.
 void TypeAtEnd(QWidget* field, const QString& text);

@@ -9,8 +9,10 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
-#include "support/MainWindowControls.h"
+#include "support/RunningStation.h"
 #include "support/TestLibrary.h"
+#include "support/UserInput.h"
+#include "support/WindowControl.h"
 
 using namespace records_test;
 
@@ -18,20 +20,10 @@ namespace {
 
 constexpr int kLiveWaitMs = 5000;
 
-void Use(RunningStation& station) {
-  station.window().activateWindow();
-  if (!QTest::qWaitForWindowActive(&station.window())) qFatal("the station was not activated");
-}
-
-void Choose(RunningStation& station, const QString& id) {
-  Use(station);
-  ClickRow(station.window(), RowOf(station.window(), id));
-}
-
 void AddOrFind(RunningStation& station, const QString& id) {
   Use(station);
   station.dialogs.TypeNext(id);
-  ClickAsUser(Ui(station.window()).cmdAddFind);
+  ClickAsUser(Control<QPushButton>(station.window(), "cmdAddFind"));
 }
 
 // Makes a login role for this test run, gives it the rights in grants (%1 names the role), and
@@ -80,7 +72,8 @@ void LibraryTest::AddsEditsAndDeletesReachTheOtherStationLive() {
   RunningStation& two = *other_station;
   Choose(two, "B");
   // Each change is applied to the list in place: the list is never built anew.
-  QSignalSpy rebuilds(Ui(two.window()).lstTestIDs->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy rebuilds(Control<SortedListBox>(two.window(), "lstTestIDs")->model(),
+                      &QAbstractItemModel::modelReset);
 
   AddOrFind(*one, "AA");
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(two.window()), (QStringList{"A", "AA", "B", "C"}),
@@ -88,14 +81,14 @@ void LibraryTest::AddsEditsAndDeletesReachTheOtherStationLive() {
   QCOMPARE(SelectedTexts(two.window()), QStringList{"B"});
 
   Choose(*one, "B");
-  TypeAtEnd(Ui(one->window()).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Control<TextBox>(one->window(), "txtCommand(1)"), QStringLiteral("AMPL 2"));
   Choose(*one, "A");
   const TestRecord edited{"B", "FREQ 1k", "AMPL 2", ""};
   QTRY_COMPARE_WITH_TIMEOUT(Shown(two.window()), edited, kLiveWaitMs);
 
   Use(*one);
   Choose(*one, "C");
-  ClickAsUser(Ui(one->window()).cmdDelete);
+  ClickAsUser(Control<QPushButton>(one->window(), "cmdDelete"));
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(two.window()), (QStringList{"A", "AA", "B"}), kLiveWaitMs);
   QCOMPARE(SelectedTexts(two.window()), QStringList{"B"});
   QCOMPARE(Shown(two.window()), edited);
@@ -109,12 +102,12 @@ void LibraryTest::EditInProgressIsKeptWhileAnotherStationChangesIt() {
   const auto other_station = StartOtherStation(dir);
   RunningStation& two = *other_station;
   Choose(two, "B");
-  TypeAtEnd(Ui(two.window()).txtCommand[0], QStringLiteral(";*WAI"));
+  TypeAtEnd(Control<TextBox>(two.window(), "txtCommand(0)"), QStringLiteral(";*WAI"));
   const TestRecord typed{"B", "FREQ 1k;*WAI", "", ""};
 
   // One stores a change to B, then adds a test: once two lists that test, it has heard of both.
   Choose(*one, "B");
-  TypeAtEnd(Ui(one->window()).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Control<TextBox>(one->window(), "txtCommand(1)"), QStringLiteral("AMPL 2"));
   AddOrFind(*one, "N");
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(two.window()), (QStringList{"A", "B", "C", "N"}),
                             kLiveWaitMs);
@@ -145,9 +138,9 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
 
   AddOrFind(station, "N");
   Choose(station, "B");
-  TypeAtEnd(Ui(station.window()).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Control<TextBox>(station.window(), "txtCommand(1)"), QStringLiteral("AMPL 2"));
   Choose(station, "C");
-  ClickAsUser(Ui(station.window()).cmdDelete);
+  ClickAsUser(Control<QPushButton>(station.window(), "cmdDelete"));
 
   QCOMPARE(station.dialogs.messages.size(), 2);  // the add and delete questions only
   QCOMPARE(dir.Records(), (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}, OnlyId("N")}));
@@ -253,7 +246,7 @@ void LibraryTest::FrozenServerIsGivenUpAtTheStationsDeadline() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
   const TestRecord typed = Shown(w);
   const QStringList pids = dir.Library()->Column(
       QStringLiteral(R"(SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND )"

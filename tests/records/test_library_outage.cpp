@@ -5,8 +5,9 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
-#include "support/MainWindowControls.h"
+#include "support/RunningStation.h"
 #include "support/TestLibrary.h"
+#include "support/WindowControl.h"
 #include "ui/station/TestListAdapter.h"
 
 using namespace records_test;
@@ -33,13 +34,14 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   StationDir dir;
   auto station = StartStation(dir, {kC, kA, kB});
   QuarvilTest& w = station->window();
-  const QString usual_tip = Ui(w).lstTestIDs->toolTip();
+  const QString usual_tip = Control<SortedListBox>(w, "lstTestIDs")->toolTip();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
   const TestRecord typed{"B", "FREQ 1k", "AMPL 2", ""};
 
   pg_test_server::Pause();
-  QTRY_COMPARE_WITH_TIMEOUT(Ui(w).lstTestIDs->toolTip(), TestListAdapter::StaleListTip(), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(Control<SortedListBox>(w, "lstTestIDs")->toolTip(),
+                            TestListAdapter::StaleListTip(), kWaitMs);
   ClickRow(w, RowOf(w, "A"));
 
   QCOMPARE(station->dialogs.messages.size(), 1);
@@ -58,7 +60,7 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   QCOMPARE(Shown(w), kA);
   QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, typed, {"D", "d", "", ""}}));
   QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C", "D"}));
-  QCOMPARE(Ui(w).lstTestIDs->toolTip(), usual_tip);
+  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->toolTip(), usual_tip);
   // And it hears of changes again.
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'C'"));
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(w), (QStringList{"A", "B", "D"}), kWaitMs);

@@ -7,8 +7,10 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
-#include "support/MainWindowControls.h"
+#include "support/RunningStation.h"
 #include "support/TestLibrary.h"
+#include "support/UserInput.h"
+#include "support/WindowControl.h"
 
 using namespace records_test;
 
@@ -52,11 +54,7 @@ class RecordCommandsTest : public QObject {
 
 void RecordCommandsTest::initTestCase_data() { test_backend::AddRows(); }
 
-void RecordCommandsTest::init() {
-  QFETCH_GLOBAL(Backend, backend);
-  const QString cannot_run = test_backend::Select(backend);
-  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
-}
+void RecordCommandsTest::init() { SELECT_ROW_BACKEND(); }
 
 void RecordCommandsTest::ChoosingAnItemShowsItsTest_data() {
   QTest::addColumn<Gesture>("gesture");
@@ -83,14 +81,14 @@ void RecordCommandsTest::ChoosingAnItemShowsItsTest() {
       ClickRow(w, 1);
       break;
     case Gesture::DownArrow:
-      QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_Down);
+      QTest::keyClick(Control<SortedListBox>(w, "lstTestIDs"), Qt::Key_Down);
       break;
     case Gesture::EndKey:
       ClickRow(w, 0);
-      QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_End);
+      QTest::keyClick(Control<SortedListBox>(w, "lstTestIDs"), Qt::Key_End);
       break;
     case Gesture::TypedLetter:
-      QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_B, Qt::NoModifier);
+      QTest::keyClick(Control<SortedListBox>(w, "lstTestIDs"), Qt::Key_B, Qt::NoModifier);
       break;
   }
 
@@ -123,9 +121,11 @@ void RecordCommandsTest::EditedInstructionsKeepWhatWasNotTyped() {
   auto station = StartStation(dir, {kC, {"E", "*RST", "", stored}});
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "E"));
-  TypeAtEnd(Ui(w).txtTestInstructions, QString());
-  if (new_line) QTest::keyClick(Ui(w).txtTestInstructions, Qt::Key_Return, Qt::ShiftModifier);
-  TypeAtEnd(Ui(w).txtTestInstructions, typed);
+  TypeAtEnd(Control<MultiLineTextBox>(w, "txtTestInstructions"), QString());
+  if (new_line)
+    QTest::keyClick(Control<MultiLineTextBox>(w, "txtTestInstructions"), Qt::Key_Return,
+                    Qt::ShiftModifier);
+  TypeAtEnd(Control<MultiLineTextBox>(w, "txtTestInstructions"), typed);
 
   ClickRow(w, RowOf(w, "C"));
 
@@ -154,7 +154,7 @@ void RecordCommandsTest::ValuesStoredAsOtherTypesStoreWithoutAConflict() {
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "E"));
   QCOMPARE(Shown(w), (TestRecord{"E", "*RST", "42", "Warm up"}));
-  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(";*CLS"));
+  TypeAtEnd(Control<TextBox>(w, "txtCommand(0)"), QStringLiteral(";*CLS"));
 
   ClickRow(w, RowOf(w, "C"));
 
@@ -183,7 +183,8 @@ void RecordCommandsTest::ChoosingRemovedTestOffersToAddIt() {
   auto station = StartStation(dir, kRecords, password);
   QuarvilTest& w = station->window();
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'A'"));
-  QSignalSpy list_rebuilds(Ui(w).lstTestIDs->model(), &QAbstractItemModel::modelReset);
+  QSignalSpy list_rebuilds(Control<SortedListBox>(w, "lstTestIDs")->model(),
+                           &QAbstractItemModel::modelReset);
   station->dialogs.AnswerNext(answer);
 
   ClickRow(w, RowOf(w, "A"));
@@ -231,7 +232,7 @@ void RecordCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
   ClickRow(w, RowOf(w, "B"));
   station->dialogs.TypeNext(id);
 
-  ClickAsUser(Ui(w).cmdAddFind);
+  ClickAsUser(Control<QPushButton>(w, "cmdAddFind"));
 
   QCOMPARE(station->dialogs.messages.size(), 1);
   QVERIFY(AskedToAdd(station->dialogs.messages.front()));
@@ -243,7 +244,7 @@ void RecordCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
   // A second Add/Find with the same ID finds the record instead of adding another.
   ClickRow(w, RowOf(w, "A"));
   station->dialogs.TypeNext(id);
-  ClickAsUser(Ui(w).cmdAddFind);
+  ClickAsUser(Control<QPushButton>(w, "cmdAddFind"));
   QCOMPARE(station->dialogs.messages.size(), 1);
   QCOMPARE(dir.Records().size(), 4);
   QCOMPARE(Shown(w), OnlyId(id));
@@ -256,16 +257,16 @@ void RecordCommandsTest::CheckViewSeesAddAndDeleteWithoutRefresh() {
   auto& dialogs = station->dialogs;
 
   dialogs.TypeNext(QStringLiteral("N"));
-  ClickAsUser(Ui(w).cmdAddFind);  // asks, Yes adds
+  ClickAsUser(Control<QPushButton>(w, "cmdAddFind"));  // asks, Yes adds
   dialogs.TypeNext(QStringLiteral("N"));
-  ClickAsUser(Ui(w).cmdAddFind);  // finds without asking
+  ClickAsUser(Control<QPushButton>(w, "cmdAddFind"));  // finds without asking
   QCOMPARE(dialogs.messages.size(), 1);
 
-  ClickAsUser(Ui(w).cmdDelete);  // the shown test, N
+  ClickAsUser(Control<QPushButton>(w, "cmdDelete"));  // the shown test, N
   QCOMPARE(dialogs.messages.size(), 2);
   dialogs.TypeNext(QStringLiteral("N"));
   dialogs.AnswerNext(kResultNo);
-  ClickAsUser(Ui(w).cmdAddFind);  // asks again: N is gone
+  ClickAsUser(Control<QPushButton>(w, "cmdAddFind"));  // asks again: N is gone
   QCOMPARE(dialogs.messages.size(), 3);
   QVERIFY(AskedToAdd(dialogs.messages.back()));
   QCOMPARE(dir.Records(), kRecords);
@@ -277,9 +278,9 @@ void RecordCommandsTest::DeleteRemovesShownTestAndRebuildsList() {
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "C"));
   ClickRow(w, RowOf(w, "A"));
-  TypeAtEnd(Ui(w).txtCommand[0], QStringLiteral(" edited"));
+  TypeAtEnd(Control<TextBox>(w, "txtCommand(0)"), QStringLiteral(" edited"));
 
-  ClickAsUser(Ui(w).cmdDelete);
+  ClickAsUser(Control<QPushButton>(w, "cmdDelete"));
 
   QCOMPARE(station->dialogs.messages.size(), 1);
   const auto& question = station->dialogs.messages.front();

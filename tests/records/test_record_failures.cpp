@@ -125,11 +125,7 @@ QString EngineMessage(Failure failure) {
 
 void RecordFailuresTest::initTestCase_data() { test_backend::AddRows(); }
 
-void RecordFailuresTest::init() {
-  QFETCH_GLOBAL(Backend, backend);
-  const QString cannot_run = test_backend::Select(backend);
-  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
-}
+void RecordFailuresTest::init() { SELECT_ROW_BACKEND(); }
 
 void RecordFailuresTest::FailedCommandKeepsTypedChanges_data() {
   QTest::addColumn<Failure>("failure");

@@ -7,9 +7,10 @@
 
 #include "RecordTestHelpers.h"
 #include "core/text/TextFile.h"
-#include "support/MainWindowControls.h"
 #include "support/Must.h"
+#include "support/RunningStation.h"
 #include "support/TestLibrary.h"
+#include "support/WindowControl.h"
 
 using namespace records_test;
 
@@ -28,11 +29,7 @@ class RecordStoreTest : public QObject {
 
 void RecordStoreTest::initTestCase_data() { test_backend::AddRows(); }
 
-void RecordStoreTest::init() {
-  QFETCH_GLOBAL(Backend, backend);
-  const QString cannot_run = test_backend::Select(backend);
-  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
-}
+void RecordStoreTest::init() { SELECT_ROW_BACKEND(); }
 
 void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder_data() {
   QTest::addColumn<QList<TestRecord>>("records");

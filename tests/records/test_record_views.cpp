@@ -23,11 +23,7 @@ class RecordViewsTest : public QObject {
 
 void RecordViewsTest::initTestCase_data() { test_backend::AddRows(); }
 
-void RecordViewsTest::init() {
-  QFETCH_GLOBAL(Backend, backend);
-  const QString cannot_run = test_backend::Select(backend);
-  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
-}
+void RecordViewsTest::init() { SELECT_ROW_BACKEND(); }
 
 void RecordViewsTest::SeekFindsFirstOfDuplicatesInIndexOrder() {
   StationDir dir;

@@ -14,8 +14,9 @@
 #include <optional>
 
 #include "RecordTestHelpers.h"
-#include "support/MainWindowControls.h"
 #include "support/TestLibrary.h"
+#include "support/RunningStation.h"
+#include "support/WindowControl.h"
 
 using namespace records_test;
 
@@ -73,7 +74,7 @@ void StoreWaitTest::WindowAnswersWhileTheStoreWaits() {
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Ui(w).txtCommand[1], QStringLiteral("AMPL 2"));
+  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
   const TestRecord typed = Shown(w);
 
   std::optional<HeldLock> lock;

@@ -54,11 +54,7 @@ class TestCommandsTest : public QObject {
 
 void TestCommandsTest::initTestCase_data() { test_backend::AddRows(); }
 
-void TestCommandsTest::init() {
-  QFETCH_GLOBAL(Backend, backend);
-  const QString cannot_run = test_backend::Select(backend);
-  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
-}
+void TestCommandsTest::init() { SELECT_ROW_BACKEND(); }
 
 void TestCommandsTest::ChoosingTheShownTestAgainStoresTypedChanges() {
   StationDir dir;

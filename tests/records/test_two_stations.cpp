@@ -7,8 +7,10 @@
 
 #include "RecordTestHelpers.h"
 #include "core/records/ConflictQuestion.h"
-#include "support/MainWindowControls.h"
+#include "support/RunningStation.h"
 #include "support/TestLibrary.h"
+#include "support/UserInput.h"
+#include "support/WindowControl.h"
 
 using namespace records_test;
 
@@ -20,17 +22,6 @@ const QList<TestRecord> kTwoLineRecords{kC, kA, kTwoLineB};
 // Station one types a second command line into B; station two changes the first one and stores.
 const TestRecord kOnesB{"B", "FREQ 1k", "AMPL 2", "Use the\r\nshort cable"};
 const TestRecord kTwosB{"B", "FREQ 1k;*WAI", "", "Use the\r\nshort cable"};
-
-// Makes a station's window the active one, as the technician at it would.
-void Use(RunningStation& station) {
-  station.window().activateWindow();
-  if (!QTest::qWaitForWindowActive(&station.window())) qFatal("the station was not activated");
-}
-
-void Choose(RunningStation& station, const QString& id) {
-  Use(station);
-  ClickRow(station.window(), RowOf(station.window(), id));
-}
 
 }  // namespace
 
@@ -47,11 +38,7 @@ class TwoStationsTest : public QObject {
 
 void TwoStationsTest::initTestCase_data() { test_backend::AddRows(); }
 
-void TwoStationsTest::init() {
-  QFETCH_GLOBAL(Backend, backend);
-  const QString cannot_run = test_backend::Select(backend);
-  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
-}
+void TwoStationsTest::init() { SELECT_ROW_BACKEND(); }
 
 void TwoStationsTest::StoringOverAnotherStationsChangeAsks_data() {
   QTest::addColumn<int>("answer");  // 0: the default button
@@ -74,8 +61,8 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
   RunningStation& two = *other_station;
   Choose(*one, "B");
   Choose(two, "B");
-  TypeAtEnd(Ui(one->window()).txtCommand[1], QStringLiteral("AMPL 2"));
-  TypeAtEnd(Ui(two.window()).txtCommand[0], QStringLiteral(";*WAI"));
+  TypeAtEnd(Control<TextBox>(one->window(), "txtCommand(1)"), QStringLiteral("AMPL 2"));
+  TypeAtEnd(Control<TextBox>(two.window(), "txtCommand(0)"), QStringLiteral(";*WAI"));
   Choose(two, "A");
   QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kTwosB}));
 
@@ -114,12 +101,12 @@ void TwoStationsTest::SameNewIdAddedAtBothStationsGivesOneRecord() {
     if (shown.text != QStringLiteral("Add New Record ?") || added_at_two) return;
     added_at_two = true;
     two.dialogs.TypeNext(QStringLiteral("N"));
-    ClickAsUser(Ui(two.window()).cmdAddFind);
+    ClickAsUser(Control<QPushButton>(two.window(), "cmdAddFind"));
   };
   Use(*one);
   one->dialogs.TypeNext(QStringLiteral("N"));
 
-  ClickAsUser(Ui(one->window()).cmdAddFind);
+  ClickAsUser(Control<QPushButton>(one->window(), "cmdAddFind"));
 
   QVERIFY(added_at_two);
   QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kTwoLineB, OnlyId("N")}));

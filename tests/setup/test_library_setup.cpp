@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTextStream>
 
-#include "SetupRun.h"
 #include "core/records/database/PgConnection.h"
 #include "support/RunningStation.h"
+#include "support/SetupRun.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
 #include "support/TestRecords.h"
@@ -75,16 +75,13 @@ void LibrarySetupTest::MakesLibraryAndStationAndAgainChangesNothing() {
   // The second station's folder names the library, holds no database, and starts on it.
   QDir two(folders.filePath(QStringLiteral("two")));
   QVERIFY(!two.exists(QStringLiteral("Commands.db")));
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(two.path());
   {
-    RunningStation station;
+    RunningStation station(StationFolder(two.absolutePath()));
     QVERIFY(station.Start());
     QVERIFY2(station.dialogs.messages.isEmpty(),
              qPrintable(station.dialogs.messages.value(0).text));
     QCOMPARE(station.station().Session().datCommands().DatabaseName(), library.Uri());
   }
-  QDir::setCurrent(previous);
 }
 
 // An older setup's trigger told only that something changed; running the setup again replaces it
@@ -196,10 +193,8 @@ void LibrarySetupTest::StationRoleSetsUpStationOnCompleteLibrary() {
   QCOMPARE(Structure(library), made);
 
   // The station started there names the grant it lacks.
-  const QString previous = QDir::currentPath();
-  QDir::setCurrent(second);
   {
-    RunningStation station;
+    RunningStation station(StationFolder(QDir(second).absolutePath()));
     station.Start();
     QVERIFY(!station.dialogs.messages.isEmpty());
     const QString said = station.dialogs.messages.front().text;
@@ -207,7 +202,6 @@ void LibrarySetupTest::StationRoleSetsUpStationOnCompleteLibrary() {
              qPrintable(said));
     QVERIFY2(!said.contains(u'\t') && !said.contains(u'\n'), qPrintable(said));
   }
-  QDir::setCurrent(previous);
 
   // With the grants given, the station's role sets up the next station without a word more.
   library.Exec(QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"

@@ -10,10 +10,11 @@
 #include "core/settings/StationSettings.h"
 #include "setup/NewStation.h"
 #include "setup/SetupCommand.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
+#include "support/SetupRun.h"
 #include "support/StationDir.h"
 #include "support/TestHashCosts.h"
+#include "support/WindowControl.h"
 
 namespace {
 
@@ -46,20 +47,6 @@ QMap<QString, QByteArray> Snapshot(const QString& dir) {
   return entries;
 }
 
-struct CommandRun {
-  int status = -1;
-  QString out;
-  QString err;
-};
-
-CommandRun RunCommand(const QStringList& arguments) {
-  CommandRun run;
-  QTextStream out(&run.out);
-  QTextStream err(&run.err);
-  run.status = setup_command::Run(arguments, out, err);
-  return run;
-}
-
 }  // namespace
 
 class NewStationTest : public QObject {
@@ -80,7 +67,7 @@ class NewStationTest : public QObject {
 
 void NewStationTest::MakesEveryFileAsTheStationReadsIt() {
   QTemporaryDir dir;
-  const CommandRun run = RunCommand({dir.path()});
+  const CommandRun run = RunSetup({dir.path()});
   QCOMPARE(run.status, 0);
   QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
 
@@ -163,7 +150,7 @@ void NewStationTest::RefusesDirectoryHoldingAStationFile() {
   other.close();
   const auto before = Snapshot(dir.path());
 
-  const CommandRun run = RunCommand({dir.path()});
+  const CommandRun run = RunSetup({dir.path()});
   QCOMPARE(run.status, 1);
   QVERIFY(run.out.isEmpty());
   for (const QString& name : present) QVERIFY2(run.err.contains(name), qPrintable(run.err));
@@ -178,7 +165,7 @@ void NewStationTest::RefusesAFileInPlaceOfTheDirectory() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.close();
 
-  const CommandRun run = RunCommand({path});
+  const CommandRun run = RunSetup({path});
   QCOMPARE(run.status, 1);
   QVERIFY2(run.err.contains(QStringLiteral("is not a directory")), qPrintable(run.err));
   QCOMPARE(Snapshot(parent.path()).keys(), QStringList{QStringLiteral("station")});
@@ -187,7 +174,7 @@ void NewStationTest::RefusesAFileInPlaceOfTheDirectory() {
 void NewStationTest::PasswordThatCannotBeHashedLeavesNothing() {
   QTemporaryDir dir;
   const TestHashCosts refused(TestHashCosts::kRefused);
-  const CommandRun run = RunCommand({dir.path()});
+  const CommandRun run = RunSetup({dir.path()});
   QCOMPARE(run.status, 1);
   QVERIFY(run.out.isEmpty());
   const QString problem =
@@ -220,7 +207,7 @@ void NewStationTest::CommandLine() {
   QTemporaryDir dir;
   const QString previous_dir = QDir::currentPath();
   QDir::setCurrent(dir.path());  // a wrong call must make nothing, here or anywhere
-  const CommandRun run = RunCommand(arguments);
+  const CommandRun run = RunSetup(arguments);
   QDir::setCurrent(previous_dir);
 
   QCOMPARE(run.status, status);
@@ -238,21 +225,23 @@ void NewStationTest::StationStartsInTheNewDirectory() {
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   QVERIFY2(station.dialogs.messages.isEmpty(), qPrintable(station.dialogs.messages.value(0).text));
-  QCOMPARE(Ui(w).lstTestIDs->count(), 0);
-  QCOMPARE(Ui(w).txtTestId->text(), QString());
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
-  QVERIFY(Ui(w).chkCardInstalled->isChecked());
-  for (QLineEdit* box :
-       {Ui(w).txtBI1, Ui(w).txtBI2, Ui(w).txtBI3, Ui(w).txtPA1, Ui(w).txtPA2, Ui(w).txtPA3}) {
+  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->count(), 0);
+  QCOMPARE(Control<TextBox>(w, "txtTestId")->text(), QString());
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Operator"));
+  QVERIFY(Control<QCheckBox>(w, "chkCardInstalled")->isChecked());
+  for (QLineEdit* box : {Control<TextBox>(w, "txtBI1"), Control<TextBox>(w, "txtBI2"),
+                         Control<TextBox>(w, "txtBI3"), Control<TextBox>(w, "txtPA1"),
+                         Control<TextBox>(w, "txtPA2"), Control<TextBox>(w, "txtPA3")}) {
     QCOMPARE(box->text(), QStringLiteral("0"));
   }
   QVERIFY(station.station().Session().Access().Effective().Matches(QStringLiteral("mandolin")));
-  QCOMPARE(Ui(w).txtBI1->toolTip(), QStringLiteral("Board Index (board 0: simulated)"));
+  QCOMPARE(Control<TextBox>(w, "txtBI1")->toolTip(),
+           QStringLiteral("Board Index (board 0: simulated)"));
 
   // A first Load Test goes over the simulated bus, and is traced.
   QVERIFY(station.Load());
   QVERIFY(station.dialogs.messages.isEmpty());
-  QCOMPARE(Ui(w).ReadingsList->count(), 3);
+  QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 3);
   QCOMPARE(ReadFile(dir.Path(QStringLiteral("GpibTrace.csv"))).count("\r\n"), 4);
 }
 

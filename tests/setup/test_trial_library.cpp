@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTextStream>
 
-#include "SetupRun.h"
+#include "support/SetupRun.h"
 #include "support/TestLibrary.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "core/settings/PasswordHash.h"
 #include "help/FileSizeLimit.h"
 #include "help/HelpStation.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
+#include "support/WindowControl.h"
 
 using station_files::Entry;
 
@@ -63,7 +63,7 @@ enum class Writing { kStart, kSaveSettings, kHelp, kSaveGuide, kLoad };
 
 // Clicks Help, then "Edit Help", then Save in the editor.
 bool SaveGuideInEditor(QuarvilTest& window) {
-  ClickAsUser(Ui(window).Help);
+  ClickAsUser(Control<ClickableLabel>(window, "Help"));
   auto* viewer = HelpStation::Shown<QuarvelHelp>();
   if (viewer == nullptr || !QTest::qWaitForWindowActive(viewer)) return false;
   QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
@@ -119,8 +119,9 @@ void HostileFilesTest::HelpFilesThatAreNoTextFiles() {
   QVERIFY(station_files::Put(dir, name, entry));
   const long memory_before = station_files::PeakMemoryKb();
 
-  ClickAsUser(name.endsWith(QLatin1String(".txt")) ? Ui(station.window()).Help
-                                                   : Ui(station.window()).About);
+  ClickAsUser(name.endsWith(QLatin1String(".txt"))
+                  ? Control<ClickableLabel>(station.window(), "Help")
+                  : Control<ClickableLabel>(station.window(), "About"));
 
   QVERIFY(QTest::qWaitFor([&] { return !station.dialogs.messages.isEmpty(); }));
   const QString message = station.dialogs.messages.back().text;
@@ -179,20 +180,21 @@ void HostileFilesTest::StationWritesNoFileThroughALink() {
     QVERIFY2(started.failure.isEmpty(), qPrintable(started.failure));
     switch (writing) {
       case Writing::kSaveSettings:
-        ClickAsUser(Ui(w).chkCardInstalled);
-        ClickAsUser(Ui(w).txtCommand[0]);  // the box is saved as the focus leaves it
+        ClickAsUser(Control<QCheckBox>(w, "chkCardInstalled"));
+        ClickAsUser(
+            Control<TextBox>(w, "txtCommand(0)"));  // the box is saved as the focus leaves it
         break;
       case Writing::kHelp:
-        ClickAsUser(Ui(w).Help);
+        ClickAsUser(Control<ClickableLabel>(w, "Help"));
         break;
       case Writing::kSaveGuide:
         QVERIFY(SaveGuideInEditor(w));
         break;
       default: {
         QVERIFY(started.station.Load());
-        const int readings = Ui(w).ReadingsList->count();
+        const int readings = Control<QListWidget>(w, "ReadingsList")->count();
         QVERIFY(started.station.Load());
-        QCOMPARE(Ui(w).ReadingsList->count(), 2 * readings);  // loads go on
+        QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 2 * readings);  // loads go on
         break;
       }
     }
@@ -280,15 +282,17 @@ void HostileFilesTest::StationFolderMovedWhileRunningIsSaidSo() {
   StartedStation started;
   QVERIFY(started.station.Start());
   QuarvilTest& w = started.station.window();
-  QCOMPARE(Ui(w).txtTestId->text(), QStringLiteral("A-1"));
-  QTest::keyClick(Ui(w).txtCommand[0], Qt::Key_End);
-  QTest::keyClicks(Ui(w).txtCommand[0], QStringLiteral("X"));
+  QCOMPARE(Control<TextBox>(w, "txtTestId")->text(), QStringLiteral("A-1"));
+  QTest::keyClick(Control<TextBox>(w, "txtCommand(0)"), Qt::Key_End);
+  QTest::keyClicks(Control<TextBox>(w, "txtCommand(0)"), QStringLiteral("X"));
   const QString folder = QDir(dir.Path(QStringLiteral("."))).absolutePath();
   const QString moved = folder + QStringLiteral("-moved");
   QVERIFY(QDir().rename(folder, moved));
 
-  Ui(w).lstTestIDs->setCurrentRow(Ui(w).lstTestIDs->RowOf(QStringLiteral("A-1")));
-  QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_Down);  // the user's choice of B-2: A-1 is stored
+  Control<SortedListBox>(w, "lstTestIDs")
+      ->setCurrentRow(Control<SortedListBox>(w, "lstTestIDs")->RowOf(QStringLiteral("A-1")));
+  QTest::keyClick(Control<SortedListBox>(w, "lstTestIDs"),
+                  Qt::Key_Down);  // the user's choice of B-2: A-1 is stored
   const QList<ScriptedDialogs::Shown> messages = started.station.dialogs.messages;
   QVERIFY(QDir().rename(moved, folder));
 
@@ -331,22 +335,24 @@ void HostileFilesTest::OversizeInstructionsShownInPartAndKeptWhole() {
   QuarvilTest& w = station.window();
 
   // Shown at start-up: the start, and a mark naming the whole length.
-  const QString shown = Ui(w).txtTestInstructions->toPlainText();
+  const QString shown = Control<MultiLineTextBox>(w, "txtTestInstructions")->toPlainText();
   QVERIFY(shown.startsWith(huge.left(1000)));
   QVERIFY2(shown.contains(QStringLiteral("hold 1000000 characters")), qPrintable(shown.right(200)));
   QVERIFY(shown.size() < 11000);
-  QVERIFY(Ui(w).txtTestInstructions->isReadOnly());
+  QVERIFY(Control<MultiLineTextBox>(w, "txtTestInstructions")->isReadOnly());
 
   // An edit to another field of that test stores that field alone.
-  QTest::keyClick(Ui(w).txtCommand[0], Qt::Key_End);
-  QTest::keyClicks(Ui(w).txtCommand[0], QStringLiteral("X"));
-  Ui(w).lstTestIDs->setCurrentRow(Ui(w).lstTestIDs->RowOf(QStringLiteral("SMALL")));
-  QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_Up);  // the user's choice of BIG, by keyboard
-  QCOMPARE(Ui(w).txtTestId->text(), QStringLiteral("BIG"));
-  QVERIFY(Ui(w).txtTestInstructions->toPlainText().size() < 11000);
-  QTest::keyClick(Ui(w).lstTestIDs, Qt::Key_Down);
-  QCOMPARE(Ui(w).txtTestId->text(), QStringLiteral("SMALL"));
-  QVERIFY(!Ui(w).txtTestInstructions->isReadOnly());
+  QTest::keyClick(Control<TextBox>(w, "txtCommand(0)"), Qt::Key_End);
+  QTest::keyClicks(Control<TextBox>(w, "txtCommand(0)"), QStringLiteral("X"));
+  Control<SortedListBox>(w, "lstTestIDs")
+      ->setCurrentRow(Control<SortedListBox>(w, "lstTestIDs")->RowOf(QStringLiteral("SMALL")));
+  QTest::keyClick(Control<SortedListBox>(w, "lstTestIDs"),
+                  Qt::Key_Up);  // the user's choice of BIG, by keyboard
+  QCOMPARE(Control<TextBox>(w, "txtTestId")->text(), QStringLiteral("BIG"));
+  QVERIFY(Control<MultiLineTextBox>(w, "txtTestInstructions")->toPlainText().size() < 11000);
+  QTest::keyClick(Control<SortedListBox>(w, "lstTestIDs"), Qt::Key_Down);
+  QCOMPARE(Control<TextBox>(w, "txtTestId")->text(), QStringLiteral("SMALL"));
+  QVERIFY(!Control<MultiLineTextBox>(w, "txtTestInstructions")->isReadOnly());
 
   w.close();
   const QList<TestRecord> stored = dir.Records();

@@ -5,10 +5,10 @@
 #include <QTest>
 
 #include "core/settings/PasswordHash.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
+#include "support/WindowControl.h"
 #include "support/WindowFixture.h"
 #include "ui/toolkit/Twips.h"
 
@@ -22,7 +22,9 @@ QStringList SettingsLines(const StationDir& dir) {
 }
 
 QList<bool> Ticked(QuarvilTest& w) {
-  return {Ui(w).ChkInt1->isChecked(), Ui(w).ChkInt2->isChecked(), Ui(w).ChkInt3->isChecked()};
+  return {Control<QCheckBox>(w, "ChkInt1")->isChecked(),
+          Control<QCheckBox>(w, "ChkInt2")->isChecked(),
+          Control<QCheckBox>(w, "ChkInt3")->isChecked()};
 }
 
 }  // namespace
@@ -75,20 +77,21 @@ void MainWindowTest::StartMode() {
   QVERIFY(fixture_.Start(kTests, password_line));
   QuarvilTest& w = fixture_.window();
 
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), mode);
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), mode);
   const bool programmer = mode == QLatin1String("Programmer");
-  QCOMPARE(Ui(w).cmdAddFind->isVisible(), programmer);
-  QCOMPARE(Ui(w).cmdDelete->isVisible(), programmer);
-  QCOMPARE(Ui(w).cmdChangePassword->isVisible(), programmer);
-  QCOMPARE(Ui(w).txtBI1->isEnabled(), programmer);
-  QCOMPARE(Ui(w).txtCommand[1]->isEnabled(), programmer);
-  QCOMPARE(Ui(w).txtTestInstructions->IsLocked(), !programmer);
-  QCOMPARE(Ui(w).lstTestIDs->height(), TwipsToPixels(programmer ? 2010 : 2985));
+  QCOMPARE(Control<QPushButton>(w, "cmdAddFind")->isVisible(), programmer);
+  QCOMPARE(Control<QPushButton>(w, "cmdDelete")->isVisible(), programmer);
+  QCOMPARE(Control<QPushButton>(w, "cmdChangePassword")->isVisible(), programmer);
+  QCOMPARE(Control<TextBox>(w, "txtBI1")->isEnabled(), programmer);
+  QCOMPARE(Control<TextBox>(w, "txtCommand(1)")->isEnabled(), programmer);
+  QCOMPARE(Control<MultiLineTextBox>(w, "txtTestInstructions")->IsLocked(), !programmer);
+  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->height(),
+           TwipsToPixels(programmer ? 2010 : 2985));
   // Whatever the mode: slot 1 selected, settings in the boxes, no list item selected.
   QCOMPARE(Ticked(w), (QList<bool>{true, false, false}));
-  QCOMPARE(Ui(w).txtPA3->text(), QStringLiteral("7"));
-  QCOMPARE(Ui(w).lstTestIDs->currentRow(), -1);
-  QVERIFY(Ui(w).txtPassword->text().isEmpty());
+  QCOMPARE(Control<TextBox>(w, "txtPA3")->text(), QStringLiteral("7"));
+  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->currentRow(), -1);
+  QVERIFY(Control<TextBox>(w, "txtPassword")->text().isEmpty());
 }
 
 void MainWindowTest::LaterActivationRunsNoStartup() {
@@ -104,22 +107,23 @@ void MainWindowTest::LaterActivationRunsNoStartup() {
   w.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&w));
 
-  QCOMPARE(Ui(w).txtBI1->text(), QStringLiteral("0"));
-  QCOMPARE(Ui(w).lstTestIDs->count(), 2);
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
-  QVERIFY(!Ui(w).chkCardInstalled->isChecked());
+  QCOMPARE(Control<TextBox>(w, "txtBI1")->text(), QStringLiteral("0"));
+  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->count(), 2);
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
+  QVERIFY(!Control<QCheckBox>(w, "chkCardInstalled")->isChecked());
 }
 
 void MainWindowTest::SlotSelectionKeepsAtMostOne() {
   QVERIFY(fixture_.Start(kTests));
   QuarvilTest& w = fixture_.window();
 
-  ClickAsUser(Ui(w).ChkInt2);
+  ClickAsUser(Control<QCheckBox>(w, "ChkInt2"));
   QCOMPARE(Ticked(w), (QList<bool>{false, true, false}));
-  ClickAsUser(Ui(w).ChkInt2);
+  ClickAsUser(Control<QCheckBox>(w, "ChkInt2"));
   QCOMPARE(Ticked(w), (QList<bool>{false, false, false}));
-  Ui(w).ChkInt3->setChecked(true);  // a change made by the program counts as a click too
-  Ui(w).ChkInt1->setChecked(true);
+  Control<QCheckBox>(w, "ChkInt3")
+      ->setChecked(true);  // a change made by the program counts as a click too
+  Control<QCheckBox>(w, "ChkInt1")->setChecked(true);
   QCOMPARE(Ticked(w), (QList<bool>{true, false, false}));
 }
 
@@ -158,13 +162,13 @@ void MainWindowTest::SlotBoxCheck() {
   slot_box->setFocus();
   QVERIFY(QTest::qWaitFor([slot_box] { return slot_box->hasFocus(); }));
   const QByteArray before = dir.Read("CommandsParams.ini");
-  Ui(w).ChkInt2->setChecked(false);
+  Control<QCheckBox>(w, "ChkInt2")->setChecked(false);
 
   // The press on Load Test is the focus move that the check may refuse.
-  ClickAsUser(Ui(w).cmdLoadTest);
+  ClickAsUser(Control<QPushButton>(w, "cmdLoadTest"));
   if (passes) {
     QVERIFY(fixture_.station().dialogs.messages.isEmpty());
-    QVERIFY(Ui(w).cmdLoadTest->hasFocus());
+    QVERIFY(Control<QPushButton>(w, "cmdLoadTest")->hasFocus());
     const QStringList lines = SettingsLines(dir);
     QCOMPARE(lines.size(), 10);  // eight lines and the password's mark, each ended by CR LF
     QFETCH(int, line);
@@ -175,7 +179,8 @@ void MainWindowTest::SlotBoxCheck() {
     QCOMPARE(fixture_.station().dialogs.messages[0].text, QStringLiteral("Must be numeric"));
     QCOMPARE(fixture_.station().dialogs.messages[0].title, QStringLiteral("Error"));
     QVERIFY(slot_box->hasFocus());
-    QCOMPARE(Ui(w).ReadingsList->count(), 0);  // the press on Load Test never happened
+    QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(),
+             0);  // the press on Load Test never happened
     QCOMPARE(dir.Read("CommandsParams.ini"), before);
   }
 }
@@ -183,17 +188,17 @@ void MainWindowTest::SlotBoxCheck() {
 void MainWindowTest::TabFromRefusedBoxIsSwallowed() {
   QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
   QuarvilTest& w = fixture_.window();
-  Ui(w).txtBI1->setFocus();
-  QVERIFY(QTest::qWaitFor([&w] { return Ui(w).txtBI1->hasFocus(); }));
-  Ui(w).txtBI1->clear();
-  QTest::keyClick(Ui(w).txtBI1, Qt::Key_Tab);
-  QVERIFY(Ui(w).txtBI1->hasFocus());
+  Control<TextBox>(w, "txtBI1")->setFocus();
+  QVERIFY(QTest::qWaitFor([&w] { return Control<TextBox>(w, "txtBI1")->hasFocus(); }));
+  Control<TextBox>(w, "txtBI1")->clear();
+  QTest::keyClick(Control<TextBox>(w, "txtBI1"), Qt::Key_Tab);
+  QVERIFY(Control<TextBox>(w, "txtBI1")->hasFocus());
   QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
 
-  QTest::keyClick(Ui(w).txtBI1, Qt::Key_4);
-  QTest::keyClick(Ui(w).txtBI1, Qt::Key_5);  // one character only
-  QTest::keyClick(Ui(w).txtBI1, Qt::Key_Tab);
-  QVERIFY(Ui(w).txtBI2->hasFocus());
+  QTest::keyClick(Control<TextBox>(w, "txtBI1"), Qt::Key_4);
+  QTest::keyClick(Control<TextBox>(w, "txtBI1"), Qt::Key_5);  // one character only
+  QTest::keyClick(Control<TextBox>(w, "txtBI1"), Qt::Key_Tab);
+  QVERIFY(Control<TextBox>(w, "txtBI2")->hasFocus());
   QCOMPARE(SettingsLines(fixture_.dir())[0], QStringLiteral("4"));
 }
 
@@ -216,18 +221,18 @@ void MainWindowTest::CardInstalledSavedWhenFocusLeaves() {
   QFETCH(bool, leaves);
   QVERIFY(fixture_.Start(kTests));
   QuarvilTest& w = fixture_.window();
-  ClickAsUser(Ui(w).chkCardInstalled);
-  QVERIFY(Ui(w).chkCardInstalled->isChecked());
+  ClickAsUser(Control<QCheckBox>(w, "chkCardInstalled"));
+  QVERIFY(Control<QCheckBox>(w, "chkCardInstalled")->isChecked());
   QCOMPARE(SettingsLines(fixture_.dir())[7], QStringLiteral("0"));  // a click alone saves nothing
-  ClickAsUser(Ui(w).Label4);                                        // a label takes no focus
+  ClickAsUser(Control<QLabel>(w, "Label4"));                        // a label takes no focus
   QCOMPARE(SettingsLines(fixture_.dir())[7], QStringLiteral("0"));
 
   if (key == 0) {
-    ClickAsUser(Ui(w).cmdLoadTest);
+    ClickAsUser(Control<QPushButton>(w, "cmdLoadTest"));
   } else {
-    QTest::keyClick(Ui(w).chkCardInstalled, Qt::Key(key));
+    QTest::keyClick(Control<QCheckBox>(w, "chkCardInstalled"), Qt::Key(key));
   }
-  QCOMPARE(Ui(w).chkCardInstalled->hasFocus(), !leaves);
+  QCOMPARE(Control<QCheckBox>(w, "chkCardInstalled")->hasFocus(), !leaves);
   QCOMPARE(SettingsLines(fixture_.dir())[7], leaves ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
@@ -255,7 +260,7 @@ void MainWindowTest::PressIntoInactiveWindowChecksItsFocus() {
   focus->setFocus();
   QVERIFY(QTest::qWaitFor([focus] { return focus->hasFocus(); }));
   if (auto* box = qobject_cast<TextBox*>(focus)) box->setText(text);
-  Ui(w).chkCardInstalled->setChecked(true);
+  Control<QCheckBox>(w, "chkCardInstalled")->setChecked(true);
   const QByteArray before = fixture_.dir().Read("CommandsParams.ini");
 
   QWidget other;
@@ -263,17 +268,18 @@ void MainWindowTest::PressIntoInactiveWindowChecksItsFocus() {
   other.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&other));
   QCOMPARE(w.focusWidget(), focus);
-  ClickAsUser(Ui(w).cmdLoadTest);
+  ClickAsUser(Control<QPushButton>(w, "cmdLoadTest"));
 
   if (refused) {
     QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
     QCOMPARE(fixture_.station().dialogs.messages[0].text, QStringLiteral("Must be numeric"));
     QCOMPARE(w.focusWidget(), focus);
-    QCOMPARE(Ui(w).ReadingsList->count(), 0);  // the press on Load Test never happened
+    QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(),
+             0);  // the press on Load Test never happened
     QCOMPARE(fixture_.dir().Read("CommandsParams.ini"), before);
   } else {
     QVERIFY(fixture_.station().dialogs.messages.isEmpty());
-    QCOMPARE(w.focusWidget(), Ui(w).cmdLoadTest);
+    QCOMPARE(w.focusWidget(), Control<QPushButton>(w, "cmdLoadTest"));
     const QStringList lines = SettingsLines(fixture_.dir());
     QCOMPARE(lines[7], QStringLiteral("1"));
     if (!text.isEmpty()) QCOMPARE(lines[0], text);
@@ -345,8 +351,8 @@ void MainWindowTest::ClosingSavesNothing() {
   const QByteArray before = dir.Read("CommandsParams.ini");
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
-  Ui(w).txtPA1->setFocus();
-  Ui(w).txtPA1->setText(QStringLiteral("9"));
+  Control<TextBox>(w, "txtPA1")->setFocus();
+  Control<TextBox>(w, "txtPA1")->setText(QStringLiteral("9"));
   w.close();
   QCOMPARE(dir.Read("CommandsParams.ini"), before);
 }
@@ -354,7 +360,7 @@ void MainWindowTest::ClosingSavesNothing() {
 void MainWindowTest::ClosingStoresTypedEdits() {
   QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
   QuarvilTest& w = fixture_.window();
-  Ui(w).txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
+  Control<TextBox>(w, "txtCommand(1)")->setText(QStringLiteral("OUTP OFF"));
   QVERIFY(w.close());
   QCOMPARE(fixture_.dir().Records()[0].CommandDetail1, QStringLiteral("OUTP OFF"));
 }
@@ -362,7 +368,7 @@ void MainWindowTest::ClosingStoresTypedEdits() {
 void MainWindowTest::ClosingAsksWhenEditsCannotBeStored() {
   QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
   QuarvilTest& w = fixture_.window();
-  Ui(w).txtCommand[1]->setText(QStringLiteral("OUTP OFF"));
+  Control<TextBox>(w, "txtCommand(1)")->setText(QStringLiteral("OUTP OFF"));
 
   // Another program holds the database locked past the station's busy timeout.
   sqlite3* other = nullptr;
@@ -372,7 +378,8 @@ void MainWindowTest::ClosingAsksWhenEditsCannotBeStored() {
   QVERIFY(!w.close());  // the question's first answer keeps the station open
   QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
   QVERIFY(fixture_.station().dialogs.messages[0].text.contains(fixture_.dir().Path("Commands.db")));
-  QCOMPARE(Ui(w).txtCommand[1]->text(), QStringLiteral("OUTP OFF"));  // still there to store
+  QCOMPARE(Control<TextBox>(w, "txtCommand(1)")->text(),
+           QStringLiteral("OUTP OFF"));  // still there to store
 
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -383,7 +390,7 @@ void MainWindowTest::ClosingAsksWhenEditsCannotBeStored() {
 void MainWindowTest::ClosingShowsEditsOfARemovedTest() {
   QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
   QuarvilTest& w = fixture_.window();
-  Ui(w).txtCommand[0]->setText(QStringLiteral("VOLT 12"));
+  Control<TextBox>(w, "txtCommand(0)")->setText(QStringLiteral("VOLT 12"));
   fixture_.dir().ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'PSU-02'"));
   QVERIFY(w.close());
   QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
@@ -394,16 +401,16 @@ void MainWindowTest::ClosingShowsEditsOfARemovedTest() {
 void MainWindowTest::LayoutsAreRepeatable() {
   QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
   QuarvilTest& w = fixture_.window();
-  const QRect programmer_list = Ui(w).lstTestIDs->geometry();
+  const QRect programmer_list = Control<SortedListBox>(w, "lstTestIDs")->geometry();
   w.ApplyOperatorMode();
-  const QRect operator_list = Ui(w).lstTestIDs->geometry();
+  const QRect operator_list = Control<SortedListBox>(w, "lstTestIDs")->geometry();
   w.ApplyOperatorMode();
-  QCOMPARE(Ui(w).lstTestIDs->geometry(), operator_list);
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->geometry(), operator_list);
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Operator"));
   w.ApplyProgrammerMode();
   w.ApplyProgrammerMode();
-  QCOMPARE(Ui(w).lstTestIDs->geometry(), programmer_list);
-  QVERIFY(Ui(w).txtPA2->isEnabled());
+  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->geometry(), programmer_list);
+  QVERIFY(Control<TextBox>(w, "txtPA2")->isEnabled());
 }
 
 // What the start-up found wrong is shown once, said on standard error for whoever started the

@@ -3,10 +3,10 @@
 #include "access/AccessActions.h"
 #include "core/settings/PasswordHash.h"
 #include "help/FileSizeLimit.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
+#include "support/WindowControl.h"
 #include "support/WindowFixture.h"
 
 using namespace access_actions;
@@ -39,7 +39,7 @@ void MessagesTest::TooLongIdIsQuotedAsTyped() {
   QVERIFY(fixture_.Start({}, password_hash::Hash(QStringLiteral("916")).Value()));
   fixture_.station().dialogs.TypeNext(id);
 
-  ClickAsUser(Ui(fixture_.station().window()).cmdAddFind);
+  ClickAsUser(Control<QPushButton>(fixture_.station().window(), "cmdAddFind"));
 
   QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
   QCOMPARE(fixture_.station().dialogs.messages[0].text,
@@ -63,7 +63,7 @@ void MessagesTest::FailedHelpTopicWriteSaysWhatIsLeft() {
   QVERIFY(fixture_.Start());
   {
     const FileSizeLimit full_disk(0);
-    ClickAsUser(Ui(fixture_.station().window()).Help);
+    ClickAsUser(Control<ClickableLabel>(fixture_.station().window(), "Help"));
   }
   QVERIFY(!fixture_.station().dialogs.messages.isEmpty());
   const QString message = fixture_.station().dialogs.messages.front().text;
@@ -80,10 +80,10 @@ void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
   LogIn(w, QStringLiteral("mandolin"));
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
 
-  Click(Ui(w).cmdChangePassword);
-  Type(Ui(w).txtPassword, QStringLiteral("Quartz"));
+  Click(Control<QPushButton>(w, "cmdChangePassword"));
+  Type(Control<TextBox>(w, "txtPassword"), QStringLiteral("Quartz"));
   {
     const FileSizeLimit full_disk(20);
     PressEnter(w);
@@ -95,11 +95,11 @@ void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
   QVERIFY2(message.contains(QStringLiteral("The password was not changed")), qPrintable(message));
   QCOMPARE(fixture_.dir().Read(kSettingsFile), before);
   // The old password guards the station, the new one does not.
-  Click(Ui(w).cmdOperatorProgrammer);
+  Click(Control<QPushButton>(w, "cmdOperatorProgrammer"));
   LogIn(w, QStringLiteral("Quartz"));
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Operator"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Operator"));
   LogIn(w, QStringLiteral("mandolin"));
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
   // A later save writes the password in force.
   QVERIFY(fixture_.station().station().Session().SaveSettings());
   QCOMPARE(fixture_.dir().Read(kSettingsFile), before);

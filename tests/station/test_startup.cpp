@@ -2,9 +2,9 @@
 #include <QTest>
 
 #include "StationFiles.h"
-#include "support/MainWindowControls.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
+#include "support/WindowControl.h"
 #include "support/WindowFixture.h"
 
 Q_DECLARE_METATYPE(station_files::Entry)
@@ -30,11 +30,11 @@ void StartupTest::ListsTestsAndShowsFirstInNaturalOrder() {
       QStringLiteral("916"));
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
-  QCOMPARE(Ui(w).lstTestIDs->count(), 2);
-  QCOMPARE(Ui(w).lstTestIDs->Text(0), QStringLiteral("DMM-01"));
-  QCOMPARE(Ui(w).txtTestId->text(), QStringLiteral("PSU-02"));
-  QCOMPARE(Ui(w).txtCommand[0]->text(), QStringLiteral("VOLT 5"));
-  QCOMPARE(Ui(w).cmdOperatorProgrammer->text(), QStringLiteral("Programmer"));
+  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->count(), 2);
+  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->Text(0), QStringLiteral("DMM-01"));
+  QCOMPARE(Control<TextBox>(w, "txtTestId")->text(), QStringLiteral("PSU-02"));
+  QCOMPARE(Control<TextBox>(w, "txtCommand(0)")->text(), QStringLiteral("VOLT 5"));
+  QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
 }
 
 void StartupTest::LocationFileFirstLine_data() {
@@ -50,7 +50,8 @@ void StartupTest::LocationFileFirstLine() {
   fixture_.dir().Write(QStringLiteral("CommandsPos.ini"), location_file);
   QVERIFY(fixture_.Start());
   QVERIFY(fixture_.station().dialogs.messages.isEmpty());
-  QCOMPARE(Ui(fixture_.station().window()).txtTestId->text(), QStringLiteral("DMM-01"));
+  QCOMPARE(Control<TextBox>(fixture_.station().window(), "txtTestId")->text(),
+           QStringLiteral("DMM-01"));
 }
 
 void StartupTest::RefusedStartChangesNothing_data() {

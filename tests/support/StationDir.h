@@ -16,7 +16,9 @@ class ScratchLibrary;
 StationFolder WorkingFolder();
 
 // A temporary station directory, made the working directory while it lives, with the files a
-// station needs written by the test.
+// station needs written by the test. The station takes its folder as a value (Folder()); the
+// working directory stays for the tests that still name the station by it (a RunningStation made
+// without a folder, WorkingFolder()).
 class StationDir {
  public:
   StationDir();

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QTest>
 #include <optional>
 
 #include "core/records/database/TestRecord.h"
@@ -26,6 +27,15 @@ void AddRows();
 QString Select(Backend backend);
 
 }  // namespace test_backend
+
+// The whole init() of a test class that runs every case on both backends: takes the row's backend
+// into use, or skips the case with why it cannot run there.
+#define SELECT_ROW_BACKEND()                                  \
+  do {                                                        \
+    QFETCH_GLOBAL(Backend, backend);                          \
+    const QString cannot_run = test_backend::Select(backend); \
+    if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run)); \
+  } while (false)
 
 // The private server of the test run, as ctest's fixture started it.
 namespace pg_test_server {

@@ -9,8 +9,8 @@
 #include "support/StationDir.h"
 
 // The set-up that the full-window tests share, one station per test function: Init() (from the
-// test's init()) makes a fresh station folder and makes it the working directory; the test
-// writes what it needs into dir() and starts the station there; Cleanup() (from cleanup()) ends
+// test's init()) makes a fresh station folder; the test writes what it needs into dir() and
+// starts the station on that folder; Cleanup() (from cleanup()) ends
 // the station before its folder goes, also when the test failed half-way.
 class WindowFixture {
  public:
@@ -25,7 +25,7 @@ class WindowFixture {
   // Starts the whole station, with the recording board, on the files in dir(); false when its
   // start-up did not run.
   bool Start() {
-    station_ = std::make_unique<RunningStation>();
+    station_ = std::make_unique<RunningStation>(dir_->Folder());
     return station_->Start();
   }
   // Writes a station with these tests and this password line first.

@@ -18,11 +18,11 @@
 #include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/TestLibrary.h"
 #include "core/records/loads/LoadRecords.h"
-#include "support/MainWindowControls.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
+#include "support/WindowControl.h"
 
 namespace {
 
@@ -111,11 +111,7 @@ class WebViewTest : public QObject {
   void OpenPage(HeadlessChromium& browser, const WebViewProcess& view, const QString& path);
 };
 
-void WebViewTest::init() {
-  QFETCH_GLOBAL(Backend, backend);
-  const QString cannot_run = test_backend::Select(backend);
-  if (!cannot_run.isEmpty()) QSKIP(qPrintable(cannot_run));
-}
+void WebViewTest::init() { SELECT_ROW_BACKEND(); }
 
 void WebViewTest::StartView(StationDir& dir, WebViewProcess& view) {
   WriteStore(dir);
@@ -369,7 +365,7 @@ void WebViewTest::LoadAppearsOnAnOpenPageWithoutReload() {
 
   RunningStation station;
   QVERIFY(station.Start());
-  for (const InterfaceSlot& slot : Ui(station.window()).Slots()) {
+  for (const InterfaceSlot& slot : InterfaceSlots(station.window())) {
     const QSignalBlocker blocker(slot.selection);
     slot.selection->setChecked(slot.number == 2);
   }

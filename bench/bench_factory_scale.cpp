@@ -10,7 +10,8 @@
 // several to a process (worker processes of this program, so that both cores work). The changes:
 // one test added by another station; the same as a library of an older setup announces it (the
 // statement's name only, so every station reads the whole list); an import of 1,000 changes by
-// the library tool. A row with 0 stations gives the change's own cost.
+// the library tool, heard once as the range of change-history rows it wrote, which each station
+// reads and applies in place. A row with 0 stations gives the change's own cost.
 //
 // It starts a private PostgreSQL server of its own with tests/support/pg-server.sh (Debian's
 // postgresql package), with room for two connections per station, and stops it at the end.
@@ -37,11 +38,11 @@
 #include <string>
 #include <vector>
 
-#include "core/records/engine/StoreEngine.h"
 #include "core/records/LiveChanges.h"
-#include "core/records/database/PgConnection.h"
 #include "core/records/RecordView.h"
 #include "core/records/TestListView.h"
+#include "core/records/database/PgConnection.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/TestLibrary.h"
 #include "support/StationDir.h"
 #include "support/TestLibrary.h"
@@ -408,7 +409,8 @@ void Bench(const Server& server, const QList<int>& counts) {
                        {},
                        {}});
     // Opened before and closed after the figures: the CPU of its server process is counted.
-    const auto library = Need(Need(OpenStoreEngine(uri), "the library's engine")->OpenLibrary(), "the library tool's library");
+    const auto library = Need(Need(OpenStoreEngine(uri), "the library's engine")->OpenLibrary(),
+                              "the library tool's library");
     Print("import of 1,000 changes", count,
           stations.Measure(server, incoming.back().CmdID,
                            [&] {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/records/database/PgConnection.h"
 #include "core/records/TestTable.h"
+#include "core/records/database/PgConnection.h"
 
 // Table "Commands" of a shared test library on a PostgreSQL server. The generated key "CmdKey"
 // gives the natural order, as rowid does in a SQLite file; IDs are compared and ordered by
@@ -29,6 +29,8 @@ class PgTestTable : public TestTable {
       const std::optional<RowPosition>& after) override;
   Result<std::optional<std::int64_t>> SeekId(const QString& id) override;
   Result<QStringList> AllIds() override;
+  Result<std::optional<QList<LibraryChange>>> RecordedChanges(std::int64_t first,
+                                                              std::int64_t last) override;
 
   Result<InsertOutcome> Insert(const TestRecord& record, bool check_id) override;
   Result<bool> Update(const StoredRow& shown, const std::map<QString, QString>& changes) override;

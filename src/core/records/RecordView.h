@@ -10,8 +10,8 @@
 
 #include "core/common/Result.h"
 #include "core/records/StoreFailure.h"
-#include "core/records/database/TestRecord.h"
 #include "core/records/TestTable.h"
+#include "core/records/database/TestRecord.h"
 
 class ConflictResolver;
 class PgConnectionPool;
@@ -126,6 +126,9 @@ class RecordView {
 
   // The IDs of all records, in no particular order, read without moving the view.
   Result<QStringList> AllIds() const;
+  // See TestTable::RecordedChanges.
+  Result<std::optional<QList<LibraryChange>>> RecordedChanges(std::int64_t first,
+                                                              std::int64_t last) const;
   // The database as messages name it.
   QString StoreName() const;
   // The server session through which this view stores (see TestTable::SessionId).

@@ -10,7 +10,8 @@
 // several to a process (worker processes of this program, so that both cores work). The changes:
 // one test added by another station; the same as a library of an older setup announces it (the
 // statement's name only, so every station reads the whole list); an import of 1,000 changes by
-// the library tool. A row with 0 stations gives the change's own cost.
+// the library tool, heard once as the range of change-history rows it wrote, which each station
+// reads and applies in place. A row with 0 stations gives the change's own cost.
 //
 // It starts a private PostgreSQL server of its own with tests/support/pg-server.sh (Debian's
 // postgresql package), with room for two connections per station, and stops it at the end.

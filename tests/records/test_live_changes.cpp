@@ -1,7 +1,8 @@
 // Another station's changes to a shared test library as a station shows them (LiveChanges), on
 // the core's record views and commands without the window: each named change applied in place to
 // the list and the shown test, the whole list read again only when the library asks for it or a
-// burst is too large, and an import heard as one notification.
+// burst is too large, and an import heard as one notification that names its rows of the change
+// history, which the station reads and applies in place.
 
 #include <QTest>
 
@@ -45,7 +46,8 @@ class LiveChangesTest : public QObject {
   void BurstIsReadWholeOnceAtMost();
   void ReloadAndOlderNotificationsReadTheWholeList_data();
   void ReloadAndOlderNotificationsReadTheWholeList();
-  void ImportIsHeardAsOneReload();
+  void ImportIsHeardOnceAndAppliedInPlace_data();
+  void ImportIsHeardOnceAndAppliedInPlace();
 };
 
 void LiveChangesTest::init() {
@@ -160,6 +162,11 @@ void LiveChangesTest::ReloadAndOlderNotificationsReadTheWholeList_data() {
   QTest::newRow("an ID too long to name")
       << QStringLiteral(R"(INSERT INTO "Commands" ("CmdID") VALUES ('%1'))").arg(long_id)
       << long_id;
+  // An import's range of the history that is too long to be worth reading, or is no range.
+  QTest::newRow("an import of too many rows")
+      << quietly_added(R"({"op":"import","from":1,"to":1000000})") << "N";
+  QTest::newRow("an import's range backwards")
+      << quietly_added(R"({"op":"import","from":5,"to":2})") << "N";
   QTest::newRow("emptied") << R"(TRUNCATE "Commands")"
                            << "";
 }
@@ -182,9 +189,18 @@ void LiveChangesTest::ReloadAndOlderNotificationsReadTheWholeList() {
   QCOMPARE(list.selected.has_value(), !added.isEmpty());
 }
 
-void LiveChangesTest::ImportIsHeardAsOneReload() {
+void LiveChangesTest::ImportIsHeardOnceAndAppliedInPlace_data() {
+  QTest::addColumn<bool>("history");
+  QTest::newRow("its rows of the change history read") << true;
+  // A library whose history is gone cannot tell which tests changed: the whole list is read.
+  QTest::newRow("no change history: the whole list read") << false;
+}
+
+void LiveChangesTest::ImportIsHeardOnceAndAppliedInPlace() {
+  QFETCH(bool, history);
   StationDir dir;
   dir.WriteDatabase(kRecords);
+  if (!history) dir.Library()->Exec(R"(DROP TABLE "CommandsHistory")");
   WatchingStation here(true);
   const QString location = here.station.main.DatabaseName();
   auto listener = Must(LibraryWatch::Open(location));
@@ -192,24 +208,32 @@ void LiveChangesTest::ImportIsHeardAsOneReload() {
   connect(listener.get(), &LibraryWatch::Changed, this,
           [&heard](const QList<LibraryChange>& changes) { heard += changes; });
 
-  // A thousand tests changed or added in one import.
-  QList<TestRecord> incoming{{"A", "VOLT 6", "", ""}};
-  QStringList listed{"A", "B", "C"};
+  // A thousand tests changed or added in one import, C deleted.
+  QList<TestRecord> incoming{{"A", "VOLT 6", "", ""}, {"B", "FREQ 1k", "", ""}};
+  QStringList listed{"A", "B"};
   for (int i = 1; i < 1000; ++i) {
     const QString id = QStringLiteral("I%1").arg(i, 4, 10, QLatin1Char('0'));
     incoming.append({id, "*IDN?", "", ""});
     listed << id;
   }
   const auto library = Must(Must(OpenStoreEngine(location))->OpenLibrary());
-  Must(library->Import(incoming, false, QStringLiteral("test"), std::nullopt));
+  const ImportPlan plan =
+      Must(library->Import(incoming, true, QStringLiteral("test"), std::nullopt));
+  const auto rows = static_cast<int>(plan.changed.size() + plan.added.size() + plan.deleted.size());
+  QCOMPARE(plan.deleted.size(), 1);
 
   QTRY_COMPARE_WITH_TIMEOUT(Sorted(here.station.list.items), listed, kLiveWaitMs);
   QTest::qWait(2 * LiveChanges::kGatherMs);
-  QCOMPARE(here.Live().FullReads(), 1);
-  QCOMPARE(here.station.list.item_changes, 0);
+  QCOMPARE(here.Live().FullReads(), history ? 0 : 1);
+  QCOMPARE(here.station.list.rebuilds, history ? 0 : 1);
+  QCOMPARE(here.Live().AppliedInPlace(), history ? rows : 0);
+  QCOMPARE(here.station.list.item_changes == 0, !history);
+  QCOMPARE(here.station.list.selected, std::optional<QString>(QStringLiteral("B")));
+  // What was typed into the shown test stays as typed.
   QCOMPARE(here.station.fields.texts, here.shown);
   QCOMPARE(heard.size(), 1);
-  QVERIFY(heard.front().kind == LibraryChange::Kind::kReload);
+  QVERIFY(heard.front().kind ==
+          (history ? LibraryChange::Kind::kImported : LibraryChange::Kind::kReload));
 }
 
 QTEST_MAIN(LiveChangesTest)

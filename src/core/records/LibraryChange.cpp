@@ -13,6 +13,21 @@ std::optional<LibraryChange::Kind> KindNamed(const QString& name) {
   return std::nullopt;
 }
 
+// An import names the range of history rows it wrote; a range that cannot be one is read as a
+// reload.
+LibraryChange ImportRead(const QJsonObject& object, LibraryChange change) {
+  const QJsonValue from = object.value(QLatin1String("from"));
+  const QJsonValue to = object.value(QLatin1String("to"));
+  if (!from.isDouble() || !to.isDouble()) return change;
+  const auto first = static_cast<std::int64_t>(from.toDouble());
+  const auto last = static_cast<std::int64_t>(to.toDouble());
+  if (first < 1 || last < first) return change;
+  change.kind = LibraryChange::Kind::kImported;
+  change.history_from = first;
+  change.history_to = last;
+  return change;
+}
+
 }  // namespace
 
 LibraryChange ReadLibraryChange(const QByteArray& payload, int session) {
@@ -23,8 +38,9 @@ LibraryChange ReadLibraryChange(const QByteArray& payload, int session) {
   const QJsonDocument document = QJsonDocument::fromJson(payload);
   if (!document.isObject()) return change;
   const QJsonObject object = document.object();
-  const std::optional<LibraryChange::Kind> kind =
-      KindNamed(object.value(QLatin1String("op")).toString());
+  const QString op = object.value(QLatin1String("op")).toString();
+  if (op == QLatin1String("import")) return ImportRead(object, change);
+  const std::optional<LibraryChange::Kind> kind = KindNamed(op);
   const QJsonValue key = object.value(QLatin1String("key"));
   const QJsonValue id = object.value(QLatin1String("id"));
   if (!kind || !key.isDouble() || !(id.isString() || id.isNull())) return change;

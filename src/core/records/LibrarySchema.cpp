@@ -21,8 +21,8 @@ constexpr const char* kCreateIndex =
 // One notification per added, changed or deleted test, naming it (its key, its ID, and the ID
 // it had when a change renamed it), so that a station updates its list in place instead of
 // reading every ID again. What cannot be named that way says "reload": an emptied table, an ID
-// too long for a notification (at most 7999 bytes), and a whole import, which marks its own
-// transaction (kWholeLibrarySetting) and sends one "reload" itself.
+// too long for a notification (at most 7999 bytes). A whole import marks its own transaction
+// (MarkWholeLibraryChange) and sends one notification itself.
 constexpr const char* kFunctionBody =
     R"(DECLARE payload text; BEGIN )"
     R"(IF TG_LEVEL = 'STATEMENT' THEN PERFORM pg_notify('Commands', 'reload'); RETURN NULL; END IF; )"
@@ -233,13 +233,42 @@ Result<void> RenewNotices(PgConnection& connection) {
   return transaction.Commit();
 }
 
-Result<void> MarkWholeLibraryChange(PgConnection& connection) {
-  // Set for this transaction only; the notification goes out with its commit, and not at all
-  // when it is rolled back.
-  RETURN_IF_FAILED(connection.Exec(
-      "SELECT set_config('quarvel.whole_library_change', 'on', true), pg_notify($1, 'reload')",
-      {QString::fromLatin1(kChannel)}, "could not be changed"));
-  return {};
+Result<std::int64_t> MarkWholeLibraryChange(PgConnection& connection) {
+  // Set for this transaction only: rolled back with it.
+  RETURN_IF_FAILED(connection.Exec("SELECT set_config('quarvel.whole_library_change', 'on', true)",
+                                   {}, "could not be changed"));
+  ASSIGN_OR_RETURN(const bool history, change_history::IsPresent(connection));
+  if (!history) return std::int64_t{0};
+  ASSIGN_OR_RETURN(
+      const PgResult last,
+      connection.Exec(R"(SELECT coalesce(max("ChangeID"), 0) FROM "CommandsHistory")"));
+  return last.Int64(0, 0);
+}
+
+Result<void> AnnounceWholeLibraryChange(PgConnection& connection, std::int64_t history_before) {
+  const QString channel = QString::fromLatin1(kChannel);
+  const auto notify = [&connection, &channel](const QString& payload) -> Result<void> {
+    // Sent with the commit, and not at all when the change is rolled back.
+    RETURN_IF_FAILED(
+        connection.Exec("SELECT pg_notify($1, $2)", {channel, payload}, "could not be changed"));
+    return {};
+  };
+  ASSIGN_OR_RETURN(const bool history, change_history::IsPresent(connection));
+  if (!history) return notify(QStringLiteral("reload"));
+  // Rows another transaction wrote between this change's own (a program that writes the history
+  // without locking table "Commands") would be read as this change's: then the stations read
+  // the whole list rather than a range that mixes changes. xmin is the row's 32-bit transaction.
+  ASSIGN_OR_RETURN(
+      const PgResult range,
+      connection.Exec(
+          R"(SELECT min("ChangeID"), max("ChangeID"), count(*) FILTER (WHERE )"
+          R"(xmin::text::bigint <> txid_current() % 4294967296) FROM "CommandsHistory" )"
+          R"(WHERE "ChangeID" > $1)",
+          {QString::number(history_before)}));
+  if (range.IsNull(0, 0) || range.Int64(0, 2) != 0) return notify(QStringLiteral("reload"));
+  return notify(QStringLiteral(R"({"op":"import","from":%1,"to":%2})")
+                    .arg(range.Int64(0, 0))
+                    .arg(range.Int64(0, 1)));
 }
 
 }  // namespace library_schema

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 #include "core/common/Result.h"
 
@@ -37,7 +38,12 @@ Result<bool> NoticesAreCurrent(PgConnection& connection);
 Result<void> RenewNotices(PgConnection& connection);
 
 // For a change of many tests in the transaction open on connection (an import): the triggers
-// send nothing for its rows, and its commit sends one "reload" instead.
-Result<void> MarkWholeLibraryChange(PgConnection& connection);
+// send nothing for its rows. Returns the last row of the change history before the change (0
+// where there is none), for AnnounceWholeLibraryChange.
+Result<std::int64_t> MarkWholeLibraryChange(PgConnection& connection);
+// After the change, before its commit: its commit sends one notification for it. It names the
+// change history's rows the change wrote ({"op":"import","from":F,"to":T}) when they are all
+// its own and follow history_before, so that stations read only those; otherwise "reload".
+Result<void> AnnounceWholeLibraryChange(PgConnection& connection, std::int64_t history_before);
 
 }  // namespace library_schema

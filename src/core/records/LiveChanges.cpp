@@ -115,6 +115,15 @@ void LiveChanges::ShowWaiting() {
   bool shown_changed = false;
   bool shown_renamed = false;
   for (const LibraryChange& change : changes) {
+    if (change.kind == LibraryChange::Kind::kImported) {
+      if (!CatchUpImport(change)) {
+        ReadAll();
+        return;
+      }
+      // Its rows name tests by ID only: the shown test is read again in case it was one of them.
+      shown_changed = shown_changed || shown.has_value();
+      continue;
+    }
     if (!ApplyInPlace(change)) {
       ReadAll();
       return;
@@ -138,6 +147,19 @@ void LiveChanges::ShowWaiting() {
   if (shown_changed) RereadShown();
 }
 
+bool LiveChanges::CatchUpImport(const LibraryChange& import) {
+  if (import.history_to - import.history_from >= kMostCaughtUp) return false;
+  const Result<std::optional<QList<LibraryChange>>> recorded =
+      main_.RecordedChanges(import.history_from, import.history_to);
+  // A history that cannot be read, or that is not there, cannot tell: the whole list is read.
+  if (!recorded || !recorded->has_value()) return false;
+  for (const LibraryChange& change : **recorded) {
+    if (!ApplyInPlace(change)) return false;
+    ++applied_in_place_;
+  }
+  return true;
+}
+
 bool LiveChanges::ApplyInPlace(const LibraryChange& change) {
   switch (change.kind) {
     case LibraryChange::Kind::kAdded:
@@ -155,6 +177,7 @@ bool LiveChanges::ApplyInPlace(const LibraryChange& change) {
       if (selected) list_.ShowSelected(change.id);
       return true;
     }
+    case LibraryChange::Kind::kImported:
     case LibraryChange::Kind::kReload:
       break;
   }

@@ -18,11 +18,14 @@ class TestListView;
 // A shared library names each change; the station applies it to its list in place (an item added,
 // removed or renamed, the selection kept on its item) and reads the shown test again only when
 // that test is the one changed, keeping typed changes as RecordView::RereadCurrent does. The
-// whole list is read again only when the library says "reload" (an import), after the listener
+// whole list is read again only when the library says "reload", after the listener
 // was lost (changes may have been missed meanwhile), when a change does not fit the list as it
 // stands (the list was read while the change was on its way), or for a burst too large to be
-// worth applying one by one. A SQLite file names nothing: each of its changes reads the list
-// again. Changes that arrive within kGatherMs are shown together, with one whole read at most.
+// worth applying one by one. An import is heard once, naming the rows of the library's change
+// history it wrote: those rows are read (not the whole list) and applied in place like named
+// changes; a library without a history, or a range too long, reads the whole list. A SQLite file
+// names nothing: each of its changes reads the list again. Changes that arrive within kGatherMs are
+// shown together, with one whole read at most.
 //
 // While a command runs, changes wait for its end: a command waiting on a question reads the list
 // and moves the view itself.
@@ -32,6 +35,9 @@ class LiveChanges : public QObject {
   static constexpr int kGatherMs = 100;
   // More changes than this in one burst: one whole read costs less than applying them.
   static constexpr int kMostApplied = 500;
+  // An import names the rows of the change history it wrote: up to this many are read and applied
+  // in place (one indexed read), more are read as the whole list.
+  static constexpr std::int64_t kMostCaughtUp = 20000;
 
   LiveChanges(RecordView& main, TestListView& list, QObject* parent = nullptr);
   ~LiveChanges() override;
@@ -63,6 +69,9 @@ class LiveChanges : public QObject {
   void ShowWaiting();
   // False when the change does not fit the list: the list is then read whole.
   bool ApplyInPlace(const LibraryChange& change);
+  // Reads an import's rows of the change history and applies them; false when they cannot be
+  // read or do not fit the list (the list is then read whole).
+  bool CatchUpImport(const LibraryChange& import);
   void ReadAll();
   void RereadShown();
 

@@ -66,6 +66,11 @@ Result<QStringList> OffThreadTable::AllIds() {
   return OnStoreThread([this] { return table_->AllIds(); });
 }
 
+Result<std::optional<QList<LibraryChange>>> OffThreadTable::RecordedChanges(std::int64_t first,
+                                                                            std::int64_t last) {
+  return OnStoreThread([this, first, last] { return table_->RecordedChanges(first, last); });
+}
+
 Result<InsertOutcome> OffThreadTable::Insert(const TestRecord& record, bool check_id) {
   return OnStoreThread([this, &record, check_id] { return table_->Insert(record, check_id); });
 }

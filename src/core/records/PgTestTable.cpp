@@ -106,6 +106,42 @@ Result<QStringList> PgTestTable::AllIds() {
   return ids;
 }
 
+Result<std::optional<QList<LibraryChange>>> PgTestTable::RecordedChanges(std::int64_t first,
+                                                                         std::int64_t last) {
+  using Changes = std::optional<QList<LibraryChange>>;
+  ASSIGN_OR_RETURN(const bool history, change_history::IsPresent(*connection_));
+  if (!history) return Changes();
+  // The key's index reads just the range, however long the history.
+  ASSIGN_OR_RETURN(const PgResult rows,
+                   connection_->Exec(R"(SELECT "Action", "CmdID", "ChangedFields", "OldCmdID" )"
+                                     R"(FROM "CommandsHistory" WHERE "ChangeID" BETWEEN $1 AND $2 )"
+                                     R"(ORDER BY "ChangeID")",
+                                     {Key(first), Key(last)}));
+  QList<LibraryChange> changes;
+  changes.reserve(rows.Rows());
+  for (int row = 0; row < rows.Rows(); ++row) {
+    const QString action = rows.Text(row, 0);
+    LibraryChange change;
+    change.session = connection_->SessionId();
+    change.id = rows.Text(row, 1);
+    if (action == QLatin1String(change_history::kAdd)) {
+      change.kind = LibraryChange::Kind::kAdded;
+    } else if (action == QLatin1String(change_history::kDelete)) {
+      change.kind = LibraryChange::Kind::kDeleted;
+    } else if (action == QLatin1String(change_history::kChange)) {
+      change.kind = LibraryChange::Kind::kChanged;
+      // A renaming keeps the ID it had among its old values.
+      if (rows.Text(row, 2).split(QLatin1Char(',')).contains(QLatin1String("CmdID"))) {
+        change.was = rows.Text(row, 3);
+      }
+    } else {
+      continue;  // an import's summary names no test
+    }
+    changes.append(change);
+  }
+  return Changes(std::move(changes));
+}
+
 Result<InsertOutcome> PgTestTable::Insert(const TestRecord& record, bool check_id) {
   ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection_));
   if (check_id) {

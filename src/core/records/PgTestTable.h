@@ -29,6 +29,8 @@ class PgTestTable : public TestTable {
       const std::optional<RowPosition>& after) override;
   Result<std::optional<std::int64_t>> SeekId(const QString& id) override;
   Result<QStringList> AllIds() override;
+  Result<std::optional<QList<LibraryChange>>> RecordedChanges(std::int64_t first,
+                                                              std::int64_t last) override;
 
   Result<InsertOutcome> Insert(const TestRecord& record, bool check_id) override;
   Result<bool> Update(const StoredRow& shown, const std::map<QString, QString>& changes) override;

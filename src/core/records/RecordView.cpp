@@ -285,6 +285,12 @@ Result<QStringList> RecordView::AllIds() const {
   return table_->AllIds();
 }
 
+Result<std::optional<QList<LibraryChange>>> RecordView::RecordedChanges(std::int64_t first,
+                                                                        std::int64_t last) const {
+  if (table_ == nullptr) return NotOpen();
+  return table_->RecordedChanges(first, last);
+}
+
 namespace {
 
 QString FieldLabel(const QString& field) {

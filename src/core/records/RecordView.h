@@ -126,6 +126,9 @@ class RecordView {
 
   // The IDs of all records, in no particular order, read without moving the view.
   Result<QStringList> AllIds() const;
+  // See TestTable::RecordedChanges.
+  Result<std::optional<QList<LibraryChange>>> RecordedChanges(std::int64_t first,
+                                                              std::int64_t last) const;
   // The database as messages name it.
   QString StoreName() const;
   // The server session through which this view stores (see TestTable::SessionId).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "core/common/Result.h"
+#include "core/records/LibraryChange.h"
 #include "core/records/database/TestRecord.h"
 
 // Where a row stands in table Commands: the key that gives the table's natural order (SQLite's
@@ -88,6 +90,15 @@ class TestTable {
   virtual Result<std::optional<std::int64_t>> SeekId(const QString& id) = 0;
   // The IDs of all rows in natural order.
   virtual Result<QStringList> AllIds() = 0;
+  // The changes to tests that the change history's rows from first to last record, in the order
+  // they were made (an import's summary row left out); nothing where the database cannot tell
+  // (no history, or an engine that does not name its changes).
+  virtual Result<std::optional<QList<LibraryChange>>> RecordedChanges(std::int64_t first,
+                                                                      std::int64_t last) {
+    static_cast<void>(first);
+    static_cast<void>(last);
+    return std::optional<QList<LibraryChange>>();
+  }
 
   // Inserts a record, an empty text stored as no value. With check_id, in the same write
   // transaction, first looks for a row with the record's ID and inserts nothing if there is one.

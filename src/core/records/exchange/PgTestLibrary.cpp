@@ -57,9 +57,12 @@ Result<ImportPlan> PgTestLibrary::Import(
   ImportPlan plan = PlanImport(stored, incoming, replace);
   RETURN_IF_FAILED(CheckConfirmedDeletions(plan, confirmed_deletions, connection_->Name()));
   if (plan.ChangesNothing()) return plan;
-  // Stations read the whole list once after the commit, rather than hear of every test.
-  RETURN_IF_FAILED(library_schema::MarkWholeLibraryChange(*connection_));
+  // Stations hear of the import once after the commit, rather than of every test: they read its
+  // rows of the change history (or the whole list where the history cannot tell them).
+  ASSIGN_OR_RETURN(const std::int64_t history_before,
+                   library_schema::MarkWholeLibraryChange(*connection_));
   RETURN_IF_FAILED(Apply(plan, via));
+  RETURN_IF_FAILED(library_schema::AnnounceWholeLibraryChange(*connection_, history_before));
   RETURN_IF_FAILED(transaction.Commit());
   return plan;
 }

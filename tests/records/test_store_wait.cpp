@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "RecordTestHelpers.h"
-#include "support/TestLibrary.h"
 #include "support/RunningStation.h"
+#include "support/TestLibrary.h"
 #include "support/WindowControl.h"
 
 using namespace records_test;

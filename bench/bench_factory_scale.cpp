@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateServer.h"
 #include "core/records/LiveChanges.h"
 #include "core/records/RecordView.h"
 #include "core/records/TestListView.h"
@@ -203,20 +204,14 @@ class Worker : public QObject {
 
 // ---- the benchmark ----------------------------------------------------------------------------
 
-// The private server, stopped when the benchmark ends.
+// The private server, with room for every station's connections.
 class Server {
  public:
-  Server() {
-    qputenv("QUARVEL_PG_SERVER_DIR", dir_.path().toUtf8());
-    qputenv("QUARVEL_PG_MAX_CONNECTIONS", QByteArray::number(kMaxConnections));
-    started_ = Script("start") == 0 && !pg_test_server::AdminUri().isEmpty();
-  }
-  ~Server() { Script("stop"); }
-  bool Started() const { return started_; }
+  bool Started() const { return server_.Started(); }
 
   // CPU time of each of the server's processes (the postmaster and its children) so far.
   std::map<long, std::int64_t> CpuNs() const {
-    QFile data_file(dir_.filePath(QStringLiteral("datadir")));
+    QFile data_file(server_.FilePath(QStringLiteral("datadir")));
     if (!data_file.open(QIODevice::ReadOnly)) Fail(QStringLiteral("no datadir"));
     QFile pid_file(QString::fromUtf8(data_file.readAll().trimmed()) +
                    QStringLiteral("/db/postmaster.pid"));
@@ -256,13 +251,7 @@ class Server {
     const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
     return after.value(1).toLong();
   }
-  int Script(const char* command) {
-    return QProcess::execute(QStringLiteral("bash"),
-                             {QStringLiteral(QUARVEL_SOURCE_DIR "/tests/support/pg-server.sh"),
-                              QString::fromLatin1(command), dir_.path()});
-  }
-  QTemporaryDir dir_;
-  bool started_ = false;
+  PrivateServer server_{kMaxConnections};
 };
 
 QList<TestRecord> MakeTests(int count) {

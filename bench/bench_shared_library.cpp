@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "PrivateServer.h"
 #include "core/records/TestCommands.h"
 #include "core/settings/StationSettings.h"
 #include "support/RunningStation.h"
@@ -63,26 +64,6 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
-
-// The private server, stopped when the benchmark ends.
-class Server {
- public:
-  Server() {
-    qputenv("QUARVEL_PG_SERVER_DIR", dir_.path().toUtf8());
-    started_ = Script("start") == 0 && !pg_test_server::AdminUri().isEmpty();
-  }
-  ~Server() { Script("stop"); }
-  bool Started() const { return started_; }
-
- private:
-  int Script(const char* command) {
-    return QProcess::execute(QStringLiteral("bash"),
-                             {QStringLiteral(QUARVEL_SOURCE_DIR "/tests/support/pg-server.sh"),
-                              QString::fromLatin1(command), dir_.path()});
-  }
-  QTemporaryDir dir_;
-  bool started_ = false;
-};
 
 // Median time from showing the window to the list holding every test, over several start-ups.
 double StartupMs(const StationDir& dir) {
@@ -160,7 +141,7 @@ void BenchLiveChange() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  Server server;
+  PrivateServer server;
   if (!server.Started()) {
     std::printf("No PostgreSQL server could be started (%s): no figures.\n",
                 qPrintable(pg_test_server::Unavailable()));

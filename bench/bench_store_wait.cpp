@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "PrivateServer.h"
 #include "RecordTestHelpers.h"
 #include "core/records/StoreThread.h"
 #include "support/RunningStation.h"
@@ -32,25 +33,6 @@ using namespace records_test;
 namespace {
 
 enum class Hold { ServerStopped, LibraryLocked, FileLocked };
-
-class Server {
- public:
-  Server() {
-    qputenv("QUARVEL_PG_SERVER_DIR", dir_.path().toUtf8());
-    started_ = Script("start") == 0 && !pg_test_server::AdminUri().isEmpty();
-  }
-  ~Server() { Script("stop"); }
-  bool Started() const { return started_; }
-
- private:
-  int Script(const char* command) {
-    return QProcess::execute(QStringLiteral("bash"),
-                             {QStringLiteral(QUARVEL_SOURCE_DIR "/tests/support/pg-server.sh"),
-                              QString::fromLatin1(command), dir_.path()});
-  }
-  QTemporaryDir dir_;
-  bool started_ = false;
-};
 
 double Milliseconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
 
@@ -150,7 +132,7 @@ int main(int argc, char** argv) {
   BenchCrossing();
   BenchQuickSelect();
   BenchHeldStore(Hold::FileLocked, "SQLite file locked by another program");
-  const Server server;
+  const PrivateServer server;
   if (!server.Started()) {
     std::printf("no PostgreSQL server: %s\n", qPrintable(pg_test_server::Unavailable()));
     return 0;

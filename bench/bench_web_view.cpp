@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../tests/web/HeadlessChromium.h"
+#include "PrivateServer.h"
 #include "core/records/DatabaseLocation.h"
 #include "core/records/engine/StoreEngine.h"
 #include "core/records/loads/LoadRecords.h"
@@ -46,25 +47,6 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
-
-class Server {
- public:
-  Server() {
-    qputenv("QUARVEL_PG_SERVER_DIR", dir_.path().toUtf8());
-    started_ = Script("start") == 0 && !pg_test_server::AdminUri().isEmpty();
-  }
-  ~Server() { Script("stop"); }
-  bool Started() const { return started_; }
-
- private:
-  int Script(const char* command) {
-    return QProcess::execute(QStringLiteral("bash"),
-                             {QStringLiteral(QUARVEL_SOURCE_DIR "/tests/support/pg-server.sh"),
-                              QString::fromLatin1(command), dir_.path()});
-  }
-  QTemporaryDir dir_;
-  bool started_ = false;
-};
 
 class View {
  public:
@@ -198,7 +180,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   test_backend::Use(Backend::Sqlite);
   Figures("SQLite");
-  Server server;
+  PrivateServer server;
   if (!server.Started()) {
     std::printf("library: no PostgreSQL server could be started\n");
     return 0;

@@ -158,6 +158,9 @@ void LibraryExchangeTest::BadFileIsRefusedWholeNamingTheRow() {
   QVERIFY2(err.contains(QDir(dir.Path("bad.csv")).absolutePath() + ": " + problem),
            qPrintable(err));
   QVERIFY2(err.endsWith("nothing was imported.\n"), qPrintable(err));
+  // Only a file that is not UTF-8 gets the hint on converting an old station's export.
+  QCOMPARE(err.contains(QStringLiteral("iconv -f WINDOWS-1252 -t UTF-8")),
+           problem.contains(QStringLiteral("is not UTF-8")));
   QCOMPARE(run.out, QByteArray());
   QCOMPARE(dir.Read("Commands.db"), before);
 }

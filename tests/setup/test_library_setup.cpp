@@ -254,6 +254,8 @@ void LibrarySetupTest::CopiesStationTestsInOrderAllOrNothing() {
   QCOMPARE(again.status, 1);
   QVERIFY2(again.err.contains(QStringLiteral("(\"A\")")), qPrintable(again.err));
   QVERIFY2(again.err.contains(QStringLiteral("Nothing was copied")), qPrintable(again.err));
+  // A refusal says so once; only a store that failed midway gets the sentence added.
+  QCOMPARE(again.err.count(QStringLiteral("Nothing was copied")), 1);
   QCOMPARE(library.Records(), QList<TestRecord>{kA});
   QCOMPARE(library.Column(actions), recorded);
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "support/TestLibrary.h"
+#include "support/Backends.h"
 
 // A PostgreSQL server of the benchmark's own, started by the tests' script in a folder of its
 // own and stopped when the benchmark ends.

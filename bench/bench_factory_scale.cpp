@@ -39,15 +39,15 @@
 #include <vector>
 
 #include "PrivateServer.h"
+#include "core/records/IdListView.h"
 #include "core/records/LiveChanges.h"
 #include "core/records/RecordView.h"
-#include "core/records/TestListView.h"
 #include "core/records/database/PgConnection.h"
 #include "core/records/engine/StoreEngine.h"
-#include "core/records/exchange/TestLibrary.h"
+#include "core/records/exchange/TableExchange.h"
+#include "support/Backends.h"
 #include "support/StationDir.h"
-#include "support/TestLibrary.h"
-#include "ui/station/TestListAdapter.h"
+#include "ui/station/IdListAdapter.h"
 #include "ui/toolkit/SortedListBox.h"
 
 namespace {
@@ -81,7 +81,7 @@ void Need(const Result<void>& result, const char* what) {
 // ---- worker: some of the stations -------------------------------------------------------------
 
 // The list box as the live changes see it, telling when it first holds the awaited ID.
-class AwaitingList : public TestListView {
+class AwaitingList : public IdListView {
  public:
   explicit AwaitingList(SortedListBox* box) : adapter_(box) {}
 
@@ -112,7 +112,7 @@ class AwaitingList : public TestListView {
     std::exchange(shown_, nullptr)();
   }
 
-  TestListAdapter adapter_;
+  IdListAdapter adapter_;
   QString awaited_;
   std::function<void()> shown_;
 };
@@ -254,10 +254,10 @@ class Server {
   PrivateServer server_{kMaxConnections};
 };
 
-QList<TestRecord> MakeTests(int count) {
+QList<CommandRecord> MakeTests(int count) {
   static const char* const kPrefixes[] = {"PSU", "dmm", "Scope", "FGEN", "load", "CAL"};
   std::mt19937 random(20240611);
-  QList<TestRecord> tests;
+  QList<CommandRecord> tests;
   tests.reserve(count);
   for (int i = 0; i < count; ++i) {
     tests.append({QStringLiteral("%1-%2")
@@ -388,9 +388,9 @@ void Bench(const Server& server, const QList<int>& counts) {
                            }),
           1);
     // Half the import changes tests, half adds new ones; the last one added is awaited.
-    QList<TestRecord> incoming;
-    const QList<TestRecord> tests = MakeTests(kImported / 2);
-    for (const TestRecord& test : tests)
+    QList<CommandRecord> incoming;
+    const QList<CommandRecord> tests = MakeTests(kImported / 2);
+    for (const CommandRecord& test : tests)
       incoming.append({test.CmdID, QStringLiteral("*RST;CONF:CURR %1").arg(tag), {}, {}});
     for (int i = 0; i < kImported / 2; ++i)
       incoming.append({QStringLiteral("IMP-%1-%2").arg(tag).arg(i, 4, 10, QLatin1Char('0')),

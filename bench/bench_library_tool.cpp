@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "library/LibraryCommand.h"
+#include "support/Backends.h"
 #include "support/StationDir.h"
-#include "support/TestLibrary.h"
 
 namespace {
 
 constexpr int kTests = 100000;
 
-QList<TestRecord> MakeTests(int count) {
+QList<CommandRecord> MakeTests(int count) {
   static const char* const kPrefixes[] = {"PSU", "dmm", "Scope", "FGEN", "load", "CAL"};
-  QList<TestRecord> tests;
+  QList<CommandRecord> tests;
   tests.reserve(count);
   for (int i = 0; i < count; ++i) {
     tests.append(
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     }
     std::printf("store: a shared test library on the test server\n");
   }
-  const QList<TestRecord> tests = MakeTests(kTests);
+  const QList<CommandRecord> tests = MakeTests(kTests);
   QTemporaryDir files;
   const QString exported = files.filePath(QStringLiteral("library.csv"));
   const QString changed = files.filePath(QStringLiteral("changed.csv"));

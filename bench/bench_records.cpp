@@ -19,7 +19,7 @@
 #include <random>
 #include <vector>
 
-#include "core/records/TestCommands.h"
+#include "core/records/RecordCatalog.h"
 #include "core/settings/PasswordHash.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
@@ -30,10 +30,10 @@ namespace {
 
 // Test IDs as a station collects them over the years: prefixes in either case, numbers, a few
 // variants; stored in no particular order.
-QList<TestRecord> MakeTests(int count) {
+QList<CommandRecord> MakeTests(int count) {
   static const char* const kPrefixes[] = {"PSU", "dmm", "Scope", "FGEN", "load", "CAL"};
   std::mt19937 random(20240611);
-  QList<TestRecord> tests;
+  QList<CommandRecord> tests;
   tests.reserve(count);
   for (int i = 0; i < count; ++i) {
     const QString id = QStringLiteral("%1-%2-v%3")
@@ -91,7 +91,7 @@ void BenchListing(int count) {
   LetListSettle();
   const double startup_ms = Milliseconds(startup);
   QuarvilTest& window = station.window();
-  TestCommands* commands = &station.station().Records().Commands();
+  RecordCatalog* commands = &station.station().Records().Commands();
 
   std::vector<double> open_ms;
   std::vector<double> refresh_ms;
@@ -124,7 +124,7 @@ void BenchSelect(int count) {
   RunningStation station;
   if (!station.Start()) qFatal("the station did not start");
   QuarvilTest& window = station.window();
-  TestCommands* commands = &station.station().Records().Commands();
+  RecordCatalog* commands = &station.station().Records().Commands();
 
   std::mt19937 random(7);
   constexpr int kSelects = 2000;

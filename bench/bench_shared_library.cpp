@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "PrivateServer.h"
-#include "core/records/TestCommands.h"
+#include "core/records/RecordCatalog.h"
 #include "core/settings/StationSettings.h"
+#include "support/Backends.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-#include "support/TestLibrary.h"
 #include "support/WindowControl.h"
 #include "ui/station/RecordCommands.h"
 
@@ -29,10 +29,10 @@ constexpr int kTests = 100000;
 constexpr int kStartups = 5;
 constexpr int kStores = 30;
 
-QList<TestRecord> MakeTests(int count) {
+QList<CommandRecord> MakeTests(int count) {
   static const char* const kPrefixes[] = {"PSU", "dmm", "Scope", "FGEN", "load", "CAL"};
   std::mt19937 random(20240611);
-  QList<TestRecord> tests;
+  QList<CommandRecord> tests;
   tests.reserve(count);
   for (int i = 0; i < count; ++i) {
     tests.append({QStringLiteral("%1-%2")
@@ -82,7 +82,7 @@ double StartupMs(const StationDir& dir) {
 }
 
 void BenchStartup() {
-  const QList<TestRecord> tests = MakeTests(kTests);
+  const QList<CommandRecord> tests = MakeTests(kTests);
   test_backend::Use(Backend::Sqlite);
   StationDir sqlite_dir;
   sqlite_dir.WriteStation(tests);
@@ -115,7 +115,7 @@ void BenchLiveChange() {
   WriteStartPasswordSettings(second_dir);
   RunningStation two;
   if (!two.Start()) qFatal("station two did not start");
-  TestCommands* commands = &one.station().Records().Commands();
+  RecordCatalog* commands = &one.station().Records().Commands();
   std::vector<double> times;
   for (int i = 0; i < kStores; ++i) {
     const int before = Control<SortedListBox>(two.window(), "lstTestIDs")->count();

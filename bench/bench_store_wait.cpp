@@ -23,9 +23,9 @@
 #include "PrivateServer.h"
 #include "RecordTestHelpers.h"
 #include "core/records/StoreThread.h"
+#include "support/Backends.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-#include "support/TestLibrary.h"
 #include "support/WindowControl.h"
 
 using namespace records_test;

@@ -22,9 +22,9 @@
 #include "core/records/DatabaseLocation.h"
 #include "core/records/engine/StoreEngine.h"
 #include "core/records/loads/LoadRecords.h"
+#include "support/Backends.h"
 #include "support/Must.h"
 #include "support/StationDir.h"
-#include "support/TestLibrary.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ constexpr int kTests = 100000;
 constexpr int kRuns = 5;
 constexpr int kLoads = 20;
 
-QList<TestRecord> MakeTests(int count) {
-  QList<TestRecord> tests;
+QList<CommandRecord> MakeTests(int count) {
+  QList<CommandRecord> tests;
   tests.reserve(count);
   for (int i = 0; i < count; ++i) {
     tests.append({QStringLiteral("T-%1").arg(i, 6, 10, QLatin1Char('0')),

@@ -9,7 +9,7 @@
 #include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/Csv.h"
 #include "core/records/exchange/LibraryCsv.h"
-#include "core/records/exchange/TestLibrary.h"
+#include "core/records/exchange/TableExchange.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 #include "core/text/TextFile.h"
@@ -166,7 +166,7 @@ QString Parse(const QStringList& arguments, Invocation& call) {
   return {};
 }
 
-Result<std::unique_ptr<TestLibrary>> OpenLibrary(const Invocation& call) {
+Result<std::unique_ptr<TableExchange>> OpenLibrary(const Invocation& call) {
   ASSIGN_OR_RETURN(const QString location, ReadDatabaseLocation(StationOf(call)));
   ASSIGN_OR_RETURN(const auto engine, OpenStoreEngine(location));
   return engine->OpenLibrary();
@@ -264,7 +264,7 @@ Result<int> Import(const Invocation& call, const Streams& streams) {
     Complain(streams, QStringLiteral("nothing was imported."));
     return kFailed;
   }
-  ASSIGN_OR_RETURN(const std::unique_ptr<TestLibrary> library, OpenLibrary(call));
+  ASSIGN_OR_RETURN(const std::unique_ptr<TableExchange> library, OpenLibrary(call));
   // A plan made ahead of the import's own, to show or to ask about; the import plans anew inside
   // its transaction.
   QList<StoredTest> confirmed_deletions;
@@ -335,10 +335,10 @@ QString HistoryText(const QList<change_history::Entry>& entries) {
     if (entry.action != QLatin1String(change_history::kImport))
       text += QStringLiteral("  ") + Shown(entry.cmd_id);
     text += QStringLiteral("  via %1\n").arg(entry.via);
-    const TestRecord before = entry.old_values.value_or(TestRecord{});
-    const TestRecord after = entry.new_values.value_or(TestRecord{});
+    const CommandRecord before = entry.old_values.value_or(CommandRecord{});
+    const CommandRecord after = entry.new_values.value_or(CommandRecord{});
     for (int i = 0; i < 4; ++i) {
-      const QString field = QLatin1String(kTestRecordFields[i]);
+      const QString field = QLatin1String(kCommandRecordFields[i]);
       if (entry.action == QLatin1String(change_history::kChange)) {
         if (!entry.changed_fields.contains(field)) continue;
         text += QStringLiteral("    %1: %2 -> %3\n")
@@ -364,7 +364,7 @@ QByteArray HistoryCsv(const QList<change_history::Entry>& entries) {
                         QStringLiteral("Action"),   QStringLiteral("Via"),
                         QStringLiteral("CmdID"),    QStringLiteral("ChangedFields")};
   for (const char* prefix : {"Old", "New"}) {
-    for (const char* field : kTestRecordFields)
+    for (const char* field : kCommandRecordFields)
       header << QLatin1String(prefix) + QLatin1String(field);
   }
   header << QStringLiteral("Note");

@@ -64,11 +64,11 @@ QString ChangeRow(const change_history::Entry& entry) {
            Escaped(entry.via));
 }
 
-QString Values(const std::optional<TestRecord>& values, const QStringList& fields) {
+QString Values(const std::optional<CommandRecord>& values, const QStringList& fields) {
   if (!values) return QStringLiteral("-");
   QString text;
   for (int i = 0; i < change_history::kFieldCount; ++i) {
-    const QString field = QLatin1String(kTestRecordFields[i]);
+    const QString field = QLatin1String(kCommandRecordFields[i]);
     if (!fields.isEmpty() && !fields.contains(field)) continue;
     text +=
         QStringLiteral("<div><span class=\"field\">%1</span> <span class=\"value\">%2</span></div>")
@@ -158,9 +158,9 @@ QByteArray Floor(const QList<load_records::LoadRecord>& loads, qint64 test_count
   return Done(Page(QStringLiteral("floor"), QStringLiteral("Floor"), main));
 }
 
-QByteArray Tests(const QList<TestRecord>& first, qint64 test_count) {
+QByteArray Tests(const QList<CommandRecord>& first, qint64 test_count) {
   QString rows;
-  for (const TestRecord& test : first) {
+  for (const CommandRecord& test : first) {
     rows += QStringLiteral("<tr><td>%1</td>%2%3</tr>\n")
                 .arg(TestLink(test.CmdID), Cell(test.CommandDetail0), Cell(test.CommandDetail1));
   }
@@ -177,7 +177,7 @@ QByteArray Tests(const QList<TestRecord>& first, qint64 test_count) {
   return Done(Page(QStringLiteral("tests"), QStringLiteral("Tests"), main));
 }
 
-QByteArray Test(const TestRecord& test, const QList<change_history::Entry>& history) {
+QByteArray Test(const CommandRecord& test, const QList<change_history::Entry>& history) {
   QString changes;
   for (const change_history::Entry& entry : history) {
     changes += QStringLiteral(

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 
@@ -30,8 +30,8 @@ QString IdPath(const QString& id);
 
 QByteArray Floor(const QList<load_records::LoadRecord>& loads, qint64 test_count,
                  const QList<change_history::Entry>& last_changes, const QDate& today);
-QByteArray Tests(const QList<TestRecord>& first, qint64 test_count);
-QByteArray Test(const TestRecord& test, const QList<change_history::Entry>& history);
+QByteArray Tests(const QList<CommandRecord>& first, qint64 test_count);
+QByteArray Test(const CommandRecord& test, const QList<change_history::Entry>& history);
 
 struct LoadFilter {
   QString station;

@@ -34,10 +34,10 @@ constexpr const char* kRequestBytes = "quarvel_request_bytes";
 constexpr int kMaxLoadsAsked = 100000;
 constexpr int kDefaultLoadsAsked = 1000;
 
-QJsonObject TestJson(const TestRecord& test) {
+QJsonObject TestJson(const CommandRecord& test) {
   QJsonObject object;
   for (int i = 0; i < change_history::kFieldCount; ++i)
-    object.insert(QLatin1String(kTestRecordFields[i]), change_history::Field(test, i));
+    object.insert(QLatin1String(kCommandRecordFields[i]), change_history::Field(test, i));
   return object;
 }
 
@@ -241,7 +241,7 @@ void WebServer::Route(const QHttpServerRequest& request, QTcpSocket* socket, boo
     if (!tests) return failed(tests.Error(), api);
     if (api) {
       QJsonArray array;
-      for (const TestRecord& test : *tests) array.append(TestJson(test));
+      for (const CommandRecord& test : *tests) array.append(TestJson(test));
       return json(Json(array));
     }
     const auto count = store_.TestCount();

@@ -22,8 +22,8 @@ Result<std::unique_ptr<WebStore>> WebStore::Open(const QString& location) {
   return store;
 }
 
-Result<QList<TestRecord>> WebStore::Tests(int limit) {
-  QList<TestRecord> tests;
+Result<QList<CommandRecord>> WebStore::Tests(int limit) {
+  QList<CommandRecord> tests;
   if (pg_) {
     ASSIGN_OR_RETURN(
         const PgResult rows,
@@ -60,16 +60,16 @@ Result<qint64> WebStore::TestCount() {
   return static_cast<qint64>(select.Int64(0));
 }
 
-Result<std::optional<TestRecord>> WebStore::Test(const QString& id) {
+Result<std::optional<CommandRecord>> WebStore::Test(const QString& id) {
   if (pg_) {
     ASSIGN_OR_RETURN(const PgResult rows,
                      pg_->Exec(R"(SELECT "CmdID", "CommandDetail0", "CommandDetail1", )"
                                R"("Instructions" FROM "Commands" WHERE "CmdID" = $1 )"
                                R"(ORDER BY "CmdKey" LIMIT 1)",
                                {id}));
-    if (rows.Rows() == 0) return std::optional<TestRecord>();
-    return std::optional<TestRecord>(
-        TestRecord{rows.Text(0, 0), rows.Text(0, 1), rows.Text(0, 2), rows.Text(0, 3)});
+    if (rows.Rows() == 0) return std::optional<CommandRecord>();
+    return std::optional<CommandRecord>(
+        CommandRecord{rows.Text(0, 0), rows.Text(0, 1), rows.Text(0, 2), rows.Text(0, 3)});
   }
   ASSIGN_OR_RETURN(SqliteStatement select,
                    SqliteStatement::Prepare(*sqlite_,
@@ -78,9 +78,9 @@ Result<std::optional<TestRecord>> WebStore::Test(const QString& id) {
                                             "ORDER BY rowid LIMIT 1"));
   select.Bind(1, id);
   ASSIGN_OR_RETURN(const bool row, select.Step());
-  if (!row) return std::optional<TestRecord>();
-  return std::optional<TestRecord>(
-      TestRecord{select.Text(0), select.Text(1), select.Text(2), select.Text(3)});
+  if (!row) return std::optional<CommandRecord>();
+  return std::optional<CommandRecord>(
+      CommandRecord{select.Text(0), select.Text(1), select.Text(2), select.Text(3)});
 }
 
 Result<QList<change_history::Entry>> WebStore::History(const std::optional<QString>& id,

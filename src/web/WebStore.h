@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/common/Result.h"
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 
@@ -28,9 +28,9 @@ class WebStore {
   bool IsLibrary() const { return pg_ != nullptr; }
 
   // The tests in natural order: all of them, or the first limit.
-  Result<QList<TestRecord>> Tests(int limit = 0);
+  Result<QList<CommandRecord>> Tests(int limit = 0);
   Result<qint64> TestCount();
-  Result<std::optional<TestRecord>> Test(const QString& id);
+  Result<std::optional<CommandRecord>> Test(const QString& id);
   // The changes newest first, of one test or of all; none where the store keeps no history.
   Result<QList<change_history::Entry>> History(const std::optional<QString>& id, int newest);
   // The loads on record, oldest first; none where the store keeps none yet.

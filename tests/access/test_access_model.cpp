@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "core/access/AccessModel.h"
-#include "support/TestHashCosts.h"
+#include "support/ScopedHashCosts.h"
 
 // The mode and password transitions on the core, as a table: where a case starts, what the user
 // types, the event, and what the window must then show and save.
@@ -280,7 +280,7 @@ void AccessModelTest::PasswordThatCannotBeHashedIsNotInForce() {
   AccessModel& model = bench.Model();
   model.PasswordTyped(QStringLiteral("violin"));
   {
-    const TestHashCosts refused(TestHashCosts::kRefused);
+    const ScopedHashCosts refused(ScopedHashCosts::kRefused);
     // A slot box saved meanwhile writes the password in force; the box keeps what was typed.
     QVERIFY(model.Effective().Matches(QStringLiteral("mandolin")));
     QCOMPARE(model.PasswordText(), QStringLiteral("violin"));

@@ -4,8 +4,8 @@
 #include "AccessActions.h"
 #include "core/settings/PasswordHash.h"
 #include "support/RunningStation.h"
+#include "support/ScopedHashCosts.h"
 #include "support/StationDir.h"
-#include "support/TestHashCosts.h"
 #include "support/WindowControl.h"
 
 using namespace access_actions;
@@ -454,7 +454,7 @@ void PasswordFlowsTest::PasswordThatCannotBeHashedIsReported() {
   Click(Control<QPushButton>(w, "cmdChangePassword"));
   Type(Control<TextBox>(w, "txtPassword"), QStringLiteral("Quartz"));
   {
-    const TestHashCosts refused(TestHashCosts::kRefused);
+    const ScopedHashCosts refused(ScopedHashCosts::kRefused);
     PressEnter(w);
   }
   const QList<ScriptedDialogs::Shown>& shown = station->dialogs.messages;

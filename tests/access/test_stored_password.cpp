@@ -6,8 +6,8 @@
 #include "core/settings/StoredPassword.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
+#include "support/ScopedHashCosts.h"
 #include "support/StationDir.h"
-#include "support/TestHashCosts.h"
 #include "support/WindowControl.h"
 
 using namespace access_actions;
@@ -170,7 +170,7 @@ void StoredPasswordTest::ClearLineThatCannotBeHashedStopsTheStart() {
   StationDir dir;
   dir.WriteStation({}, QStringLiteral("mandolin"));
   const QByteArray before = dir.Read(kSettingsFile);
-  const TestHashCosts refused(TestHashCosts::kRefused);
+  const ScopedHashCosts refused(ScopedHashCosts::kRefused);
   const QString problem =
       QStringLiteral(
           "%1 holds the Programmer password in the clear on line 7, and it could not be hashed: "

@@ -49,7 +49,7 @@ QStringList Rows(const QString& database_path, const char* sql, int columns) {
 
 }  // namespace
 
-void WriteStation(const StationDir& dir, const QList<TestRecord>& records, bool with_history) {
+void WriteStation(const StationDir& dir, const QList<CommandRecord>& records, bool with_history) {
   dir.WriteStation({});
   Connection db(dir.Path(QStringLiteral("Commands.db")));
   if (!with_history) db.Exec("DROP TABLE CommandsHistory");
@@ -59,7 +59,7 @@ void WriteStation(const StationDir& dir, const QList<TestRecord>& records, bool 
                      "VALUES (?1, ?2, ?3, ?4)",
                      -1, &insert, nullptr);
   db.Exec("BEGIN");
-  for (const TestRecord& record : records) {
+  for (const CommandRecord& record : records) {
     const QString* fields[] = {&record.CmdID, &record.CommandDetail0, &record.CommandDetail1,
                                &record.Instructions};
     for (int i = 0; i < 4; ++i) {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 #include "support/StationDir.h"
 
 // Helpers for the library tool's tests: databases written field by field (a null QString is a
@@ -17,7 +17,7 @@ inline constexpr const char* kHeaderLine = "CmdID,CommandDetail0,CommandDetail1,
 // A station whose database holds these records in rowid order; a null QString field is stored
 // as NULL, an empty one as empty text. With_history false makes a database from before the
 // change history.
-void WriteStation(const StationDir& dir, const QList<TestRecord>& records,
+void WriteStation(const StationDir& dir, const QList<CommandRecord>& records,
                   bool with_history = true);
 
 // The raw fields of table Commands in rowid order: "NULL" for a field without a value, the text

@@ -109,7 +109,7 @@ void ChangeHistoryTest::ViewAddChangeAndDeleteAreRecorded() {
   Must(bound.view.StorePending());
   QVERIFY(Must(bound.view.Delete()));
 
-  QCOMPARE(dir.Records(), (QList<TestRecord>{{"A", "VOLT 6", "OUTP ON", "Check the fuse"}, kB}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{{"A", "VOLT 6", "OUTP ON", "Check the fuse"}, kB}));
   QCOMPARE(HistoryRows(dir.Path("Commands.db")),
            (QStringList{"change|A|CommandDetail0,Instructions|window", "add|N|NULL|window",
                         "delete|N|NULL|window"}));
@@ -122,8 +122,8 @@ void ChangeHistoryTest::ViewAddChangeAndDeleteAreRecorded() {
   QCOMPARE(change.new_values->Instructions, QString("Check the fuse"));
   QCOMPARE(change.host, change_history::ThisHost());
   QCOMPARE(change.user_name, change_history::ThisUser());
-  QCOMPARE(entries[1].new_values, (std::optional<TestRecord>({"N", "", "MEAS?", ""})));
-  QCOMPARE(entries[0].old_values, (std::optional<TestRecord>({"N", "", "MEAS?", ""})));
+  QCOMPARE(entries[1].new_values, (std::optional<CommandRecord>({"N", "", "MEAS?", ""})));
+  QCOMPARE(entries[0].old_values, (std::optional<CommandRecord>({"N", "", "MEAS?", ""})));
   const QDateTime when = QDateTime::fromString(change.changed_at, Qt::ISODateWithMs);
   QVERIFY(when.isValid());
   QCOMPARE(when.timeSpec(), Qt::UTC);
@@ -213,7 +213,7 @@ void ChangeHistoryTest::FailedStoreLeavesNeitherChangeNorHistory() {
   QVERIFY2(stored.Error().contains(expected), qPrintable(stored.Error()));
   rights.reset();
   QCOMPARE(dir.Read("Commands.db"), before);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kA, kB}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kA, kB}));
   QCOMPARE(HistoryRows(dir.Path("Commands.db")), QStringList());
 }
 
@@ -340,7 +340,7 @@ void ChangeHistoryTest::StationStartGivesOldDatabaseItsHistoryAndWindowChangesAr
   station.dialogs.TypeNext("N");
   ClickAsUser(Control<QPushButton>(w, "cmdAddFind"));
   ClickAsUser(Control<QPushButton>(w, "cmdDelete"));
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}}));
   QCOMPARE(
       HistoryRows(dir.Path("Commands.db")),
       (QStringList{"change|B|CommandDetail1|window", "add|N|NULL|window", "delete|N|NULL|window"}));

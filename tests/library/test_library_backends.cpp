@@ -9,16 +9,16 @@
 #include "core/records/database/PgConnection.h"
 #include "core/records/database/SqliteDatabase.h"
 #include "core/records/engine/StoreEngine.h"
-#include "core/records/exchange/TestLibrary.h"
+#include "core/records/exchange/TableExchange.h"
+#include "support/Backends.h"
 #include "support/Must.h"
 #include "support/StationDir.h"
-#include "support/TestLibrary.h"
 
 using namespace library_test;
 
 namespace {
 
-const QList<TestRecord> kTricky = {
+const QList<CommandRecord> kTricky = {
     {"A,1", "VOLT \"5\"", "", "Check the fuse\r\nthen the load"},
     {"B", "FREQ 1k ", "OUTP\u00A0ON", "\u00E9t\u00E9 \u20AC"},
     {QString(50, QLatin1Char('I')), "", "", ""},
@@ -93,7 +93,7 @@ void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
   QCOMPARE(run.status, 0);
   QVERIFY2(run.out.contains("1 added, 1 changed, 0 unchanged, 1 deleted"), run.out.constData());
   QCOMPARE(dir.Records(),
-           (QList<TestRecord>{{"A", "VOLT 6", "OUTP ON", "keep"}, {"C", "", "", ""}}));
+           (QList<CommandRecord>{{"A", "VOLT 6", "OUTP ON", "keep"}, {"C", "", "", ""}}));
   QCOMPARE(
       Actions(Must(Must(Must(OpenStoreEngine(Location()))->OpenLibrary())->History(std::nullopt))),
       QStringList({"import ", "delete B", "add C", "change A"}));
@@ -104,13 +104,13 @@ void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
 void LibraryBackendsTest::ImportStopsWhenMoreWouldBeDeletedThanConfirmed() {
   StationDir dir;
   dir.WriteStation({{"A", "VOLT 5", "", ""}, {"B", "", "", ""}});
-  const QList<TestRecord> incoming{{"A", "VOLT 6", "", ""}};
+  const QList<CommandRecord> incoming{{"A", "VOLT 6", "", ""}};
   const auto library = Must(Must(OpenStoreEngine(Location()))->OpenLibrary());
   const ImportPlan asked = PlanImport(Must(library->ReadAll()), incoming, true);
   QCOMPARE(asked.deleted.size(), 1);
 
   Must(Must(Must(OpenStoreEngine(Location()))->OpenTable())->Insert({"D", "", "", ""}, false));
-  const QList<TestRecord> before = dir.Records();
+  const QList<CommandRecord> before = dir.Records();
   const Result<ImportPlan> imported =
       library->Import(incoming, true, QStringLiteral("import of tests.csv"), asked.deleted);
   QVERIFY2(!imported, "the import went on");
@@ -169,7 +169,7 @@ void LibraryBackendsTest::RefusedHistoryRowLeavesNoChange() {
   const auto shown = Must(table->Read(*Must(table->NextInNaturalOrder(std::nullopt))));
   QVERIFY(!table->Update(*shown, {{QStringLiteral("Instructions"), QStringLiteral("x")}}));
   QVERIFY(!table->Delete(shown->position));
-  QCOMPARE(dir.Records(), QList<TestRecord>{kTricky[1]});
+  QCOMPARE(dir.Records(), QList<CommandRecord>{kTricky[1]});
 }
 
 void LibraryBackendsTest::HistoryCannotBeAltered_data() {

@@ -14,8 +14,8 @@ using namespace library_test;
 
 namespace {
 
-const QList<TestRecord> kTests = {{"PSU-1", "*RST", "VOLT 5", "Connect the supply."},
-                                  {"DMM-2", "CONF:VOLT:DC", "READ?", "Probe TP1,\r\nthen TP2."}};
+const QList<CommandRecord> kTests = {{"PSU-1", "*RST", "VOLT 5", "Connect the supply."},
+                                     {"DMM-2", "CONF:VOLT:DC", "READ?", "Probe TP1,\r\nthen TP2."}};
 const QByteArray kExported = QByteArray(kHeaderLine) +
                              "PSU-1,*RST,VOLT 5,Connect the "
                              "supply.\r\nDMM-2,CONF:VOLT:DC,READ?,\"Probe TP1,\r\nthen TP2.\"\r\n";
@@ -198,7 +198,7 @@ void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported_data() {
 void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported() {
   QFETCH(QString, command);
   StationDir dir;
-  QList<TestRecord> many;
+  QList<CommandRecord> many;
   for (int i = 0; i < 3000; ++i) {
     many.append({QStringLiteral("T-%1").arg(i), QString(40, QLatin1Char('c')),
                  QString(40, QLatin1Char('d')), QStringLiteral("Check it.")});

@@ -18,7 +18,7 @@ QByteArray Csv(const QByteArray& rows) { return QByteArray(kHeaderLine) + rows; 
 
 struct TrickyTest {
   const char* name;
-  TestRecord test;
+  CommandRecord test;
   QByteArray row;  // its CSV record
 };
 
@@ -45,8 +45,8 @@ QList<TrickyTest> TrickyTests() {
   };
 }
 
-const QList<TestRecord> kPlain = {{"PSU-1", "*RST", "VOLT 5", "Connect the supply."},
-                                  {"DMM-2", "CONF:VOLT:DC", "READ?", "Probe TP1."}};
+const QList<CommandRecord> kPlain = {{"PSU-1", "*RST", "VOLT 5", "Connect the supply."},
+                                     {"DMM-2", "CONF:VOLT:DC", "READ?", "Probe TP1."}};
 
 }  // namespace
 
@@ -67,14 +67,14 @@ class LibraryExchangeTest : public QObject {
 };
 
 void LibraryExchangeTest::ExportWritesEachFieldAsStored_data() {
-  QTest::addColumn<TestRecord>("test");
+  QTest::addColumn<CommandRecord>("test");
   QTest::addColumn<QByteArray>("row");
   for (const TrickyTest& tricky : TrickyTests())
     QTest::newRow(tricky.name) << tricky.test << tricky.row;
 }
 
 void LibraryExchangeTest::ExportWritesEachFieldAsStored() {
-  QFETCH(TestRecord, test);
+  QFETCH(CommandRecord, test);
   QFETCH(QByteArray, row);
   StationDir dir;
   WriteStation(dir, {kPlain[0], test});
@@ -85,7 +85,7 @@ void LibraryExchangeTest::ExportWritesEachFieldAsStored() {
 }
 
 void LibraryExchangeTest::ExportThenImportIntoNewStationGivesSameRows() {
-  QList<TestRecord> tests;
+  QList<CommandRecord> tests;
   for (const TrickyTest& tricky : TrickyTests()) tests << tricky.test;
   QTemporaryDir exchange;
   const QString file = exchange.filePath("library.csv");
@@ -182,8 +182,8 @@ void LibraryExchangeTest::LongCommandLinesAreTakenWithWarnings() {
   QVERIFY2(
       err.contains("row 2, field Instructions: 201 characters, more than the 200 its box takes"),
       qPrintable(err));
-  QCOMPARE(dir.Records(), (QList<TestRecord>{{"A", QString::fromLatin1(long_line), "",
-                                              QString::fromLatin1(long_text)}}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{{"A", QString::fromLatin1(long_line), "",
+                                                 QString::fromLatin1(long_text)}}));
 }
 
 void LibraryExchangeTest::ImportAddsChangesAndLeavesAlone() {
@@ -245,7 +245,7 @@ void LibraryExchangeTest::ReplaceDeletesOnlyWhenConfirmed() {
   if (replaced) {
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, QByteArray("1 added, 0 changed, 1 unchanged, 2 deleted\n"));
-    QCOMPARE(dir.Records(), (QList<TestRecord>{{"B", "2", "", ""}, {"D", "4", "", ""}}));
+    QCOMPARE(dir.Records(), (QList<CommandRecord>{{"B", "2", "", ""}, {"D", "4", "", ""}}));
   } else {
     QCOMPARE(run.status, 1);
     QVERIFY2(err.endsWith("not confirmed: nothing was imported.\n"), qPrintable(err));

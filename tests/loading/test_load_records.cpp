@@ -13,10 +13,10 @@
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 #include "core/station/StationSession.h"
+#include "support/Backends.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-#include "support/TestLibrary.h"
 #include "support/WindowControl.h"
 
 using namespace load_expectations;

@@ -186,7 +186,7 @@ void LoadTestTest::LongStoredCommandLineIsShownInPart() {
   QFETCH(bool, sent);
   QString line(length, QLatin1Char('V'));
   line[length - 1] = QLatin1Char('Z');
-  const TestRecord record{"LONG-01", line, "*RST", "Connect the leads"};
+  const CommandRecord record{"LONG-01", line, "*RST", "Connect the leads"};
   fixture_.dir().WriteDatabase({record});
   fixture_.dir().WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
   QVERIFY(fixture_.Start());
@@ -223,7 +223,7 @@ void LoadTestTest::LongStoredCommandLineIsShownInPart() {
   }
   // Moving on stores what was edited, which is nothing: the record stays as it was.
   QVERIFY(fixture_.station().station().Session().datCommands().Refresh());
-  QCOMPARE(fixture_.dir().Records(), QList<TestRecord>{record});
+  QCOMPARE(fixture_.dir().Records(), QList<CommandRecord>{record});
   QVERIFY(Control<TextBox>(w, "txtCommand(0)")->isReadOnly());
 }
 

@@ -9,10 +9,10 @@
 #include <optional>
 
 #include "core/records/DatabaseLocation.h"
+#include "core/records/IdListView.h"
 #include "core/records/RecordBinding.h"
+#include "core/records/RecordCatalog.h"
 #include "core/records/RecordView.h"
-#include "core/records/TestCommands.h"
-#include "core/records/TestListView.h"
 #include "support/Must.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
@@ -29,8 +29,8 @@ inline QStringList Sorted(QStringList ids) {
 // the technician typed since.
 class TypedFields : public RecordBinding {
  public:
-  void Show(const std::optional<TestRecord>& record) override {
-    shown_ = record.value_or(TestRecord{});
+  void Show(const std::optional<CommandRecord>& record) override {
+    shown_ = record.value_or(CommandRecord{});
     texts = shown_;
   }
   std::map<QString, QString> ChangedFields() const override {
@@ -47,18 +47,18 @@ class TypedFields : public RecordBinding {
     }
     return changed;
   }
-  TestRecord Texts() const override { return texts; }
+  CommandRecord Texts() const override { return texts; }
   void MarkStored() override { shown_ = texts; }
 
-  TestRecord texts;  // as the boxes show them, typed changes included
+  CommandRecord texts;  // as the boxes show them, typed changes included
 
  private:
-  TestRecord shown_;
+  CommandRecord shown_;
 };
 
 // The test list as the commands use it: its items (in the order given; the window sorts them),
 // the selected one, how often it was rebuilt, and how many items were added or removed one by one.
-class ListedTests : public TestListView {
+class ListedTests : public IdListView {
  public:
   void SetItemsSorted(const QStringList& ids) override {
     items = ids;
@@ -115,7 +115,7 @@ struct CoreStation {
   ListedTests list;
   RecordView main{QStringLiteral("Tests")};
   RecordView check{QStringLiteral("TestsChk")};
-  TestCommands commands{main, check, dialogs, list};
+  RecordCatalog commands{main, check, dialogs, list};
 };
 
 }  // namespace records_test

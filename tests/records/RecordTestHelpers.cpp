@@ -15,7 +15,7 @@
 #include "support/RunningStation.h"
 #include "support/WindowControl.h"
 
-char* toString(const TestRecord& record) {
+char* toString(const CommandRecord& record) {
   const QString text = QStringLiteral("{%1 | %2 | %3 | %4}")
                            .arg(record.CmdID, record.CommandDetail0, record.CommandDetail1,
                                 QString(record.Instructions).replace("\r\n", "\\r\\n"));
@@ -25,7 +25,7 @@ char* toString(const TestRecord& record) {
 namespace records_test {
 
 std::unique_ptr<RunningStation> StartStation(const StationDir& dir,
-                                             const QList<TestRecord>& records,
+                                             const QList<CommandRecord>& records,
                                              const QString& password) {
   dir.WriteStation(records, password);
   auto station = std::make_unique<RunningStation>(dir.Folder());
@@ -68,7 +68,7 @@ QStringList SelectedTexts(const QuarvilTest& window) {
   return texts;
 }
 
-TestRecord Shown(const QuarvilTest& window) {
+CommandRecord Shown(const QuarvilTest& window) {
   QString instructions = Control<MultiLineTextBox>(window, "txtTestInstructions")->toPlainText();
   instructions.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   return {Control<TextBox>(window, "txtTestId")->text(),
@@ -123,7 +123,7 @@ void TypeAtEnd(QWidget* field, const QString& text) {
   }
 }
 
-TestRecord OnlyId(const QString& id) { return {id, {}, {}, {}}; }
+CommandRecord OnlyId(const QString& id) { return {id, {}, {}, {}}; }
 
 HeldLock::HeldLock(const QString& path, bool exclusive) {
   if (IsLibraryLocation(path)) {

@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
+#include "support/SampleRecords.h"
 #include "support/StationDir.h"
-#include "support/TestRecords.h"
 
 class QuarvilTest;
 class QWidget;
@@ -16,10 +16,10 @@ class RunningStation;
 struct pg_conn;
 struct sqlite3;
 
-Q_DECLARE_METATYPE(TestRecord)
+Q_DECLARE_METATYPE(CommandRecord)
 
 // Shows a record in a failed comparison.
-char* toString(const TestRecord& record);
+char* toString(const CommandRecord& record);
 
 namespace records_test {
 
@@ -29,7 +29,7 @@ inline constexpr const char* kOperator = "mandolin";
 // A station started over a database holding these records (rowid order), in the Programmer
 // layout unless another stored password is given.
 std::unique_ptr<RunningStation> StartStation(
-    const StationDir& dir, const QList<TestRecord>& records,
+    const StationDir& dir, const QList<CommandRecord>& records,
     const QString& password = QString::fromLatin1(kProgrammer));
 
 // A second station on the same database, as another bench would run it: a folder of its own (a
@@ -40,7 +40,7 @@ std::unique_ptr<RunningStation> StartOtherStation(const StationDir& dir);
 QStringList ListTexts(const QuarvilTest& window);
 QStringList SelectedTexts(const QuarvilTest& window);
 // The four bound fields as they show now; the instructions with the record's CR LF line ends.
-TestRecord Shown(const QuarvilTest& window);
+CommandRecord Shown(const QuarvilTest& window);
 
 // A left click (a double-click) with the mouse on the list item at row, delivered as a person's
 // click is: to the native window first.
@@ -58,7 +58,7 @@ void Choose(RunningStation& station, const QString& id);
 void TypeAtEnd(QWidget* field, const QString& text);
 
 // A record as the station stores an added one: its ID, the other fields without a value.
-TestRecord OnlyId(const QString& id);
+CommandRecord OnlyId(const QString& id);
 
 // Another program holding a lock on the database (a SQLite file, or a library by its address):
 // with a write lock the station can read but not write until the lock is released; with an

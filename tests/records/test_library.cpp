@@ -9,8 +9,8 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
+#include "support/Backends.h"
 #include "support/RunningStation.h"
-#include "support/TestLibrary.h"
 #include "support/UserInput.h"
 #include "support/WindowControl.h"
 
@@ -83,7 +83,7 @@ void LibraryTest::AddsEditsAndDeletesReachTheOtherStationLive() {
   Choose(*one, "B");
   TypeAtEnd(Control<TextBox>(one->window(), "txtCommand(1)"), QStringLiteral("AMPL 2"));
   Choose(*one, "A");
-  const TestRecord edited{"B", "FREQ 1k", "AMPL 2", ""};
+  const CommandRecord edited{"B", "FREQ 1k", "AMPL 2", ""};
   QTRY_COMPARE_WITH_TIMEOUT(Shown(two.window()), edited, kLiveWaitMs);
 
   Use(*one);
@@ -103,7 +103,7 @@ void LibraryTest::EditInProgressIsKeptWhileAnotherStationChangesIt() {
   RunningStation& two = *other_station;
   Choose(two, "B");
   TypeAtEnd(Control<TextBox>(two.window(), "txtCommand(0)"), QStringLiteral(";*WAI"));
-  const TestRecord typed{"B", "FREQ 1k;*WAI", "", ""};
+  const CommandRecord typed{"B", "FREQ 1k;*WAI", "", ""};
 
   // One stores a change to B, then adds a test: once two lists that test, it has heard of both.
   Choose(*one, "B");
@@ -119,7 +119,7 @@ void LibraryTest::EditInProgressIsKeptWhileAnotherStationChangesIt() {
   QCOMPARE(two.dialogs.messages.size(), 1);
   QVERIFY2(two.dialogs.messages.front().text.contains("Command Line 2: AMPL 2"),
            qPrintable(two.dialogs.messages.front().text));
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, typed, OnlyId("N")}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, typed, OnlyId("N")}));
 }
 
 void LibraryTest::StationRoleWithLeastRightsIsEnough() {
@@ -143,7 +143,7 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
   ClickAsUser(Control<QPushButton>(station.window(), "cmdDelete"));
 
   QCOMPARE(station.dialogs.messages.size(), 2);  // the add and delete questions only
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}, OnlyId("N")}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kA, {"B", "FREQ 1k", "AMPL 2", ""}, OnlyId("N")}));
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(other.window()), (QStringList{"A", "B", "N"}), kLiveWaitMs);
   // Each change went into the history, which the role may add to but not alter.
   QCOMPARE(library.Column(QStringLiteral(
@@ -219,7 +219,7 @@ void LibraryTest::LibraryWithoutHistoryIsUsedWithOneNotice() {
 
   AddOrFind(station, "N");
   QCOMPARE(station.dialogs.messages.size(), 2);  // and the add question
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId("N")}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, kB, OnlyId("N")}));
   QCOMPARE(library.Column(QStringLiteral(R"(SELECT to_regclass('"CommandsHistory"') IS NULL)")),
            QStringList{QStringLiteral("t")});
   library.Exec(QStringLiteral(R"(REVOKE ALL ON "Commands" FROM %1)").arg(role));
@@ -247,7 +247,7 @@ void LibraryTest::FrozenServerIsGivenUpAtTheStationsDeadline() {
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
   TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
-  const TestRecord typed = Shown(w);
+  const CommandRecord typed = Shown(w);
   const QStringList pids = dir.Library()->Column(
       QStringLiteral(R"(SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND )"
                      R"(application_name = 'quarvel-test' AND query NOT ILIKE 'LISTEN%')"));
@@ -268,7 +268,7 @@ void LibraryTest::FrozenServerIsGivenUpAtTheStationsDeadline() {
   ClickRow(w, RowOf(w, "A"));
   QCOMPARE(station->dialogs.messages.size(), 1);
   QCOMPARE(Shown(w), kA);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, typed}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, typed}));
 }
 
 void LibraryTest::StartupRefusesLibraryWithOneMessage_data() {

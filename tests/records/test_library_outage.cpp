@@ -5,10 +5,10 @@
 #include <QTest>
 
 #include "RecordTestHelpers.h"
+#include "support/Backends.h"
 #include "support/RunningStation.h"
-#include "support/TestLibrary.h"
 #include "support/WindowControl.h"
-#include "ui/station/TestListAdapter.h"
+#include "ui/station/IdListAdapter.h"
 
 using namespace records_test;
 
@@ -37,11 +37,11 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   const QString usual_tip = Control<SortedListBox>(w, "lstTestIDs")->toolTip();
   ClickRow(w, RowOf(w, "B"));
   TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
-  const TestRecord typed{"B", "FREQ 1k", "AMPL 2", ""};
+  const CommandRecord typed{"B", "FREQ 1k", "AMPL 2", ""};
 
   pg_test_server::Pause();
   QTRY_COMPARE_WITH_TIMEOUT(Control<SortedListBox>(w, "lstTestIDs")->toolTip(),
-                            TestListAdapter::StaleListTip(), kWaitMs);
+                            IdListAdapter::StaleListTip(), kWaitMs);
   ClickRow(w, RowOf(w, "A"));
 
   QCOMPARE(station->dialogs.messages.size(), 1);
@@ -58,7 +58,7 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
 
   QCOMPARE(station->dialogs.messages.size(), 1);
   QCOMPARE(Shown(w), kA);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, typed, {"D", "d", "", ""}}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, typed, {"D", "d", "", ""}}));
   QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C", "D"}));
   QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->toolTip(), usual_tip);
   // And it hears of changes again.

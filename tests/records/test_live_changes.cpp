@@ -11,8 +11,8 @@
 #include "core/records/LibraryWatch.h"
 #include "core/records/LiveChanges.h"
 #include "core/records/engine/StoreEngine.h"
-#include "core/records/exchange/TestLibrary.h"
-#include "support/TestLibrary.h"
+#include "core/records/exchange/TableExchange.h"
+#include "support/Backends.h"
 
 using namespace records_test;
 
@@ -31,7 +31,7 @@ struct WatchingStation {
   const LiveChanges& Live() const { return station.commands.Live(); }
 
   CoreStation station;
-  TestRecord shown;  // as the fields showed it before any change of another station
+  CommandRecord shown;  // as the fields showed it before any change of another station
 };
 
 }  // namespace
@@ -60,25 +60,25 @@ void LiveChangesTest::AnotherStationsChangeIsShownInPlace_data() {
   QTest::addColumn<QString>("sql");
   QTest::addColumn<QStringList>("listed");
   QTest::addColumn<QString>("selected");
-  QTest::addColumn<TestRecord>("shown");  // empty: the fields as they were
+  QTest::addColumn<CommandRecord>("shown");  // empty: the fields as they were
   QTest::newRow("added") << false << R"(INSERT INTO Commands (CmdID) VALUES ('AA'))"
-                         << QStringList{"A", "AA", "B", "C"} << "B" << TestRecord{};
+                         << QStringList{"A", "AA", "B", "C"} << "B" << CommandRecord{};
   QTest::newRow("another renamed") << true << R"(UPDATE Commands SET CmdID = '0' WHERE CmdID = 'C')"
-                                   << QStringList{"0", "A", "B"} << "B" << TestRecord{};
+                                   << QStringList{"0", "A", "B"} << "B" << CommandRecord{};
   QTest::newRow("another deleted") << true << R"(DELETE FROM Commands WHERE CmdID = 'A')"
-                                   << QStringList{"B", "C"} << "B" << TestRecord{};
+                                   << QStringList{"B", "C"} << "B" << CommandRecord{};
   QTest::newRow("shown one changed")
       << false << R"(UPDATE Commands SET CommandDetail0 = 'FREQ 2k' WHERE CmdID = 'B')"
-      << QStringList{"A", "B", "C"} << "B" << TestRecord{"B", "FREQ 2k", "", ""};
+      << QStringList{"A", "B", "C"} << "B" << CommandRecord{"B", "FREQ 2k", "", ""};
   QTest::newRow("shown one renamed")
       << false << R"(UPDATE Commands SET CmdID = 'Z' WHERE CmdID = 'B')"
-      << QStringList{"A", "C", "Z"} << "Z" << TestRecord{"Z", "FREQ 1k", "", ""};
+      << QStringList{"A", "C", "Z"} << "Z" << CommandRecord{"Z", "FREQ 1k", "", ""};
   QTest::newRow("shown one renamed while typing into it")
       << true << R"(UPDATE Commands SET CmdID = 'Z' WHERE CmdID = 'B')"
-      << QStringList{"A", "C", "Z"} << "Z" << TestRecord{};
+      << QStringList{"A", "C", "Z"} << "Z" << CommandRecord{};
   QTest::newRow("shown one deleted while typing into it")
       << true << R"(DELETE FROM Commands WHERE CmdID = 'B')" << QStringList{"A", "C"} << ""
-      << TestRecord{};
+      << CommandRecord{};
 }
 
 void LiveChangesTest::AnotherStationsChangeIsShownInPlace() {
@@ -86,7 +86,7 @@ void LiveChangesTest::AnotherStationsChangeIsShownInPlace() {
   QFETCH(QString, sql);
   QFETCH(QStringList, listed);
   QFETCH(QString, selected);
-  QFETCH(TestRecord, shown);
+  QFETCH(CommandRecord, shown);
   StationDir dir;
   dir.WriteDatabase(kRecords);
   WatchingStation here(typing);
@@ -209,7 +209,7 @@ void LiveChangesTest::ImportIsHeardOnceAndAppliedInPlace() {
           [&heard](const QList<LibraryChange>& changes) { heard += changes; });
 
   // A thousand tests changed or added in one import, C deleted.
-  QList<TestRecord> incoming{{"A", "VOLT 6", "", ""}, {"B", "FREQ 1k", "", ""}};
+  QList<CommandRecord> incoming{{"A", "VOLT 6", "", ""}, {"B", "FREQ 1k", "", ""}};
   QStringList listed{"A", "B"};
   for (int i = 1; i < 1000; ++i) {
     const QString id = QStringLiteral("I%1").arg(i, 4, 10, QLatin1Char('0'));

@@ -1,14 +1,14 @@
 // The test list and the record commands on the running station, for what only the window shows:
 // the gestures that choose a test in the list, the boxes' texts as stored, and the buttons that
 // start Add/Find and Delete. What the commands decide is tested on the core, in
-// test_test_commands.
+// test_record_catalog.
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include "RecordTestHelpers.h"
+#include "support/Backends.h"
 #include "support/RunningStation.h"
-#include "support/TestLibrary.h"
 #include "support/UserInput.h"
 #include "support/WindowControl.h"
 
@@ -59,7 +59,7 @@ void RecordCommandsTest::init() { SELECT_ROW_BACKEND(); }
 void RecordCommandsTest::ChoosingAnItemShowsItsTest_data() {
   QTest::addColumn<Gesture>("gesture");
   QTest::addColumn<QString>("password");
-  QTest::addColumn<TestRecord>("shown");
+  QTest::addColumn<CommandRecord>("shown");
 
   QTest::newRow("mouse click") << Gesture::Click << kProgrammer << kB;
   QTest::newRow("mouse click, Operator") << Gesture::Click << kOperator << kB;
@@ -71,7 +71,7 @@ void RecordCommandsTest::ChoosingAnItemShowsItsTest_data() {
 void RecordCommandsTest::ChoosingAnItemShowsItsTest() {
   QFETCH(Gesture, gesture);
   QFETCH(QString, password);
-  QFETCH(TestRecord, shown);
+  QFETCH(CommandRecord, shown);
 
   StationDir dir;
   auto station = StartStation(dir, kRecords, password);
@@ -129,7 +129,7 @@ void RecordCommandsTest::EditedInstructionsKeepWhatWasNotTyped() {
 
   ClickRow(w, RowOf(w, "C"));
 
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, {"E", "*RST", "", stored_after}}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, {"E", "*RST", "", stored_after}}));
   QVERIFY(station->dialogs.messages.isEmpty());
 }
 
@@ -153,31 +153,31 @@ void RecordCommandsTest::ValuesStoredAsOtherTypesStoreWithoutAConflict() {
   dir.ExecuteSql(sql);
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "E"));
-  QCOMPARE(Shown(w), (TestRecord{"E", "*RST", "42", "Warm up"}));
+  QCOMPARE(Shown(w), (CommandRecord{"E", "*RST", "42", "Warm up"}));
   TypeAtEnd(Control<TextBox>(w, "txtCommand(0)"), QStringLiteral(";*CLS"));
 
   ClickRow(w, RowOf(w, "C"));
 
   QVERIFY(station->dialogs.messages.isEmpty());  // no question whether to store over a change
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, {"E", "*RST;*CLS", "42", "Warm up"}}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, {"E", "*RST;*CLS", "42", "Warm up"}}));
 }
 
 void RecordCommandsTest::ChoosingRemovedTestOffersToAddIt_data() {
   QTest::addColumn<int>("answer");
   QTest::addColumn<QString>("password");
-  QTest::addColumn<QList<TestRecord>>("stored");
-  QTest::addColumn<TestRecord>("shown");
+  QTest::addColumn<QList<CommandRecord>>("stored");
+  QTest::addColumn<CommandRecord>("shown");
 
-  // The answers themselves are the core's (test_test_commands); here the Operator layout's list.
+  // The answers themselves are the core's (test_record_catalog); here the Operator layout's list.
   QTest::newRow("Yes, Operator") << int(kResultYes) << kOperator
-                                 << QList<TestRecord>{kC, kB, OnlyId("A")} << OnlyId("A");
+                                 << QList<CommandRecord>{kC, kB, OnlyId("A")} << OnlyId("A");
 }
 
 void RecordCommandsTest::ChoosingRemovedTestOffersToAddIt() {
   QFETCH(int, answer);
   QFETCH(QString, password);
-  QFETCH(QList<TestRecord>, stored);
-  QFETCH(TestRecord, shown);
+  QFETCH(QList<CommandRecord>, stored);
+  QFETCH(CommandRecord, shown);
 
   StationDir dir;
   auto station = StartStation(dir, kRecords, password);
@@ -217,7 +217,7 @@ void RecordCommandsTest::AddFindAddsNewIdExactlyAsTyped_data() {
   QTest::addColumn<QString>("id");
   QTest::addColumn<QStringList>("listed");
 
-  // The list's order for IDs the core adds exactly as typed (test_test_commands).
+  // The list's order for IDs the core adds exactly as typed (test_record_catalog).
   QTest::newRow("blanks around it") << QStringLiteral("  B ") << QStringList{"  B ", "A", "B", "C"};
   QTest::newRow("differs only in case") << QStringLiteral("a") << QStringList{"A", "a", "B", "C"};
 }
@@ -236,7 +236,7 @@ void RecordCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
 
   QCOMPARE(station->dialogs.messages.size(), 1);
   QVERIFY(AskedToAdd(station->dialogs.messages.front()));
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId(id)}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, kB, OnlyId(id)}));
   QCOMPARE(ListTexts(w), listed);
   QVERIFY(SelectedTexts(w).isEmpty());
   QCOMPARE(Shown(w), OnlyId(id));
@@ -288,7 +288,7 @@ void RecordCommandsTest::DeleteRemovesShownTestAndRebuildsList() {
   QCOMPARE(question.title, QStringLiteral("Delete Record"));
   QCOMPARE(question.buttons, MessageButtons::OkCancel);
   QCOMPARE(question.icon, MessageIcon::None);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kB}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kB}));
   QCOMPARE(ListTexts(w), (QStringList{"B", "C"}));
   QVERIFY(SelectedTexts(w).isEmpty());
   // The first record in natural order, not the first item of the list.

@@ -9,13 +9,13 @@
 
 #include "CoreStation.h"
 #include "RecordTestHelpers.h"
-#include "support/TestLibrary.h"
+#include "support/Backends.h"
 
 using namespace records_test;
 
 namespace {
 
-const TestRecord kTypedB{"B", "FREQ 1k", "AMPL 2", ""};
+const CommandRecord kTypedB{"B", "FREQ 1k", "AMPL 2", ""};
 constexpr std::chrono::milliseconds kShortLockWait{20};
 
 enum class Failure { WriteLocked, Locked, ReadOnly };
@@ -171,7 +171,7 @@ void RecordFailuresTest::FailedCommandKeepsTypedChanges() {
   if (failure == Failure::ReadOnly) return;
   // The typed changes are still pending: the next move stores them.
   station.station->Choose("A");
-  QCOMPARE(station.dir.Records(), (QList<TestRecord>{kC, kA, kTypedB}));
+  QCOMPARE(station.dir.Records(), (QList<CommandRecord>{kC, kA, kTypedB}));
   QCOMPARE(fields.texts, kA);
 }
 
@@ -210,22 +210,22 @@ void RecordFailuresTest::FailedAddLeavesNothingHalfDone() {
   const qsizetype shown_before = station.dialogs().messages.size();
   station.Run(Command::AddNew);
   QCOMPARE(station.dialogs().messages.size(), shown_before + 1);  // the question only
-  QCOMPARE(station.dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId("N")}));
+  QCOMPARE(station.dir.Records(), (QList<CommandRecord>{kC, kA, kB, OnlyId("N")}));
   QCOMPARE(Sorted(core.list.items), (QStringList{"A", "B", "C", "N"}));
 }
 
 void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported_data() {
   QTest::addColumn<int>("answer");
-  QTest::addColumn<QList<TestRecord>>("remaining");
+  QTest::addColumn<QList<CommandRecord>>("remaining");
 
-  QTest::newRow("not added again") << int(kResultNo) << QList<TestRecord>{kC, kA};
+  QTest::newRow("not added again") << int(kResultNo) << QList<CommandRecord>{kC, kA};
   QTest::newRow("added again with the typed texts")
-      << int(kResultYes) << QList<TestRecord>{kC, kA, {"B", "FREQ 1k", "AMPL 2", "50 ohm"}};
+      << int(kResultYes) << QList<CommandRecord>{kC, kA, {"B", "FREQ 1k", "AMPL 2", "50 ohm"}};
 }
 
 void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
   QFETCH(int, answer);
-  QFETCH(QList<TestRecord>, remaining);
+  QFETCH(QList<CommandRecord>, remaining);
   StationDir dir;
   dir.WriteDatabase(kRecords);
   CoreStation station;
@@ -260,7 +260,7 @@ void RecordFailuresTest::TextsTypedWithNoTestShownAreReported() {
 
   station.commands.AddOrFindTest();
 
-  QCOMPARE(dir.Records(), QList<TestRecord>{OnlyId("N")});
+  QCOMPARE(dir.Records(), QList<CommandRecord>{OnlyId("N")});
   QCOMPARE(station.fields.texts, OnlyId("N"));
   QCOMPARE(station.dialogs.messages.size(), 2);
   const QString message = station.dialogs.messages.back().text;

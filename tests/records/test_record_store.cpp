@@ -7,9 +7,9 @@
 
 #include "RecordTestHelpers.h"
 #include "core/text/TextFile.h"
+#include "support/Backends.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
-#include "support/TestLibrary.h"
 #include "support/WindowControl.h"
 
 using namespace records_test;
@@ -32,34 +32,35 @@ void RecordStoreTest::initTestCase_data() { test_backend::AddRows(); }
 void RecordStoreTest::init() { SELECT_ROW_BACKEND(); }
 
 void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder_data() {
-  QTest::addColumn<QList<TestRecord>>("records");
+  QTest::addColumn<QList<CommandRecord>>("records");
   QTest::addColumn<QStringList>("null_id_rows");  // extra rows inserted with CmdID NULL
   QTest::addColumn<QStringList>("listed");
-  QTest::addColumn<TestRecord>("shown");
+  QTest::addColumn<CommandRecord>("shown");
 
-  const TestRecord psu{"PSU-02", "VOLT 5", "OUTP ON", "Check the load\r\nthen the fuse"};
-  const TestRecord dmm{"dmm-01", "*RST", "CONF:VOLT", ""};
-  const TestRecord scope{"Scope", "RUN", "", "Probe x10"};
-  QTest::newRow("empty table") << QList<TestRecord>{} << QStringList{} << QStringList{}
-                               << TestRecord{};
+  const CommandRecord psu{"PSU-02", "VOLT 5", "OUTP ON", "Check the load\r\nthen the fuse"};
+  const CommandRecord dmm{"dmm-01", "*RST", "CONF:VOLT", ""};
+  const CommandRecord scope{"Scope", "RUN", "", "Probe x10"};
+  QTest::newRow("empty table") << QList<CommandRecord>{} << QStringList{} << QStringList{}
+                               << CommandRecord{};
   QTest::newRow("first record is not first in the list")
-      << QList<TestRecord>{psu, dmm, scope} << QStringList{}
+      << QList<CommandRecord>{psu, dmm, scope} << QStringList{}
       << QStringList{"dmm-01", "PSU-02", "Scope"} << psu;
   QTest::newRow("duplicate IDs give equal items")
-      << QList<TestRecord>{scope, dmm, TestRecord{"Scope", "STOP", "", ""}} << QStringList{}
+      << QList<CommandRecord>{scope, dmm, CommandRecord{"Scope", "STOP", "", ""}} << QStringList{}
       << QStringList{"dmm-01", "Scope", "Scope"} << scope;
   QTest::newRow("record without an ID gives an empty item")
-      << QList<TestRecord>{} << QStringList{"*IDN?"} << QStringList{""}
-      << TestRecord{"", "*IDN?", "", ""};
-  QTest::newRow("empty ID and no ID") << QList<TestRecord>{OnlyId(""), dmm} << QStringList{"*CLS"}
-                                      << QStringList{"", "", "dmm-01"} << TestRecord{};
+      << QList<CommandRecord>{} << QStringList{"*IDN?"} << QStringList{""}
+      << CommandRecord{"", "*IDN?", "", ""};
+  QTest::newRow("empty ID and no ID")
+      << QList<CommandRecord>{OnlyId(""), dmm} << QStringList{"*CLS"}
+      << QStringList{"", "", "dmm-01"} << CommandRecord{};
 }
 
 void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder() {
-  QFETCH(QList<TestRecord>, records);
+  QFETCH(QList<CommandRecord>, records);
   QFETCH(QStringList, null_id_rows);
   QFETCH(QStringList, listed);
-  QFETCH(TestRecord, shown);
+  QFETCH(CommandRecord, shown);
 
   StationDir dir;
   dir.WriteDatabase(records);

@@ -6,7 +6,7 @@
 
 #include "CoreStation.h"
 #include "RecordTestHelpers.h"
-#include "support/TestLibrary.h"
+#include "support/Backends.h"
 
 using namespace records_test;
 
@@ -45,7 +45,7 @@ void RecordViewsTest::SeekThatFindsNothingLeavesTheShownTest() {
   StationDir dir;
   dir.WriteDatabase({{"PSU", "VOLT 5", "", ""}, {"psu", "VOLT 9", "", ""}});
   CoreStation station;
-  const TestRecord before = station.fields.texts;
+  const CommandRecord before = station.fields.texts;
 
   // IDs compare exactly: letter case and blanks count.
   for (const QString& id :
@@ -89,7 +89,7 @@ void RecordViewsTest::ViewsSeeEachOthersChangesWithoutRefresh() {
   QVERIFY(*deleted);
   QVERIFY_OK(station.check.SeekId(QStringLiteral("NEW")));
   QVERIFY(station.check.NoMatch());
-  QCOMPARE(dir.Records(), (QList<TestRecord>{{"A", "a", "", ""}, {"B", "b", "", ""}}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{{"A", "a", "", ""}, {"B", "b", "", ""}}));
 }
 
 void RecordViewsTest::ViewsSeeChangesMadeByAnotherProgram() {
@@ -107,9 +107,9 @@ void RecordViewsTest::ViewsSeeChangesMadeByAnotherProgram() {
     QVERIFY_OK(view->SeekId(QStringLiteral("B")));
     QVERIFY(view->NoMatch());
   }
-  QCOMPARE(station.fields.texts, (TestRecord{"C", "c", "", ""}));
+  QCOMPARE(station.fields.texts, (CommandRecord{"C", "c", "", ""}));
   QVERIFY_OK(station.main.SeekId(QStringLiteral("A")));
-  QCOMPARE(station.fields.texts, (TestRecord{"A", "a2", "", ""}));
+  QCOMPARE(station.fields.texts, (CommandRecord{"A", "a2", "", ""}));
   // The list shows the table as it stood at the last walk.
   QCOMPARE(Sorted(station.list.items), (QStringList{"A", "B"}));
 }

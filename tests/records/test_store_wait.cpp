@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "RecordTestHelpers.h"
+#include "support/Backends.h"
 #include "support/RunningStation.h"
-#include "support/TestLibrary.h"
 #include "support/WindowControl.h"
 
 using namespace records_test;
@@ -75,7 +75,7 @@ void StoreWaitTest::WindowAnswersWhileTheStoreWaits() {
   QuarvilTest& w = station->window();
   ClickRow(w, RowOf(w, "B"));
   TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
-  const TestRecord typed = Shown(w);
+  const CommandRecord typed = Shown(w);
 
   std::optional<HeldLock> lock;
   pid_t stopped = 0;
@@ -128,7 +128,7 @@ void StoreWaitTest::WindowAnswersWhileTheStoreWaits() {
   ClickRow(w, RowOf(w, "A"));
   QCOMPARE(station->dialogs.messages.size(), 1);
   QCOMPARE(Shown(w), kA);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, typed}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, typed}));
 }
 
 QTEST_MAIN(StoreWaitTest)

@@ -7,8 +7,8 @@
 
 #include "RecordTestHelpers.h"
 #include "core/records/ConflictQuestion.h"
+#include "support/Backends.h"
 #include "support/RunningStation.h"
-#include "support/TestLibrary.h"
 #include "support/UserInput.h"
 #include "support/WindowControl.h"
 
@@ -17,11 +17,11 @@ using namespace records_test;
 namespace {
 
 // B with instructions of two lines, as a conflict question shows them.
-const TestRecord kTwoLineB{"B", "FREQ 1k", "", "Use the\r\nshort cable"};
-const QList<TestRecord> kTwoLineRecords{kC, kA, kTwoLineB};
+const CommandRecord kTwoLineB{"B", "FREQ 1k", "", "Use the\r\nshort cable"};
+const QList<CommandRecord> kTwoLineRecords{kC, kA, kTwoLineB};
 // Station one types a second command line into B; station two changes the first one and stores.
-const TestRecord kOnesB{"B", "FREQ 1k", "AMPL 2", "Use the\r\nshort cable"};
-const TestRecord kTwosB{"B", "FREQ 1k;*WAI", "", "Use the\r\nshort cable"};
+const CommandRecord kOnesB{"B", "FREQ 1k", "AMPL 2", "Use the\r\nshort cable"};
+const CommandRecord kTwosB{"B", "FREQ 1k;*WAI", "", "Use the\r\nshort cable"};
 
 }  // namespace
 
@@ -42,8 +42,8 @@ void TwoStationsTest::init() { SELECT_ROW_BACKEND(); }
 
 void TwoStationsTest::StoringOverAnotherStationsChangeAsks_data() {
   QTest::addColumn<int>("answer");  // 0: the default button
-  QTest::addColumn<TestRecord>("stored_b");
-  QTest::addColumn<TestRecord>("shown");
+  QTest::addColumn<CommandRecord>("stored_b");
+  QTest::addColumn<CommandRecord>("shown");
 
   QTest::newRow("yes keeps the typed version") << int(kResultYes) << kOnesB << kA;
   QTest::newRow("no takes the stored version") << int(kResultNo) << kTwosB << kA;
@@ -52,8 +52,8 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks_data() {
 
 void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
   QFETCH(int, answer);
-  QFETCH(TestRecord, stored_b);
-  QFETCH(TestRecord, shown);
+  QFETCH(CommandRecord, stored_b);
+  QFETCH(CommandRecord, shown);
 
   StationDir dir;
   auto one = StartStation(dir, kTwoLineRecords);
@@ -64,7 +64,7 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
   TypeAtEnd(Control<TextBox>(one->window(), "txtCommand(1)"), QStringLiteral("AMPL 2"));
   TypeAtEnd(Control<TextBox>(two.window(), "txtCommand(0)"), QStringLiteral(";*WAI"));
   Choose(two, "A");
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kTwosB}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, kTwosB}));
 
   if (answer != 0) one->dialogs.AnswerNext(answer);
   Choose(*one, "A");
@@ -78,7 +78,7 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
   QVERIFY2(question.text.contains("The stored version:\nCommand Line 1: FREQ 1k;*WAI\n"
                                   "Command Line 2: \nTest Instructions: Use the\nshort cable"),
            qPrintable(question.text));
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, stored_b}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, stored_b}));
   QCOMPARE(Shown(one->window()), shown);
   if (answer != 0) return;
 
@@ -86,7 +86,7 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
   one->dialogs.AnswerNext(kResultYes);
   Choose(*one, "A");
   QCOMPARE(one->dialogs.messages.size(), 2);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kOnesB}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, kOnesB}));
   QCOMPARE(Shown(one->window()), kA);
 }
 
@@ -109,7 +109,7 @@ void TwoStationsTest::SameNewIdAddedAtBothStationsGivesOneRecord() {
   ClickAsUser(Control<QPushButton>(one->window(), "cmdAddFind"));
 
   QVERIFY(added_at_two);
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kTwoLineB, OnlyId("N")}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, kTwoLineB, OnlyId("N")}));
   QCOMPARE(Shown(one->window()), OnlyId("N"));
   QCOMPARE(one->station().Session().datCommands().Bookmark(),
            two.station().Session().datCommands().Bookmark());

@@ -10,13 +10,13 @@
 #include <QTextStream>
 
 #include "core/records/database/PgConnection.h"
+#include "support/Backends.h"
 #include "support/RunningStation.h"
+#include "support/SampleRecords.h"
 #include "support/SetupRun.h"
 #include "support/StationDir.h"
-#include "support/TestLibrary.h"
-#include "support/TestRecords.h"
 
-Q_DECLARE_METATYPE(TestRecord)
+Q_DECLARE_METATYPE(CommandRecord)
 
 namespace {
 
@@ -107,7 +107,7 @@ void LibrarySetupTest::RenewsTheTriggerOfAnOlderSetup() {
                R"(END FROM pg_trigger WHERE tgrelid = '"Commands"'::regclass AND NOT tgisinternal )"
                R"(ORDER BY 1)")),
            (QStringList{"CommandsChanged per row", "CommandsEmptied per statement"}));
-  QCOMPARE(library.Records(), (QList<TestRecord>{kC, kA, kB}));
+  QCOMPARE(library.Records(), (QList<CommandRecord>{kC, kA, kB}));
 }
 
 void LibrarySetupTest::RefusesCommandsTableOfAnotherShape_data() {
@@ -237,7 +237,7 @@ void LibrarySetupTest::CopiesStationTestsInOrderAllOrNothing() {
   const CommandRun copy = RunSetup({"--copy-tests", sqlite_station.Path("."), station});
   QCOMPARE(copy.status, 0);
   QVERIFY2(copy.out.contains(QStringLiteral("Copied 4 tests")), qPrintable(copy.out));
-  QCOMPARE(library.Records(), (QList<TestRecord>{kC, kA, kB, {}}));
+  QCOMPARE(library.Records(), (QList<CommandRecord>{kC, kA, kB, {}}));
   QCOMPARE(
       library.Column(QStringLiteral(R"(SELECT count(*) FROM "Commands" WHERE "CmdID" IS NULL)")),
       QStringList{"1"});
@@ -256,7 +256,7 @@ void LibrarySetupTest::CopiesStationTestsInOrderAllOrNothing() {
   QVERIFY2(again.err.contains(QStringLiteral("Nothing was copied")), qPrintable(again.err));
   // A refusal says so once; only a store that failed midway gets the sentence added.
   QCOMPARE(again.err.count(QStringLiteral("Nothing was copied")), 1);
-  QCOMPARE(library.Records(), QList<TestRecord>{kA});
+  QCOMPARE(library.Records(), QList<CommandRecord>{kA});
   QCOMPARE(library.Column(actions), recorded);
 }
 
@@ -284,7 +284,7 @@ void LibrarySetupTest::ReaderRoleReadsAndChangesNothing() {
   const auto deleted =
       (*connection)->Exec(R"(DELETE FROM "LoadRecords")", {}, "could not be changed");
   QVERIFY(!deleted);
-  QCOMPARE(library.Records(), (QList<TestRecord>{kA, kB}));
+  QCOMPARE(library.Records(), (QList<CommandRecord>{kA, kB}));
   QCOMPARE(RunSetup({"--reader", reader}).status, 2);
 }
 

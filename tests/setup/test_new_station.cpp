@@ -11,9 +11,9 @@
 #include "setup/NewStation.h"
 #include "setup/SetupCommand.h"
 #include "support/RunningStation.h"
+#include "support/ScopedHashCosts.h"
 #include "support/SetupRun.h"
 #include "support/StationDir.h"
-#include "support/TestHashCosts.h"
 #include "support/WindowControl.h"
 
 namespace {
@@ -173,7 +173,7 @@ void NewStationTest::RefusesAFileInPlaceOfTheDirectory() {
 
 void NewStationTest::PasswordThatCannotBeHashedLeavesNothing() {
   QTemporaryDir dir;
-  const TestHashCosts refused(TestHashCosts::kRefused);
+  const ScopedHashCosts refused(ScopedHashCosts::kRefused);
   const CommandRun run = RunSetup({dir.path()});
   QCOMPARE(run.status, 1);
   QVERIFY(run.out.isEmpty());

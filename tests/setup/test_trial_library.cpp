@@ -10,8 +10,8 @@
 #include <QTest>
 #include <QTextStream>
 
+#include "support/Backends.h"
 #include "support/SetupRun.h"
-#include "support/TestLibrary.h"
 
 namespace {
 

@@ -40,7 +40,7 @@ class HostileFilesTest : public QObject {
 
 namespace {
 
-const QList<TestRecord> kTests = {{"PSU-01", "VOLT 5", "OUTP ON", "Check the fuse"}};
+const QList<CommandRecord> kTests = {{"PSU-01", "VOLT 5", "OUTP ON", "Check the fuse"}};
 
 QByteArray SettingsWithLine(int line_number, const QByteArray& line) {
   QList<QByteArray> lines = {"0", "1", "2", "5", "6", "7", "", "0"};
@@ -326,8 +326,8 @@ void HostileFilesTest::OversizeInstructionsShownInPartAndKeptWhole() {
   // A megabyte without a line break, with a character on either side of the cut.
   QString huge = QString(999'991, QLatin1Char('w'));
   huge += QStringLiteral("\u00e9nd of it");
-  const TestRecord big{"BIG", "VOLT 1", "OUTP ON", huge};
-  const TestRecord small{"SMALL", "VOLT 2", "OUTP OFF", QStringLiteral("Short")};
+  const CommandRecord big{"BIG", "VOLT 1", "OUTP ON", huge};
+  const CommandRecord small{"SMALL", "VOLT 2", "OUTP OFF", QStringLiteral("Short")};
   StationDir dir;
   dir.WriteStation({big, small}, hash_916_);
   RunningStation station;
@@ -355,7 +355,7 @@ void HostileFilesTest::OversizeInstructionsShownInPartAndKeptWhole() {
   QVERIFY(!Control<MultiLineTextBox>(w, "txtTestInstructions")->isReadOnly());
 
   w.close();
-  const QList<TestRecord> stored = dir.Records();
+  const QList<CommandRecord> stored = dir.Records();
   QCOMPARE(stored.size(), 2);
   QCOMPARE(stored[0].Instructions.size(), huge.size());
   QVERIFY(stored[0].Instructions == huge);

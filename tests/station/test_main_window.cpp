@@ -14,8 +14,8 @@
 
 namespace {
 
-const QList<TestRecord> kTests = {{"PSU-02", "VOLT 5", "OUTP ON", "Check LED"},
-                                  {"DMM-01", "*RST", "CONF:VOLT", ""}};
+const QList<CommandRecord> kTests = {{"PSU-02", "VOLT 5", "OUTP ON", "Check LED"},
+                                     {"DMM-01", "*RST", "CONF:VOLT", ""}};
 
 QStringList SettingsLines(const StationDir& dir) {
   return QString::fromLatin1(dir.Read("CommandsParams.ini")).split(QStringLiteral("\r\n"));

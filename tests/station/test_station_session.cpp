@@ -45,8 +45,8 @@ class StationSessionTest : public QObject {
 
 namespace {
 
-const QList<TestRecord> kTests = {{"PSU-01", "VOLT 5", "OUTP ON", "Check the fuse"},
-                                  {"DMM-01", "*RST", "CONF:VOLT", ""}};
+const QList<CommandRecord> kTests = {{"PSU-01", "VOLT 5", "OUTP ON", "Check the fuse"},
+                                     {"DMM-01", "*RST", "CONF:VOLT", ""}};
 const QString kSettings = QStringLiteral("CommandsParams.ini");
 
 QByteArray SettingsWithLine(int line_number, const QByteArray& line) {

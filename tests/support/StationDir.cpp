@@ -10,7 +10,7 @@
 #include "core/records/history/ChangeHistory.h"
 #include "core/settings/PasswordHash.h"
 #include "core/settings/StoredPassword.h"
-#include "support/TestLibrary.h"
+#include "support/Backends.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void StationDir::WriteDefaultSettings(const QString& password_line) const {
   WriteSettings({"0", "1", "2", "5", "6", "7", password_line, "0"});
 }
 
-void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& name) const {
+void StationDir::WriteDatabase(const QList<CommandRecord>& records, const QString& name) const {
   if (test_backend::Current() == Backend::Postgres) {
     library_.reset();
     library_ = std::make_unique<ScratchLibrary>();
@@ -96,7 +96,7 @@ void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& 
                      "VALUES (?1, ?2, ?3, ?4)",
                      -1, &insert, nullptr);
   db.Exec(QStringLiteral("BEGIN"));
-  for (const TestRecord& record : records) {
+  for (const CommandRecord& record : records) {
     const QByteArray fields[] = {record.CmdID.toUtf8(), record.CommandDetail0.toUtf8(),
                                  record.CommandDetail1.toUtf8(), record.Instructions.toUtf8()};
     for (int i = 0; i < 4; ++i) {
@@ -110,7 +110,7 @@ void StationDir::WriteDatabase(const QList<TestRecord>& records, const QString& 
   Write(QStringLiteral("CommandsPos.ini"), name.toUtf8() + "\r\n");
 }
 
-void StationDir::WriteStation(const QList<TestRecord>& records,
+void StationDir::WriteStation(const QList<CommandRecord>& records,
                               const QString& password_line) const {
   WriteDatabase(records);
   WriteDefaultSettings(password_line);
@@ -125,7 +125,7 @@ void StationDir::ExecuteSql(const QString& sql, const QString& name) const {
   db.Exec(sql);
 }
 
-QList<TestRecord> StationDir::Records(const QString& name) const {
+QList<CommandRecord> StationDir::Records(const QString& name) const {
   if (library_ != nullptr) return library_->Records();
   TestConnection db(Path(name));
   sqlite3_stmt* query = nullptr;
@@ -133,7 +133,7 @@ QList<TestRecord> StationDir::Records(const QString& name) const {
                      "SELECT CmdID, CommandDetail0, CommandDetail1, Instructions FROM Commands "
                      "ORDER BY rowid",
                      -1, &query, nullptr);
-  QList<TestRecord> records;
+  QList<CommandRecord> records;
   const auto text = [query](int column) {
     const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
     return value != nullptr ? QString::fromUtf8(value) : QString();

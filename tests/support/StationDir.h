@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/common/StationFolder.h"
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 
 class ScratchLibrary;
 
@@ -40,17 +40,17 @@ class StationDir {
   // A test database with table Commands and index CmdID holding records in this rowid order, and
   // CommandsPos.ini naming it. On the PostgreSQL backend (test_backend::Use) the database is a
   // library of its own on the test server, and the name is not used.
-  void WriteDatabase(const QList<TestRecord>& records,
+  void WriteDatabase(const QList<CommandRecord>& records,
                      const QString& name = QStringLiteral("Commands.db")) const;
   // A full station: database, location file and settings.
-  void WriteStation(const QList<TestRecord>& records,
+  void WriteStation(const QList<CommandRecord>& records,
                     const QString& password_line = QStringLiteral("mandolin")) const;
 
   // Runs SQL on a second connection to the database, as another program would. SQL written for
   // SQLite reads as its equivalent in a library.
   void ExecuteSql(const QString& sql, const QString& name = QStringLiteral("Commands.db")) const;
   // The records of the database in rowid order, read on a connection of its own.
-  QList<TestRecord> Records(const QString& name = QStringLiteral("Commands.db")) const;
+  QList<CommandRecord> Records(const QString& name = QStringLiteral("Commands.db")) const;
   // The library WriteDatabase made on the PostgreSQL backend, null on SQLite.
   ScratchLibrary* Library() const { return library_.get(); }
 

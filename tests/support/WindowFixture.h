@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -29,7 +29,7 @@ class WindowFixture {
     return station_->Start();
   }
   // Writes a station with these tests and this password line first.
-  bool Start(const QList<TestRecord>& tests,
+  bool Start(const QList<CommandRecord>& tests,
              const QString& password_line = QStringLiteral("mandolin")) {
     dir_->WriteStation(tests, password_line);
     return Start();

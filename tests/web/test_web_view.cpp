@@ -16,23 +16,23 @@
 #include "WebViewProcess.h"
 #include "core/records/DatabaseLocation.h"
 #include "core/records/engine/StoreEngine.h"
-#include "core/records/exchange/TestLibrary.h"
+#include "core/records/exchange/TableExchange.h"
 #include "core/records/loads/LoadRecords.h"
+#include "support/Backends.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
-#include "support/TestLibrary.h"
 #include "support/WindowControl.h"
 
 namespace {
 
-const TestRecord kPsu{"PSU-1", "*RST", "VOLT 5", "Connect the supply."};
-const TestRecord kPsuChanged{"PSU-1", "*RST", "VOLT 12", "Connect the supply."};
+const CommandRecord kPsu{"PSU-1", "*RST", "VOLT 5", "Connect the supply."};
+const CommandRecord kPsuChanged{"PSU-1", "*RST", "VOLT 12", "Connect the supply."};
 // Free text that is markup: it must show as the text it is.
-const TestRecord kHostile{"X<script>", "<script>window.owned=1</script>",
-                          "<img src=x onerror=\"window.owned=2\">", "a & b 'quoted' \"double\""};
+const CommandRecord kHostile{"X<script>", "<script>window.owned=1</script>",
+                             "<img src=x onerror=\"window.owned=2\">", "a & b 'quoted' \"double\""};
 // An ID that needs encoding in a path.
-const TestRecord kOddId{"A/B C%", "MEAS?", "", ""};
+const CommandRecord kOddId{"A/B C%", "MEAS?", "", ""};
 
 QString Location() { return Must(ReadDatabaseLocation(WorkingFolder())); }
 

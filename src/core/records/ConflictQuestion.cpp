@@ -4,7 +4,7 @@
 
 namespace {
 
-QString Version(const TestRecord& record) {
+QString Version(const CommandRecord& record) {
   QString instructions = record.Instructions;
   instructions.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return QStringLiteral("Command Line 1: ") + record.CommandDetail0 +

@@ -3,8 +3,8 @@
 #include <QMap>
 #include <QStringList>
 
+#include "core/records/database/CommandRecord.h"
 #include "core/records/database/PgConnection.h"
-#include "core/records/database/TestRecord.h"
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 
@@ -82,7 +82,7 @@ Result<QStringList> ColumnDifferences(PgConnection& connection) {
     differences << QStringLiteral("its field \"CmdKey\" is %1, not a generated bigint key")
                        .arg(types.value(QStringLiteral("CmdKey")));
   }
-  for (const char* field : kTestRecordFields) {
+  for (const char* field : kCommandRecordFields) {
     const QString name = QString::fromLatin1(field);
     if (!types.contains(name)) {
       differences << QStringLiteral("it has no field \"%1\"").arg(name);
@@ -92,7 +92,7 @@ Result<QStringList> ColumnDifferences(PgConnection& connection) {
     }
   }
   for (auto it = types.cbegin(); it != types.cend(); ++it) {
-    if (it.key() != QLatin1String("CmdKey") && !IsTestRecordField(it.key())) {
+    if (it.key() != QLatin1String("CmdKey") && !IsCommandRecordField(it.key())) {
       differences
           << QStringLiteral("it has a field \"%1\" the station does not know").arg(it.key());
     }

@@ -2,13 +2,13 @@
 
 #include <utility>
 
+#include "core/records/IdListView.h"
 #include "core/records/LibraryWatch.h"
 #include "core/records/RecordView.h"
 #include "core/records/SqliteWatch.h"
-#include "core/records/TestListView.h"
 #include "core/records/database/PgConnection.h"
 
-LiveChanges::LiveChanges(RecordView& main, TestListView& list, QObject* parent)
+LiveChanges::LiveChanges(RecordView& main, IdListView& list, QObject* parent)
     : QObject(parent), main_(main), list_(list) {
   gather_.setSingleShot(true);
   gather_.setInterval(kGatherMs);

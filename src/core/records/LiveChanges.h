@@ -10,7 +10,7 @@
 class LibraryWatch;
 class RecordView;
 class SqliteWatch;
-class TestListView;
+class IdListView;
 
 // Shows at a station what other stations and programs change in its test database, as they
 // change it: the test list and the test shown in the main view.
@@ -39,7 +39,7 @@ class LiveChanges : public QObject {
   // in place (one indexed read), more are read as the whole list.
   static constexpr std::int64_t kMostCaughtUp = 20000;
 
-  LiveChanges(RecordView& main, TestListView& list, QObject* parent = nullptr);
+  LiveChanges(RecordView& main, IdListView& list, QObject* parent = nullptr);
   ~LiveChanges() override;
 
   // Listens for other stations' changes when the main view's database is a shared library, and
@@ -76,7 +76,7 @@ class LiveChanges : public QObject {
   void RereadShown();
 
   RecordView& main_;
-  TestListView& list_;
+  IdListView& list_;
   std::unique_ptr<LibraryWatch> watch_;
   std::unique_ptr<SqliteWatch> file_watch_;
   bool watching_library_ = false;

@@ -2,7 +2,7 @@
 
 #include "core/records/engine/StoreEngine.h"
 
-OffThreadTable::OffThreadTable(std::unique_ptr<TestTable> table,
+OffThreadTable::OffThreadTable(std::unique_ptr<CommandsTable> table,
                                std::shared_ptr<StoreThread> thread)
     : table_(std::move(table)),
       thread_(std::move(thread)),
@@ -71,7 +71,7 @@ Result<std::optional<QList<LibraryChange>>> OffThreadTable::RecordedChanges(std:
   return OnStoreThread([this, first, last] { return table_->RecordedChanges(first, last); });
 }
 
-Result<InsertOutcome> OffThreadTable::Insert(const TestRecord& record, bool check_id) {
+Result<InsertOutcome> OffThreadTable::Insert(const CommandRecord& record, bool check_id) {
   return OnStoreThread([this, &record, check_id] { return table_->Insert(record, check_id); });
 }
 
@@ -84,12 +84,12 @@ Result<bool> OffThreadTable::Delete(const RowPosition& position) {
   return OnStoreThread([this, &position] { return table_->Delete(position); });
 }
 
-Result<std::unique_ptr<TestTable>> OpenTestTableOffThread(
+Result<std::unique_ptr<CommandsTable>> OpenCommandsTableOffThread(
     const QString& location, PgConnectionPool* pool, const std::shared_ptr<StoreThread>& thread) {
   ASSIGN_OR_RETURN(const std::unique_ptr<StoreEngine> engine, OpenStoreEngine(location, pool));
   if (thread == nullptr) return engine->OpenTable();
   if (thread->InFlight()) return StillBusy(location);
-  ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table,
+  ASSIGN_OR_RETURN(std::unique_ptr<CommandsTable> table,
                    thread->Run([&engine] { return engine->OpenTable(); }));
-  return std::unique_ptr<TestTable>(std::make_unique<OffThreadTable>(std::move(table), thread));
+  return std::unique_ptr<CommandsTable>(std::make_unique<OffThreadTable>(std::move(table), thread));
 }

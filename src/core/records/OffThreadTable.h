@@ -3,8 +3,8 @@
 #include <atomic>
 #include <memory>
 
+#include "core/records/CommandsTable.h"
 #include "core/records/StoreThread.h"
-#include "core/records/TestTable.h"
 
 class PgConnectionPool;
 
@@ -16,9 +16,9 @@ class PgConnectionPool;
 // store can come only from a timer that ran during the wait; it is not made: the change count
 // is then unknown for now (a watch asks again at its next poll), and any other call fails,
 // naming the database, with nothing done.
-class OffThreadTable : public TestTable {
+class OffThreadTable : public CommandsTable {
  public:
-  OffThreadTable(std::unique_ptr<TestTable> table, std::shared_ptr<StoreThread> thread);
+  OffThreadTable(std::unique_ptr<CommandsTable> table, std::shared_ptr<StoreThread> thread);
   ~OffThreadTable() override;
   OffThreadTable(const OffThreadTable&) = delete;
   OffThreadTable& operator=(const OffThreadTable&) = delete;
@@ -39,7 +39,7 @@ class OffThreadTable : public TestTable {
   Result<std::optional<QList<LibraryChange>>> RecordedChanges(std::int64_t first,
                                                               std::int64_t last) override;
 
-  Result<InsertOutcome> Insert(const TestRecord& record, bool check_id) override;
+  Result<InsertOutcome> Insert(const CommandRecord& record, bool check_id) override;
   Result<bool> Update(const StoredRow& shown, const std::map<QString, QString>& changes) override;
   Result<bool> Delete(const RowPosition& position) override;
 
@@ -47,7 +47,7 @@ class OffThreadTable : public TestTable {
   template <typename Call>
   std::invoke_result_t<Call&> OnStoreThread(Call call);
 
-  std::unique_ptr<TestTable> table_;
+  std::unique_ptr<CommandsTable> table_;
   std::shared_ptr<StoreThread> thread_;
   QString name_;
   // The connection's server session as of the last call: a reconnect on the store thread may
@@ -58,5 +58,5 @@ class OffThreadTable : public TestTable {
 // Opens table Commands at the location as its engine opens it (OpenStoreEngine), connecting on the
 // store thread, and gives it back making its calls there. Without a store thread, opens it for
 // calls where they are made.
-Result<std::unique_ptr<TestTable>> OpenTestTableOffThread(
+Result<std::unique_ptr<CommandsTable>> OpenCommandsTableOffThread(
     const QString& location, PgConnectionPool* pool, const std::shared_ptr<StoreThread>& thread);

@@ -10,7 +10,7 @@
 namespace {
 
 // The fields in which the texts differ from the stored record, with the texts.
-std::map<QString, QString> Differences(const TestRecord& texts, const TestRecord& stored) {
+std::map<QString, QString> Differences(const CommandRecord& texts, const CommandRecord& stored) {
   std::map<QString, QString> changes;
   if (texts.CmdID != stored.CmdID) changes[QStringLiteral("CmdID")] = texts.CmdID;
   if (texts.CommandDetail0 != stored.CommandDetail0) {
@@ -49,8 +49,8 @@ Result<void> RecordView::SetLockWait(std::chrono::milliseconds wait) {
 Result<void> RecordView::Refresh() {
   if (table_ != nullptr) RETURN_IF_FAILED(StorePending());
   if (table_ == nullptr || opened_location_ != location_) {
-    ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table,
-                     OpenTestTableOffThread(location_, pool_.get(), store_thread_));
+    ASSIGN_OR_RETURN(std::unique_ptr<CommandsTable> table,
+                     OpenCommandsTableOffThread(location_, pool_.get(), store_thread_));
     RETURN_IF_FAILED(table->SetLockWait(lock_wait_));
     RETURN_IF_FAILED(table->CheckSchema());
     table_ = std::move(table);
@@ -103,14 +103,14 @@ void RecordView::SetCurrentRow(std::optional<StoredRow> row) {
   eof_ = !current_;
 }
 
-std::optional<TestRecord> RecordView::Current() const {
+std::optional<CommandRecord> RecordView::Current() const {
   if (!current_) return std::nullopt;
   return current_->record;
 }
 
-TestRecord RecordView::Shown() const {
+CommandRecord RecordView::Shown() const {
   if (binding_ != nullptr) return binding_->Texts();
-  return Current().value_or(TestRecord{});
+  return Current().value_or(CommandRecord{});
 }
 
 void RecordView::ShowCurrent() {
@@ -135,7 +135,7 @@ Result<void> RecordView::SeekId(const QString& id) {
   return Seek(id);
 }
 
-Result<void> RecordView::AddNew(const TestRecord& texts) {
+Result<void> RecordView::AddNew(const CommandRecord& texts) {
   RETURN_IF_FAILED(StorePending());
   adding_ = true;
   if (binding_ != nullptr) binding_->Show(texts);
@@ -235,7 +235,7 @@ Result<void> RecordView::StoreChanges(std::map<QString, QString> changes) {
       DropEdits(binding_->ChangedFields());
       return {};
     }
-    const TestRecord yours = binding_->Texts();
+    const CommandRecord yours = binding_->Texts();
     if (now->record == yours) {
       current_ = now;
       binding_->MarkStored();

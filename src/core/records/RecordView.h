@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "core/common/Result.h"
+#include "core/records/CommandsTable.h"
 #include "core/records/StoreFailure.h"
-#include "core/records/TestTable.h"
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 
 class ConflictResolver;
 class PgConnectionPool;
@@ -45,7 +45,7 @@ class RecordView {
     QString test_id;                   // the ID of the removed record, empty when there was none
     bool record_removed = false;       // the record was there and another program removed it
     std::map<QString, QString> texts;  // the changed texts, by field name
-    TestRecord typed;                  // all four texts as the fields showed them
+    CommandRecord typed;               // all four texts as the fields showed them
   };
 
   static constexpr const char* kDefaultDatabase = "Commands.mdb";
@@ -94,7 +94,7 @@ class RecordView {
 
   // Begins a new record; the bound fields show these texts (empty texts without them), and the
   // store rule stores them.
-  Result<void> AddNew(const TestRecord& texts = {});
+  Result<void> AddNew(const CommandRecord& texts = {});
   // Gives up the record begun by AddNew that could not be stored: the fields show the current
   // record again.
   void CancelAddNew();
@@ -109,10 +109,10 @@ class RecordView {
   // leaves the view as it was when that record is no longer in the table.
   Result<bool> MoveToBookmark(std::int64_t bookmark);
 
-  std::optional<TestRecord> Current() const;
+  std::optional<CommandRecord> Current() const;
   // The four texts the bound fields show now (a new record's, typed changes included); without
   // bound fields, the current record.
-  TestRecord Shown() const;
+  CommandRecord Shown() const;
   bool IsOpen() const { return table_ != nullptr; }
   // Whether the bound fields hold typed changes or a new record not yet stored.
   bool HasPendingChanges() const;
@@ -126,14 +126,14 @@ class RecordView {
 
   // The IDs of all records, in no particular order, read without moving the view.
   Result<QStringList> AllIds() const;
-  // See TestTable::RecordedChanges.
+  // See CommandsTable::RecordedChanges.
   Result<std::optional<QList<LibraryChange>>> RecordedChanges(std::int64_t first,
                                                               std::int64_t last) const;
   // The database as messages name it.
   QString StoreName() const;
-  // The server session through which this view stores (see TestTable::SessionId).
+  // The server session through which this view stores (see CommandsTable::SessionId).
   int SessionId() const { return table_ != nullptr ? table_->SessionId() : 0; }
-  // See TestTable::OthersChangeCount; nothing while no table is open.
+  // See CommandsTable::OthersChangeCount; nothing while no table is open.
   Result<std::optional<std::int64_t>> OthersChangeCount() const {
     if (table_ == nullptr) return std::optional<std::int64_t>();
     return table_->OthersChangeCount();
@@ -157,7 +157,7 @@ class RecordView {
   QString opened_location_;
   std::shared_ptr<PgConnectionPool> pool_;
   std::shared_ptr<StoreThread> store_thread_;
-  std::unique_ptr<TestTable> table_;
+  std::unique_ptr<CommandsTable> table_;
   RecordBinding* binding_ = nullptr;
   ConflictResolver* resolver_ = nullptr;
   std::chrono::milliseconds lock_wait_ = kDefaultLockWait;

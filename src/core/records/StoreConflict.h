@@ -2,13 +2,13 @@
 
 #include <QString>
 
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 
 // A record changed by another station (or another program) after this station showed it, while
 // the technician had typed changes into it: the two versions to choose between.
 struct StoreConflict {
-  TestRecord yours;   // the texts the fields show now
-  TestRecord stored;  // the record as the database holds it now
+  CommandRecord yours;   // the texts the fields show now
+  CommandRecord stored;  // the record as the database holds it now
 };
 
 enum class ConflictAnswer {

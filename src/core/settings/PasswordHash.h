@@ -4,7 +4,7 @@
 
 #include "core/common/Result.h"
 
-class TestHashCosts;
+class ScopedHashCosts;
 
 // Programmer passwords are kept only as libsodium Argon2id hashes (crypto_pwhash_str). Passwords
 // are hashed as their UTF-8 bytes; comparison stays exact.
@@ -45,10 +45,10 @@ bool IsHash(const QString& text);
 
 // The costs Hash writes: kStationCosts in the station and its set-up tool, always. The test
 // programs lower them, so that their hundreds of hashes take microseconds rather than a minute;
-// only the tests' support (TestHashCosts) can make the key that changes them.
+// only the tests' support (ScopedHashCosts) can make the key that changes them.
 Costs CostsInForce();
 class CostsKey {
-  friend class ::TestHashCosts;
+  friend class ::ScopedHashCosts;
   CostsKey() = default;
 };
 void SetCosts(Costs costs, CostsKey key);

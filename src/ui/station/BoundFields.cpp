@@ -70,8 +70,8 @@ BoundFields::BoundFields(QLineEdit* test_id, QLineEdit* command0, QLineEdit* com
                          MultiLineTextBox* instructions)
     : test_id_(test_id), command0_(command0), command1_(command1), instructions_(instructions) {}
 
-void BoundFields::Show(const std::optional<TestRecord>& record) {
-  const TestRecord shown = record.value_or(TestRecord{});
+void BoundFields::Show(const std::optional<CommandRecord>& record) {
+  const CommandRecord shown = record.value_or(CommandRecord{});
   test_id_->setText(shown.CmdID);
   ShowCommand(*command0_, shown.CommandDetail0, whole_commands_[0]);
   ShowCommand(*command1_, shown.CommandDetail1, whole_commands_[1]);
@@ -87,12 +87,12 @@ void BoundFields::Show(const std::optional<TestRecord>& record) {
   shown_ = BoxTexts();
 }
 
-TestRecord BoundFields::BoxTexts() const {
+CommandRecord BoundFields::BoxTexts() const {
   return {test_id_->text(), command0_->text(), command1_->text(), InstructionsText(*instructions_)};
 }
 
-TestRecord BoundFields::Texts() const {
-  TestRecord texts = BoxTexts();
+CommandRecord BoundFields::Texts() const {
+  CommandRecord texts = BoxTexts();
   texts.Instructions =
       whole_instructions_ ? *whole_instructions_ : ToRecordLines(texts.Instructions);
   if (whole_commands_[0]) texts.CommandDetail0 = *whole_commands_[0];
@@ -101,7 +101,7 @@ TestRecord BoundFields::Texts() const {
 }
 
 std::map<QString, QString> BoundFields::ChangedFields() const {
-  const TestRecord now = BoxTexts();
+  const CommandRecord now = BoxTexts();
   std::map<QString, QString> changed;
   if (now.CmdID != shown_.CmdID) changed[QStringLiteral("CmdID")] = now.CmdID;
   if (now.CommandDetail0 != shown_.CommandDetail0) {

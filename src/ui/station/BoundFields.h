@@ -24,20 +24,20 @@ class BoundFields : public RecordBinding {
   BoundFields(QLineEdit* test_id, QLineEdit* command0, QLineEdit* command1,
               MultiLineTextBox* instructions);
 
-  void Show(const std::optional<TestRecord>& record) override;
+  void Show(const std::optional<CommandRecord>& record) override;
   std::map<QString, QString> ChangedFields() const override;
-  TestRecord Texts() const override;
+  CommandRecord Texts() const override;
   void MarkStored() override;
 
  private:
   // Texts as the boxes hold them: the multi-line box holds line feeds where the record holds CR LF.
-  TestRecord BoxTexts() const;
+  CommandRecord BoxTexts() const;
 
   QLineEdit* test_id_;
   QLineEdit* command0_;
   QLineEdit* command1_;
   MultiLineTextBox* instructions_;
-  TestRecord shown_;
+  CommandRecord shown_;
   // Instructions too long to lay out in the box at once, kept whole while the box shows their
   // start: they reach the record store as they are, never as the box shows them.
   std::optional<QString> whole_instructions_;

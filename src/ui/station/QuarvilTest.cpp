@@ -6,14 +6,14 @@
 #include <QScreen>
 
 #include "core/common/Dialogs.h"
+#include "core/records/RecordCatalog.h"
 #include "core/records/StoreFailure.h"
-#include "core/records/TestCommands.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/MessageText.h"
 #include "ui/station/ActionsLogLines.h"
 #include "ui/station/BoardTooltips.h"
+#include "ui/station/IdListClicks.h"
 #include "ui/station/PasswordFlows.h"
-#include "ui/station/TestListClicks.h"
 #include "ui/toolkit/FocusValidation.h"
 #include "ui/toolkit/Twips.h"
 #include "ui/toolkit/WindowKeys.h"
@@ -92,7 +92,7 @@ QuarvilTest::QuarvilTest(StationSession& session, Dialogs& dialogs, QWidget* par
 
   CreateControls();
   SetTabOrder();
-  test_list_ = std::make_unique<TestListAdapter>(lstTestIDs);
+  test_list_ = std::make_unique<IdListAdapter>(lstTestIDs);
   bound_fields_ =
       std::make_unique<BoundFields>(txtTestId, txtCommand[0], txtCommand[1], txtTestInstructions);
   session_.datCommands().Bind(bound_fields_.get());
@@ -163,7 +163,7 @@ void QuarvilTest::CreateControls() {
                                    QStringLiteral("Existing Tests Id's to select"));
   Label7 = MakeLabel(this, "Label7", QStringLiteral("Test ID's"), 6240, 0, 975, 255, Qt::AlignLeft);
   txtTestId = Make<TextBox>(this, "txtTestId", 1560, 3000, 4455, 285, QStringLiteral("Test ID"));
-  txtTestId->SetMaxLength(TestCommands::kTestIdLimit);
+  txtTestId->SetMaxLength(RecordCatalog::kTestIdLimit);
   txtTestId->setEnabled(false);
   Label8 =
       MakeLabel(this, "Label8", QStringLiteral("Test ID"), 240, 3000, 1335, 255, Qt::AlignHCenter);
@@ -271,7 +271,7 @@ void QuarvilTest::WireSlots() {
 
 void QuarvilTest::WireCommands() {
   connect(cmdLoadTest, &QPushButton::clicked, this, &QuarvilTest::LoadTestClicked);
-  connect(new TestListClicks(lstTestIDs), &TestListClicks::Clicked, this, &QuarvilTest::TestChosen);
+  connect(new IdListClicks(lstTestIDs), &IdListClicks::Clicked, this, &QuarvilTest::TestChosen);
   connect(cmdAddFind, &QPushButton::clicked, this, &QuarvilTest::AddFindClicked);
   connect(cmdDelete, &QPushButton::clicked, this, &QuarvilTest::DeleteClicked);
   connect(Help, &ClickableLabel::clicked, this, &QuarvilTest::HelpClicked);
@@ -365,7 +365,7 @@ LoadInputs QuarvilTest::ShownLoadInputs() const {
   LoadInputs inputs;
   inputs.test_id = txtTestId->text();
   // The command lines as the record holds them where a box shows one only in part.
-  const TestRecord texts = bound_fields_->Texts();
+  const CommandRecord texts = bound_fields_->Texts();
   inputs.command_lines = {texts.CommandDetail0, texts.CommandDetail1};
   const auto columns = Slots();
   for (std::size_t i = 0; i < columns.size(); ++i) {

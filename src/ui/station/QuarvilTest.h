@@ -10,8 +10,8 @@
 #include "core/loading/LoadSequence.h"
 #include "core/station/StationSession.h"
 #include "ui/station/BoundFields.h"
+#include "ui/station/IdListAdapter.h"
 #include "ui/station/InterfaceSlot.h"
-#include "ui/station/TestListAdapter.h"
 #include "ui/toolkit/Clickable.h"
 #include "ui/toolkit/MultiLineTextBox.h"
 #include "ui/toolkit/SortedListBox.h"
@@ -47,13 +47,13 @@ class QuarvilTest : public QWidget {
   // Names each slot's board kind in its board-index box's tooltip.
   void ShowBoardKinds(const BoardTable& table);
   // The test list as the record commands work it.
-  TestListView& TestList() { return *test_list_; }
+  IdListView& TestList() { return *test_list_; }
 
  signals:
   // The start-up could not open the station's files; the message has been shown.
   void StartupFailed(const QString& message);
   void LoadTestClicked();
-  // The user chose a test in the list (see TestListClicks), or clicked Add/Find or Delete.
+  // The user chose a test in the list (see IdListClicks), or clicked Add/Find or Delete.
   void TestChosen();
   void AddFindClicked();
   void DeleteClicked();
@@ -120,5 +120,5 @@ class QuarvilTest : public QWidget {
 
   ActionsLogLines* readings_lines_ = nullptr;  // sizes ReadingsList's lines; its child
   std::unique_ptr<BoundFields> bound_fields_;
-  std::unique_ptr<TestListAdapter> test_list_;
+  std::unique_ptr<IdListAdapter> test_list_;
 };

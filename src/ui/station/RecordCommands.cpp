@@ -4,8 +4,8 @@
 
 RecordCommands::RecordCommands(QuarvilTest& window, StationSession& session, Dialogs& dialogs)
     : commands_(session.datCommands(), session.datCommandsChk(), dialogs, window.TestList(), this) {
-  connect(&window, &QuarvilTest::TestChosen, &commands_, &TestCommands::SelectTest);
-  connect(&window, &QuarvilTest::AddFindClicked, &commands_, &TestCommands::AddOrFindTest);
-  connect(&window, &QuarvilTest::DeleteClicked, &commands_, &TestCommands::DeleteTest);
-  connect(&session, &StationSession::RecordStoreOpened, &commands_, &TestCommands::WatchLibrary);
+  connect(&window, &QuarvilTest::TestChosen, &commands_, &RecordCatalog::SelectTest);
+  connect(&window, &QuarvilTest::AddFindClicked, &commands_, &RecordCatalog::AddOrFindTest);
+  connect(&window, &QuarvilTest::DeleteClicked, &commands_, &RecordCatalog::DeleteTest);
+  connect(&session, &StationSession::RecordStoreOpened, &commands_, &RecordCatalog::WatchLibrary);
 }

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "core/records/TestCommands.h"
+#include "core/records/RecordCatalog.h"
 
 class Dialogs;
 class QuarvilTest;
@@ -15,8 +15,8 @@ class RecordCommands : public QObject {
  public:
   RecordCommands(QuarvilTest& window, StationSession& session, Dialogs& dialogs);
 
-  TestCommands& Commands() { return commands_; }
+  RecordCatalog& Commands() { return commands_; }
 
  private:
-  TestCommands commands_;
+  RecordCatalog commands_;
 };

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "core/records/LibrarySchema.h"
-#include "core/records/PgTestTable.h"
+#include "core/records/PgCommandsTable.h"
 #include "core/records/database/PgConnection.h"
-#include "core/records/exchange/PgTestLibrary.h"
+#include "core/records/exchange/PgTableExchange.h"
 #include "core/records/history/ChangeHistory.h"
 
 PgEngine::PgEngine(QString location, PgConnectionPool* pool)
@@ -18,13 +18,13 @@ Result<std::shared_ptr<PgConnection>> PgEngine::Connection() const {
   return std::shared_ptr<PgConnection>(std::move(own));
 }
 
-Result<std::unique_ptr<TestTable>> PgEngine::OpenTable() const {
-  ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, PgTestTable::Open(location_, pool_));
+Result<std::unique_ptr<CommandsTable>> PgEngine::OpenTable() const {
+  ASSIGN_OR_RETURN(std::unique_ptr<CommandsTable> table, PgCommandsTable::Open(location_, pool_));
   return table;
 }
 
-Result<std::unique_ptr<TestLibrary>> PgEngine::OpenLibrary() const {
-  ASSIGN_OR_RETURN(std::unique_ptr<TestLibrary> library, PgTestLibrary::Open(location_));
+Result<std::unique_ptr<TableExchange>> PgEngine::OpenLibrary() const {
+  ASSIGN_OR_RETURN(std::unique_ptr<TableExchange> library, PgTableExchange::Open(location_));
   return library;
 }
 

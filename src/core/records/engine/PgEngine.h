@@ -11,8 +11,8 @@ class PgEngine : public StoreEngine {
 
   bool IsLibrary() const override { return true; }
   const QString& Location() const override { return location_; }
-  Result<std::unique_ptr<TestTable>> OpenTable() const override;
-  Result<std::unique_ptr<TestLibrary>> OpenLibrary() const override;
+  Result<std::unique_ptr<CommandsTable>> OpenTable() const override;
+  Result<std::unique_ptr<TableExchange>> OpenLibrary() const override;
   void RenewNotifications() const override;
   Result<void> PrepareHistory() const override;
   Result<void> PrepareLoadRecords() const override;

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "core/records/SqliteTestTable.h"
+#include "core/records/SqliteCommandsTable.h"
 #include "core/records/database/SqliteDatabase.h"
-#include "core/records/exchange/SqliteTestLibrary.h"
+#include "core/records/exchange/SqliteTableExchange.h"
 #include "core/records/history/ChangeHistory.h"
 
 namespace {
@@ -16,13 +16,13 @@ constexpr int kLoadBusyWaitMs = 1000;
 
 SqliteEngine::SqliteEngine(QString path) : path_(std::move(path)) {}
 
-Result<std::unique_ptr<TestTable>> SqliteEngine::OpenTable() const {
-  ASSIGN_OR_RETURN(std::unique_ptr<TestTable> table, SqliteTestTable::Open(path_));
+Result<std::unique_ptr<CommandsTable>> SqliteEngine::OpenTable() const {
+  ASSIGN_OR_RETURN(std::unique_ptr<CommandsTable> table, SqliteCommandsTable::Open(path_));
   return table;
 }
 
-Result<std::unique_ptr<TestLibrary>> SqliteEngine::OpenLibrary() const {
-  ASSIGN_OR_RETURN(std::unique_ptr<TestLibrary> library, SqliteTestLibrary::Open(path_));
+Result<std::unique_ptr<TableExchange>> SqliteEngine::OpenLibrary() const {
+  ASSIGN_OR_RETURN(std::unique_ptr<TableExchange> library, SqliteTableExchange::Open(path_));
   return library;
 }
 

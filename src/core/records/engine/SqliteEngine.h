@@ -9,8 +9,8 @@ class SqliteEngine : public StoreEngine {
 
   bool IsLibrary() const override { return false; }
   const QString& Location() const override { return path_; }
-  Result<std::unique_ptr<TestTable>> OpenTable() const override;
-  Result<std::unique_ptr<TestLibrary>> OpenLibrary() const override;
+  Result<std::unique_ptr<CommandsTable>> OpenTable() const override;
+  Result<std::unique_ptr<TableExchange>> OpenLibrary() const override;
   Result<void> PrepareHistory() const override;
   Result<void> PrepareLoadRecords() const override;
   Result<void> AddLoad(const load_records::LoadRecord& record) const override;

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/common/Result.h"
-#include "core/records/TestTable.h"
-#include "core/records/exchange/TestLibrary.h"
+#include "core/records/CommandsTable.h"
+#include "core/records/exchange/TableExchange.h"
 #include "core/records/loads/LoadRecords.h"
 
 class PgConnectionPool;
@@ -26,9 +26,9 @@ class StoreEngine {
   virtual const QString& Location() const = 0;
 
   // Table Commands, for a record view.
-  virtual Result<std::unique_ptr<TestTable>> OpenTable() const = 0;
+  virtual Result<std::unique_ptr<CommandsTable>> OpenTable() const = 0;
   // The whole table: export, import and the history, for the library tool.
-  virtual Result<std::unique_ptr<TestLibrary>> OpenLibrary() const = 0;
+  virtual Result<std::unique_ptr<TableExchange>> OpenLibrary() const = 0;
 
   // At the station's start: a library made by an older setup sends notifications that name no
   // change, which costs every station a whole read of the list at each change; the station renews

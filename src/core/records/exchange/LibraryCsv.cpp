@@ -12,7 +12,7 @@ constexpr int kFieldCount = 4;
 
 QStringList FieldNames() {
   QStringList names;
-  for (const char* field : kTestRecordFields) names << QLatin1String(field);
+  for (const char* field : kCommandRecordFields) names << QLatin1String(field);
   return names;
 }
 
@@ -40,7 +40,7 @@ QString CharacterName(const QString& text, qsizetype index) {
 // The problems of one field's text, and the warnings about it.
 void CheckField(int row, int index, const QString& text, QStringList& problems,
                 QStringList& warnings) {
-  const QString field = QLatin1String(kTestRecordFields[index]);
+  const QString field = QLatin1String(kCommandRecordFields[index]);
   const OutsideCodePage outside = FirstCharacterOutsideCodePage(text);
   if (outside.Found()) {
     problems << Problem(row, field,
@@ -60,7 +60,7 @@ void CheckField(int row, int index, const QString& text, QStringList& problems,
 
 QByteArray Header() { return QByteArray(kHeader) + "\r\n"; }
 
-QByteArray Row(const TestRecord& test) {
+QByteArray Row(const CommandRecord& test) {
   return csv::Record({test.CmdID, test.CommandDetail0, test.CommandDetail1, test.Instructions});
 }
 

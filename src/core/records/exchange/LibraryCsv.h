@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 
 // The test library as a CSV file: the header CmdID,CommandDetail0,CommandDetail1,Instructions,
 // then one record per test in stored order, each field exactly as the database holds it (a field
@@ -20,12 +20,12 @@ inline constexpr int kCommandLineLimit = 100;
 inline constexpr int kInstructionsLimit = 200;
 
 QByteArray Header();
-QByteArray Row(const TestRecord& test);
+QByteArray Row(const CommandRecord& test);
 
 struct ReadResult {
-  QList<TestRecord> tests;  // in file order; empty when there are problems
-  QStringList problems;     // "row N, field F: what is wrong", the header counting as row 1
-  QStringList warnings;     // the same form, for what is accepted but worth knowing
+  QList<CommandRecord> tests;  // in file order; empty when there are problems
+  QStringList problems;        // "row N, field F: what is wrong", the header counting as row 1
+  QStringList warnings;        // the same form, for what is accepted but worth knowing
   bool ok() const { return problems.isEmpty(); }
 };
 

@@ -45,7 +45,7 @@ QString ShapeDifference(const QStringList& fields) {
       .arg(QLatin1String(kTable), missing.join(QStringLiteral(", ")));
 }
 
-const QString& Field(const TestRecord& record, int index) {
+const QString& Field(const CommandRecord& record, int index) {
   switch (index) {
     case 0:
       return record.CmdID;
@@ -58,7 +58,7 @@ const QString& Field(const TestRecord& record, int index) {
   }
 }
 
-QString& Field(TestRecord& record, int index) {
+QString& Field(CommandRecord& record, int index) {
   return const_cast<QString&>(Field(std::as_const(record), index));
 }
 
@@ -91,10 +91,10 @@ QString ThisUser() {
   return from_environment.isEmpty() ? QString::number(::geteuid()) : from_environment;
 }
 
-QStringList DifferentFields(const TestRecord& before, const TestRecord& after) {
+QStringList DifferentFields(const CommandRecord& before, const CommandRecord& after) {
   QStringList fields;
   for (int i = 0; i < kFieldCount; ++i) {
-    if (Field(before, i) != Field(after, i)) fields << QLatin1String(kTestRecordFields[i]);
+    if (Field(before, i) != Field(after, i)) fields << QLatin1String(kCommandRecordFields[i]);
   }
   return fields;
 }
@@ -107,7 +107,7 @@ Writer::Writer(QString via)
 
 Writer::~Writer() = default;
 
-Result<void> Writer::Added(const TestRecord& added) {
+Result<void> Writer::Added(const CommandRecord& added) {
   Entry entry;
   entry.action = QLatin1String(kAdd);
   entry.cmd_id = added.CmdID;
@@ -115,7 +115,7 @@ Result<void> Writer::Added(const TestRecord& added) {
   return Write(entry);
 }
 
-Result<void> Writer::Changed(const TestRecord& before, const TestRecord& after) {
+Result<void> Writer::Changed(const CommandRecord& before, const CommandRecord& after) {
   Entry entry;
   entry.changed_fields = DifferentFields(before, after);
   if (entry.changed_fields.isEmpty()) return {};
@@ -126,7 +126,7 @@ Result<void> Writer::Changed(const TestRecord& before, const TestRecord& after) 
   return Write(entry);
 }
 
-Result<void> Writer::Deleted(const TestRecord& removed) {
+Result<void> Writer::Deleted(const CommandRecord& removed) {
   Entry entry;
   entry.action = QLatin1String(kDelete);
   entry.cmd_id = removed.CmdID;
@@ -157,7 +157,7 @@ Result<void> Writer::Write(const Entry& entry) {
   for (int i = 0; i < kFieldCount; ++i) {
     // Only the changed fields of a change are kept; an add has no old values, a delete no new.
     const bool kept = entry.changed_fields.isEmpty() ||
-                      entry.changed_fields.contains(QLatin1String(kTestRecordFields[i]));
+                      entry.changed_fields.contains(QLatin1String(kCommandRecordFields[i]));
     if (entry.old_values && kept) values[7 + i] = Field(*entry.old_values, i);
     if (entry.new_values && kept) values[11 + i] = Field(*entry.new_values, i);
   }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/common/Result.h"
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 
 class PgConnection;
 class PgConnectionPool;
@@ -80,8 +80,8 @@ struct Entry {
   QString via;
   QString cmd_id;
   QStringList changed_fields;
-  std::optional<TestRecord> old_values;
-  std::optional<TestRecord> new_values;
+  std::optional<CommandRecord> old_values;
+  std::optional<CommandRecord> new_values;
   QString note;
 };
 
@@ -146,10 +146,10 @@ class Writer {
 
   virtual bool Enabled() const = 0;
 
-  Result<void> Added(const TestRecord& added);
+  Result<void> Added(const CommandRecord& added);
   // Records the fields that differ; nothing when none does.
-  Result<void> Changed(const TestRecord& before, const TestRecord& after);
-  Result<void> Deleted(const TestRecord& removed);
+  Result<void> Changed(const CommandRecord& before, const CommandRecord& after);
+  Result<void> Deleted(const CommandRecord& removed);
   Result<void> Imported(const QString& note);
 
  protected:
@@ -203,11 +203,11 @@ class PgWriter : public Writer {
 
 inline constexpr int kFieldCount = 4;
 // The field of a test by its place in table Commands.
-const QString& Field(const TestRecord& record, int index);
-QString& Field(TestRecord& record, int index);
+const QString& Field(const CommandRecord& record, int index);
+QString& Field(CommandRecord& record, int index);
 
 // The fields of table Commands that differ between two versions of a test.
-QStringList DifferentFields(const TestRecord& before, const TestRecord& after);
+QStringList DifferentFields(const CommandRecord& before, const CommandRecord& after);
 
 // The recorded changes, newest first; with an ID only those of that test (under its old or its
 // new ID). Fails when the database has no history table.

@@ -27,14 +27,14 @@ constexpr const char* kSelectSql =
     R"("OldInstructions", "NewCmdID", "NewCommandDetail0", "NewCommandDetail1", )"
     R"("NewInstructions", "Note" FROM "CommandsHistory" )";
 
-std::optional<TestRecord> ReadValues(const PgResult& result, int row, int first) {
+std::optional<CommandRecord> ReadValues(const PgResult& result, int row, int first) {
   bool any = false;
-  TestRecord values;
+  CommandRecord values;
   for (int i = 0; i < kFieldCount; ++i) {
     any = any || !result.IsNull(row, first + i);
     Field(values, i) = result.Text(row, first + i);
   }
-  return any ? std::optional<TestRecord>(values) : std::nullopt;
+  return any ? std::optional<CommandRecord>(values) : std::nullopt;
 }
 
 }  // namespace

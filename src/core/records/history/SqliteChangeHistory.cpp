@@ -18,14 +18,14 @@ constexpr const char* kSelectSql =
     "OldCmdID, OldCommandDetail0, OldCommandDetail1, OldInstructions, NewCmdID, "
     "NewCommandDetail0, NewCommandDetail1, NewInstructions, Note FROM CommandsHistory ";
 
-std::optional<TestRecord> ReadValues(const SqliteStatement& row, int first) {
+std::optional<CommandRecord> ReadValues(const SqliteStatement& row, int first) {
   bool any = false;
-  TestRecord values;
+  CommandRecord values;
   for (int i = 0; i < kFieldCount; ++i) {
     any = any || !row.IsNull(first + i);
     Field(values, i) = row.Text(first + i);
   }
-  return any ? std::optional<TestRecord>(values) : std::nullopt;
+  return any ? std::optional<CommandRecord>(values) : std::nullopt;
 }
 
 }  // namespace

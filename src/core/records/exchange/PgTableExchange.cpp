@@ -1,4 +1,4 @@
-#include "core/records/exchange/PgTestLibrary.h"
+#include "core/records/exchange/PgTableExchange.h"
 
 #include <QSet>
 
@@ -14,7 +14,7 @@ PgValue Key(std::int64_t key) { return QString::number(key); }
 
 }  // namespace
 
-Result<std::unique_ptr<PgTestLibrary>> PgTestLibrary::Open(const QString& location) {
+Result<std::unique_ptr<PgTableExchange>> PgTableExchange::Open(const QString& location) {
   ASSIGN_OR_RETURN(auto connection, PgConnection::Open(location));
   // The tool works on what the station would work on, and refuses what the station refuses.
   ASSIGN_OR_RETURN(const QString difference, library_schema::Difference(*connection, false));
@@ -25,10 +25,10 @@ Result<std::unique_ptr<PgTestLibrary>> PgTestLibrary::Open(const QString& locati
   if (!history.isEmpty()) {
     return Fault{QStringLiteral("The test %1 %2").arg(connection->Name(), history)};
   }
-  return std::unique_ptr<PgTestLibrary>(new PgTestLibrary(std::move(connection)));
+  return std::unique_ptr<PgTableExchange>(new PgTableExchange(std::move(connection)));
 }
 
-Result<QList<StoredTest>> PgTestLibrary::ReadAll() const {
+Result<QList<StoredTest>> PgTableExchange::ReadAll() const {
   ASSIGN_OR_RETURN(
       const PgResult result,
       connection_->Exec(
@@ -45,8 +45,8 @@ Result<QList<StoredTest>> PgTestLibrary::ReadAll() const {
   return tests;
 }
 
-Result<ImportPlan> PgTestLibrary::Import(
-    const QList<TestRecord>& incoming, bool replace, const QString& via,
+Result<ImportPlan> PgTableExchange::Import(
+    const QList<CommandRecord>& incoming, bool replace, const QString& via,
     const std::optional<QList<StoredTest>>& confirmed_deletions) {
   ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection_));
   // Stations may read meanwhile but change nothing until the import is in: the plan made from
@@ -67,7 +67,7 @@ Result<ImportPlan> PgTestLibrary::Import(
   return plan;
 }
 
-Result<void> PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
+Result<void> PgTableExchange::Apply(const ImportPlan& plan, const QString& via) {
   // Many rows at a time: an import of thousands of tests costs a few round trips to the server,
   // its added tests and its history copied in (COPY) rather than parsed as INSERT statements.
   ASSIGN_OR_RETURN(const auto history, change_history::PgWriter::Open(*connection_, via, true));
@@ -77,8 +77,8 @@ Result<void> PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
   std::vector<PgValue> changes;
   changes.reserve(static_cast<std::size_t>(plan.changed.size()) * 7);
   for (const ImportPlan::Change& change : plan.changed) {
-    const TestRecord& before = change.before.record;
-    const TestRecord& after = change.after;
+    const CommandRecord& before = change.before.record;
+    const CommandRecord& after = change.after;
     changes.insert(
         changes.end(),
         {Key(change.before.key), flag(before.CommandDetail0 != after.CommandDetail0),
@@ -100,7 +100,7 @@ Result<void> PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
 
   std::vector<PgValue> added;
   added.reserve(static_cast<std::size_t>(plan.added.size()) * 4);
-  for (const TestRecord& test : plan.added) {
+  for (const CommandRecord& test : plan.added) {
     added.insert(added.end(), {ValueOrNone(test.CmdID), ValueOrNone(test.CommandDetail0),
                                ValueOrNone(test.CommandDetail1), ValueOrNone(test.Instructions)});
     RETURN_IF_FAILED(history->Added(test));
@@ -124,7 +124,7 @@ Result<void> PgTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
   return history->Flush();
 }
 
-Result<QList<change_history::Entry>> PgTestLibrary::History(
+Result<QList<change_history::Entry>> PgTableExchange::History(
     const std::optional<QString>& cmd_id) const {
   return change_history::Read(*connection_, cmd_id);
 }

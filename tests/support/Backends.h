@@ -6,7 +6,7 @@
 #include <QTest>
 #include <optional>
 
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 
 // The record store a test's station directory uses: a SQLite file in the directory, or a library
 // on the private PostgreSQL server the test run starts (tests/support/pg-server.sh).
@@ -64,8 +64,8 @@ class ScratchLibrary {
   // Runs SQL and returns the first column of every row.
   QStringList Column(const QString& sql) const;
   // Makes table, key, index and trigger as the setup does, and inserts the records in order.
-  void Fill(const QList<TestRecord>& records) const;
-  QList<TestRecord> Records() const;
+  void Fill(const QList<CommandRecord>& records) const;
+  QList<CommandRecord> Records() const;
   // SQL written for a SQLite file (unquoted names, rowid) as it reads in the library.
   static QString FromSqlite(const QString& sql);
 

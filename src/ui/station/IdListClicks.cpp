@@ -1,4 +1,4 @@
-#include "ui/station/TestListClicks.h"
+#include "ui/station/IdListClicks.h"
 
 #include <QEvent>
 #include <QItemSelectionModel>
@@ -6,21 +6,21 @@
 
 #include "ui/toolkit/SortedListBox.h"
 
-TestListClicks::TestListClicks(SortedListBox* list) : QObject(list), list_(list) {
+IdListClicks::IdListClicks(SortedListBox* list) : QObject(list), list_(list) {
   list_->installEventFilter(this);
   list_->viewport()->installEventFilter(this);
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &TestListClicks::OnSelectionChanged);
+          &IdListClicks::OnSelectionChanged);
 }
 
-int TestListClicks::SelectedRow() const { return list_->SelectedRow(); }
+int IdListClicks::SelectedRow() const { return list_->SelectedRow(); }
 
-int TestListClicks::RowAt(const QEvent* mouse_event) const {
+int IdListClicks::RowAt(const QEvent* mouse_event) const {
   const auto* mouse = static_cast<const QMouseEvent*>(mouse_event);
   return list_->indexAt(mouse->position().toPoint()).row();
 }
 
-bool TestListClicks::eventFilter(QObject* watched, QEvent* event) {
+bool IdListClicks::eventFilter(QObject* watched, QEvent* event) {
   if (watched == list_) {
     if (event->type() == QEvent::KeyPress) keyboard_ = true;
     if (event->type() == QEvent::FocusOut) keyboard_ = false;
@@ -48,7 +48,7 @@ bool TestListClicks::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void TestListClicks::OnRelease(const QEvent* event) {
+void IdListClicks::OnRelease(const QEvent* event) {
   if (!mouse_down_) return;
   mouse_down_ = false;
   // The list has made its choice by now: the release itself never changes a single selection.
@@ -59,7 +59,7 @@ void TestListClicks::OnRelease(const QEvent* event) {
   if (selected != selected_at_press_ || clicked_selected_item) emit Clicked();
 }
 
-void TestListClicks::OnSelectionChanged() {
+void IdListClicks::OnSelectionChanged() {
   // Mouse choices are raised once, when the button is let go.
   if (keyboard_ && !mouse_down_ && !list_->ProgramIsSelecting() && SelectedRow() >= 0) {
     emit Clicked();

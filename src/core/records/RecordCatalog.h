@@ -10,7 +10,7 @@
 #include "core/records/RecordView.h"
 
 class Dialogs;
-class TestListView;
+class IdListView;
 
 // The test list, Add/Find and Delete of the station: choosing a test in the list shows it
 // (SelectTest), Add/Find finds or adds a test by ID (AddOrFindTest), Delete deletes the shown
@@ -27,15 +27,15 @@ class TestListView;
 // cannot be heard from, the list is marked stale; the next command connects again and rebuilds
 // it. On a SQLite file, the changes other programs commit to it (an import by the library tool)
 // are shown by rebuilding the list, within a second.
-class TestCommands : public QObject {
+class RecordCatalog : public QObject {
   Q_OBJECT
  public:
   // The longest test ID the station adds: as long as the test ID box holds.
   static constexpr int kTestIdLimit = 50;
 
-  TestCommands(RecordView& main, RecordView& check, Dialogs& dialogs, TestListView& list,
-               QObject* parent = nullptr);
-  ~TestCommands() override;
+  RecordCatalog(RecordView& main, RecordView& check, Dialogs& dialogs, IdListView& list,
+                QObject* parent = nullptr);
+  ~RecordCatalog() override;
 
   // The commands as the user starts them; each reports its own failures.
   void SelectTest();
@@ -61,13 +61,13 @@ class TestCommands : public QObject {
   // station catches up with the library.
   class CommandScope {
    public:
-    explicit CommandScope(TestCommands& commands);
+    explicit CommandScope(RecordCatalog& commands);
     ~CommandScope();
     CommandScope(const CommandScope&) = delete;
     CommandScope& operator=(const CommandScope&) = delete;
 
    private:
-    TestCommands& commands_;
+    RecordCatalog& commands_;
   };
 
   // Runs one command's steps: reports a database failure, then any typed changes the main view
@@ -89,7 +89,7 @@ class TestCommands : public QObject {
   RecordView& main_;
   RecordView& check_;
   Dialogs& dialogs_;
-  TestListView& list_;
+  IdListView& list_;
   ConflictQuestion conflict_question_;
   LiveChanges live_changes_;
   bool store_failed_ = false;  // the command running (or last run) failed on the store

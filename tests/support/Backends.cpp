@@ -1,4 +1,4 @@
-#include "support/TestLibrary.h"
+#include "support/Backends.h"
 
 #include <libpq-fe.h>
 
@@ -118,11 +118,11 @@ void ScratchLibrary::Exec(const QString& sql) const { RunSql(uri_, sql); }
 
 QStringList ScratchLibrary::Column(const QString& sql) const { return RunSql(uri_, sql); }
 
-void ScratchLibrary::Fill(const QList<TestRecord>& records) const {
+void ScratchLibrary::Fill(const QList<CommandRecord>& records) const {
   const auto connection = Must(PgConnection::Open(uri_));
   Must(library_schema::Create(*connection));
   PgTransaction transaction = Must(PgTransaction::Begin(*connection));
-  for (const TestRecord& record : records) {
+  for (const CommandRecord& record : records) {
     Must(connection->Exec(
         R"(INSERT INTO "Commands" ("CmdID", "CommandDetail0", "CommandDetail1", )"
         R"("Instructions") VALUES ($1, $2, $3, $4))",
@@ -131,12 +131,12 @@ void ScratchLibrary::Fill(const QList<TestRecord>& records) const {
   Must(transaction.Commit());
 }
 
-QList<TestRecord> ScratchLibrary::Records() const {
+QList<CommandRecord> ScratchLibrary::Records() const {
   const auto connection = Must(PgConnection::Open(uri_));
   const PgResult rows = Must(connection->Exec(
       R"(SELECT "CmdID", "CommandDetail0", "CommandDetail1", "Instructions" FROM "Commands" )"
       R"(ORDER BY "CmdKey")"));
-  QList<TestRecord> records;
+  QList<CommandRecord> records;
   for (int row = 0; row < rows.Rows(); ++row) {
     records.append({rows.Text(row, 0), rows.Text(row, 1), rows.Text(row, 2), rows.Text(row, 3)});
   }

@@ -10,10 +10,10 @@ class SortedListBox;
 // (arrows, Page Up/Down, Home/End, typing the first letters of an ID). A double-click counts once.
 // Selection changes made by the program (the list being rebuilt, the shown test selected again)
 // are not the user's and raise nothing.
-class TestListClicks : public QObject {
+class IdListClicks : public QObject {
   Q_OBJECT
  public:
-  explicit TestListClicks(SortedListBox* list);
+  explicit IdListClicks(SortedListBox* list);
 
  signals:
   void Clicked();

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/records/TestListView.h"
+#include "core/records/IdListView.h"
 
 class SortedListBox;
 
 // The main window's test list box as the record commands see it. A stale list says so in its
 // tooltip.
-class TestListAdapter : public TestListView {
+class IdListAdapter : public IdListView {
  public:
-  explicit TestListAdapter(SortedListBox* list) : list_(list) {}
+  explicit IdListAdapter(SortedListBox* list) : list_(list) {}
 
   void SetItemsSorted(const QStringList& ids) override;
   void AddItem(const QString& id) override;

@@ -1,4 +1,4 @@
-#include "core/records/SqliteTestTable.h"
+#include "core/records/SqliteCommandsTable.h"
 
 #include <QSet>
 #include <limits>
@@ -21,17 +21,17 @@ QString Via() { return QLatin1String(change_history::kViaWindow); }
 
 }  // namespace
 
-Result<std::unique_ptr<SqliteTestTable>> SqliteTestTable::Open(const QString& path) {
+Result<std::unique_ptr<SqliteCommandsTable>> SqliteCommandsTable::Open(const QString& path) {
   ASSIGN_OR_RETURN(auto db, SqliteDatabase::Open(path));
-  return std::unique_ptr<SqliteTestTable>(new SqliteTestTable(std::move(db)));
+  return std::unique_ptr<SqliteCommandsTable>(new SqliteCommandsTable(std::move(db)));
 }
 
-Result<void> SqliteTestTable::SetLockWait(std::chrono::milliseconds wait) {
+Result<void> SqliteCommandsTable::SetLockWait(std::chrono::milliseconds wait) {
   db_->SetBusyTimeout(static_cast<int>(wait.count()));
   return {};
 }
 
-Result<void> SqliteTestTable::CheckSchemaOf(const SqliteDatabase& db) {
+Result<void> SqliteCommandsTable::CheckSchemaOf(const SqliteDatabase& db) {
   const QString& name = db.Path();
   QSet<QString> columns;
   ASSIGN_OR_RETURN(SqliteStatement table,
@@ -44,7 +44,7 @@ Result<void> SqliteTestTable::CheckSchemaOf(const SqliteDatabase& db) {
   if (columns.isEmpty()) {
     return Fault{QStringLiteral("The test database %1 has no table Commands.").arg(name)};
   }
-  for (const char* field : kTestRecordFields) {
+  for (const char* field : kCommandRecordFields) {
     if (!columns.contains(QLatin1String(field))) {
       return Fault{QStringLiteral("The test database %1 has no field %2 in table Commands.")
                        .arg(name, QLatin1String(field))};
@@ -71,9 +71,9 @@ Result<void> SqliteTestTable::CheckSchemaOf(const SqliteDatabase& db) {
   return {};
 }
 
-Result<void> SqliteTestTable::CheckSchema() { return CheckSchemaOf(*db_); }
+Result<void> SqliteCommandsTable::CheckSchema() { return CheckSchemaOf(*db_); }
 
-Result<std::optional<std::int64_t>> SqliteTestTable::FirstKey(Result<SqliteStatement> query) {
+Result<std::optional<std::int64_t>> SqliteCommandsTable::FirstKey(Result<SqliteStatement> query) {
   if (!query) return query.Failure();
   SqliteStatement statement = std::move(query).Value();
   ASSIGN_OR_RETURN(const bool row, statement.Step());
@@ -81,7 +81,7 @@ Result<std::optional<std::int64_t>> SqliteTestTable::FirstKey(Result<SqliteState
   return std::optional<std::int64_t>(statement.Int64(0));
 }
 
-Result<std::optional<StoredRow>> SqliteTestTable::Read(std::int64_t key) {
+Result<std::optional<StoredRow>> SqliteCommandsTable::Read(std::int64_t key) {
   ASSIGN_OR_RETURN(SqliteStatement query,
                    SqliteStatement::Prepare(
                        *db_,
@@ -93,11 +93,11 @@ Result<std::optional<StoredRow>> SqliteTestTable::Read(std::int64_t key) {
   StoredRow row;
   row.position.key = key;
   if (!query.IsNull(0)) row.position.cmd_id = query.Text(0);
-  row.record = TestRecord{query.Text(0), query.Text(1), query.Text(2), query.Text(3)};
+  row.record = CommandRecord{query.Text(0), query.Text(1), query.Text(2), query.Text(3)};
   return std::optional<StoredRow>(std::move(row));
 }
 
-Result<std::optional<std::int64_t>> SqliteTestTable::NextInNaturalOrder(
+Result<std::optional<std::int64_t>> SqliteCommandsTable::NextInNaturalOrder(
     std::optional<std::int64_t> after) {
   ASSIGN_OR_RETURN(SqliteStatement query,
                    SqliteStatement::Prepare(
@@ -106,7 +106,7 @@ Result<std::optional<std::int64_t>> SqliteTestTable::NextInNaturalOrder(
   return FirstKey(std::move(query));
 }
 
-Result<std::optional<std::int64_t>> SqliteTestTable::NextInIdOrder(
+Result<std::optional<std::int64_t>> SqliteCommandsTable::NextInIdOrder(
     const std::optional<RowPosition>& after) {
   if (!after) {
     return FirstKey(
@@ -131,7 +131,7 @@ Result<std::optional<std::int64_t>> SqliteTestTable::NextInIdOrder(
   return FirstKey(std::move(query));
 }
 
-Result<std::optional<std::int64_t>> SqliteTestTable::SeekId(const QString& id) {
+Result<std::optional<std::int64_t>> SqliteCommandsTable::SeekId(const QString& id) {
   ASSIGN_OR_RETURN(
       SqliteStatement query,
       SqliteStatement::Prepare(*db_,
@@ -143,7 +143,7 @@ Result<std::optional<std::int64_t>> SqliteTestTable::SeekId(const QString& id) {
   return FirstKey(std::move(query));
 }
 
-Result<std::optional<std::int64_t>> SqliteTestTable::OthersChangeCount() {
+Result<std::optional<std::int64_t>> SqliteCommandsTable::OthersChangeCount() {
   // SQLite's data_version moves with every commit of another connection to the file.
   ASSIGN_OR_RETURN(SqliteStatement query, SqliteStatement::Prepare(*db_, "PRAGMA data_version"));
   ASSIGN_OR_RETURN(const bool row, query.Step());
@@ -151,7 +151,7 @@ Result<std::optional<std::int64_t>> SqliteTestTable::OthersChangeCount() {
   return std::optional<std::int64_t>(query.Int64(0));
 }
 
-Result<QStringList> SqliteTestTable::AllIds() {
+Result<QStringList> SqliteCommandsTable::AllIds() {
   QStringList ids;
   // No order asked: SQLite then reads the IDs from the index CmdID alone, a third of the table's
   // pages; the test list sorts them anyway.
@@ -164,7 +164,7 @@ Result<QStringList> SqliteTestTable::AllIds() {
   }
 }
 
-Result<InsertOutcome> SqliteTestTable::Insert(const TestRecord& record, bool check_id) {
+Result<InsertOutcome> SqliteCommandsTable::Insert(const CommandRecord& record, bool check_id) {
   ASSIGN_OR_RETURN(SqliteWriteTransaction transaction, SqliteWriteTransaction::Begin(*db_));
   if (check_id) {
     ASSIGN_OR_RETURN(const auto existing, SeekId(record.CmdID));
@@ -188,13 +188,13 @@ Result<InsertOutcome> SqliteTestTable::Insert(const TestRecord& record, bool che
   return InsertOutcome{key, true};
 }
 
-Result<bool> SqliteTestTable::Update(const StoredRow& shown,
-                                     const std::map<QString, QString>& changes) {
+Result<bool> SqliteCommandsTable::Update(const StoredRow& shown,
+                                         const std::map<QString, QString>& changes) {
   // Each field name comes from the fixed list of the table's fields, never from outside input.
   QByteArray sql = "UPDATE Commands SET ";
   int index = 1;
   for (const auto& [field, text] : changes) {
-    if (!IsTestRecordField(field)) return Fault{QStringLiteral("Unknown field %1.").arg(field)};
+    if (!IsCommandRecordField(field)) return Fault{QStringLiteral("Unknown field %1.").arg(field)};
     if (index > 1) sql += ", ";
     sql += field.toLatin1() + " = ?" + QByteArray::number(index++);
   }
@@ -226,7 +226,7 @@ Result<bool> SqliteTestTable::Update(const StoredRow& shown,
   return changed;
 }
 
-Result<bool> SqliteTestTable::Delete(const RowPosition& position) {
+Result<bool> SqliteCommandsTable::Delete(const RowPosition& position) {
   ASSIGN_OR_RETURN(SqliteWriteTransaction transaction, SqliteWriteTransaction::Begin(*db_));
   // Read under the write lock: what the history keeps is what the deletion removes.
   ASSIGN_OR_RETURN(const std::optional<StoredRow> removed, Read(position.key));

@@ -2,18 +2,18 @@
 
 #include <memory>
 
-#include "core/records/TestTable.h"
+#include "core/records/CommandsTable.h"
 #include "core/records/database/PgConnection.h"
 
 // Table "Commands" of a shared test library on a PostgreSQL server. The generated key "CmdKey"
 // gives the natural order, as rowid does in a SQLite file; IDs are compared and ordered by
 // character code (collation "C"), as SQLite does.
-class PgTestTable : public TestTable {
+class PgCommandsTable : public CommandsTable {
  public:
   // Connects, through the station's pool when given (sharing its connection to the library);
   // fails naming the server when it cannot be reached.
-  static Result<std::unique_ptr<PgTestTable>> Open(const QString& location,
-                                                   PgConnectionPool* pool = nullptr);
+  static Result<std::unique_ptr<PgCommandsTable>> Open(const QString& location,
+                                                       PgConnectionPool* pool = nullptr);
 
   QString Name() const override { return connection_->Name(); }
   Result<void> CheckSchema() override;
@@ -32,12 +32,12 @@ class PgTestTable : public TestTable {
   Result<std::optional<QList<LibraryChange>>> RecordedChanges(std::int64_t first,
                                                               std::int64_t last) override;
 
-  Result<InsertOutcome> Insert(const TestRecord& record, bool check_id) override;
+  Result<InsertOutcome> Insert(const CommandRecord& record, bool check_id) override;
   Result<bool> Update(const StoredRow& shown, const std::map<QString, QString>& changes) override;
   Result<bool> Delete(const RowPosition& position) override;
 
  private:
-  explicit PgTestTable(std::shared_ptr<PgConnection> connection)
+  explicit PgCommandsTable(std::shared_ptr<PgConnection> connection)
       : connection_(std::move(connection)) {}
   Result<std::optional<std::int64_t>> FirstKey(const char* sql, const std::vector<PgValue>& values);
 

@@ -10,7 +10,7 @@
 
 #include "core/common/Result.h"
 #include "core/records/LibraryChange.h"
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 
 // Where a row stands in table Commands: the key that gives the table's natural order (SQLite's
 // rowid, the library's generated key) and the ID as stored, absent for a row whose CmdID has no
@@ -23,12 +23,12 @@ struct RowPosition {
 // One row as stored: where it is and its four values, a missing value read as empty text.
 struct StoredRow {
   RowPosition position;
-  TestRecord record;
+  CommandRecord record;
 };
 
 // The record a row holds after these changes (by field name) are written into it.
-inline TestRecord Changed(const StoredRow& shown, const std::map<QString, QString>& changes) {
-  TestRecord after = shown.record;
+inline CommandRecord Changed(const StoredRow& shown, const std::map<QString, QString>& changes) {
+  CommandRecord after = shown.record;
   for (const auto& [field, text] : changes) {
     if (field == QLatin1String("CmdID")) after.CmdID = text;
     if (field == QLatin1String("CommandDetail0")) after.CommandDetail0 = text;
@@ -53,9 +53,9 @@ struct InsertOutcome {
 // as bound parameters. Each write is one transaction of its own: the three write functions are the
 // only places that change rows, and each records its change in the database's change history in
 // that same transaction, so that a change and its history row never part.
-class TestTable {
+class CommandsTable {
  public:
-  virtual ~TestTable() = default;
+  virtual ~CommandsTable() = default;
 
   // The database as messages name it: a file's full path, or the library's address without
   // credentials.
@@ -102,7 +102,7 @@ class TestTable {
 
   // Inserts a record, an empty text stored as no value. With check_id, in the same write
   // transaction, first looks for a row with the record's ID and inserts nothing if there is one.
-  virtual Result<InsertOutcome> Insert(const TestRecord& record, bool check_id) = 0;
+  virtual Result<InsertOutcome> Insert(const CommandRecord& record, bool check_id) = 0;
   // Writes the changed fields (by field name, an empty text stored as no value) into the row at
   // shown.position, but only while that row still holds exactly the values in shown.record.
   // Returns false, changing nothing, when it does not (another connection changed or removed it).

@@ -1,17 +1,17 @@
-#include "core/records/exchange/SqliteTestLibrary.h"
+#include "core/records/exchange/SqliteTableExchange.h"
 
 #include <QSet>
 
-#include "core/records/SqliteTestTable.h"
+#include "core/records/SqliteCommandsTable.h"
 
-Result<std::unique_ptr<SqliteTestLibrary>> SqliteTestLibrary::Open(const QString& path) {
+Result<std::unique_ptr<SqliteTableExchange>> SqliteTableExchange::Open(const QString& path) {
   ASSIGN_OR_RETURN(auto db, SqliteDatabase::Open(path));
   // The tool works on what the station would work on, and refuses what the station refuses.
-  RETURN_IF_FAILED(SqliteTestTable::CheckSchemaOf(*db));
-  return std::unique_ptr<SqliteTestLibrary>(new SqliteTestLibrary(std::move(db)));
+  RETURN_IF_FAILED(SqliteCommandsTable::CheckSchemaOf(*db));
+  return std::unique_ptr<SqliteTableExchange>(new SqliteTableExchange(std::move(db)));
 }
 
-Result<QList<StoredTest>> SqliteTestLibrary::ReadAll() const {
+Result<QList<StoredTest>> SqliteTableExchange::ReadAll() const {
   ASSIGN_OR_RETURN(
       SqliteStatement query,
       SqliteStatement::Prepare(*db_,
@@ -25,8 +25,8 @@ Result<QList<StoredTest>> SqliteTestLibrary::ReadAll() const {
   }
 }
 
-Result<ImportPlan> SqliteTestLibrary::Import(
-    const QList<TestRecord>& incoming, bool replace, const QString& via,
+Result<ImportPlan> SqliteTableExchange::Import(
+    const QList<CommandRecord>& incoming, bool replace, const QString& via,
     const std::optional<QList<StoredTest>>& confirmed_deletions) {
   ASSIGN_OR_RETURN(SqliteWriteTransaction transaction, SqliteWriteTransaction::Begin(*db_));
   ASSIGN_OR_RETURN(const QList<StoredTest> stored, ReadAll());
@@ -39,7 +39,7 @@ Result<ImportPlan> SqliteTestLibrary::Import(
   return plan;
 }
 
-Result<void> SqliteTestLibrary::Apply(const ImportPlan& plan, const QString& via) {
+Result<void> SqliteTableExchange::Apply(const ImportPlan& plan, const QString& via) {
   // A database made before the history existed gets it with the import's first change.
   RETURN_IF_FAILED(change_history::CreateIfMissing(*db_));
   ASSIGN_OR_RETURN(const auto history, change_history::SqliteWriter::Open(*db_, via));
@@ -54,8 +54,8 @@ Result<void> SqliteTestLibrary::Apply(const ImportPlan& plan, const QString& via
                                "Instructions = CASE WHEN ?5 THEN ?6 ELSE Instructions END "
                                "WHERE rowid = ?7"));
   for (const ImportPlan::Change& change : plan.changed) {
-    const TestRecord& before = change.before.record;
-    const TestRecord& after = change.after;
+    const CommandRecord& before = change.before.record;
+    const CommandRecord& after = change.after;
     update.Reset();
     update.Bind(1, std::int64_t{before.CommandDetail0 != after.CommandDetail0})
         .Bind(2, after.CommandDetail0, true)
@@ -72,7 +72,7 @@ Result<void> SqliteTestLibrary::Apply(const ImportPlan& plan, const QString& via
       SqliteStatement::Prepare(*db_,
                                "INSERT INTO Commands (CmdID, CommandDetail0, "
                                "CommandDetail1, Instructions) VALUES (?1, ?2, ?3, ?4)"));
-  for (const TestRecord& test : plan.added) {
+  for (const CommandRecord& test : plan.added) {
     insert.Reset();
     insert.Bind(1, test.CmdID, true)
         .Bind(2, test.CommandDetail0, true)
@@ -92,7 +92,7 @@ Result<void> SqliteTestLibrary::Apply(const ImportPlan& plan, const QString& via
   return history->Imported(plan.Summary());
 }
 
-Result<QList<change_history::Entry>> SqliteTestLibrary::History(
+Result<QList<change_history::Entry>> SqliteTableExchange::History(
     const std::optional<QString>& cmd_id) const {
   return change_history::Read(*db_, cmd_id);
 }

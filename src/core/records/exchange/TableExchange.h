@@ -7,14 +7,14 @@
 #include <optional>
 
 #include "core/common/Result.h"
-#include "core/records/database/TestRecord.h"
+#include "core/records/database/CommandRecord.h"
 #include "core/records/history/ChangeHistory.h"
 
 // A test as a store holds it: its record and the store's own key for it (the rowid of an SQLite
 // file, the key "CmdKey" of a shared test library), which also gives the stored order.
 struct StoredTest {
   std::int64_t key = 0;
-  TestRecord record;
+  CommandRecord record;
 };
 
 // What an import does to a store: tests whose IDs are new are added in file order, tests whose
@@ -24,9 +24,9 @@ struct StoredTest {
 struct ImportPlan {
   struct Change {
     StoredTest before;
-    TestRecord after;
+    CommandRecord after;
   };
-  QList<TestRecord> added;
+  QList<CommandRecord> added;
   QList<Change> changed;
   int unchanged = 0;
   QList<StoredTest> deleted;
@@ -37,7 +37,7 @@ struct ImportPlan {
   QString Summary() const;
 };
 
-ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& incoming,
+ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<CommandRecord>& incoming,
                       bool replace);
 
 // An import confirmed against a count of deletions stops when the store changed meanwhile so that
@@ -49,9 +49,9 @@ Result<void> CheckConfirmedDeletions(const ImportPlan& plan,
 
 // The tests of a station and their change history, whatever store holds them. Every failure
 // names the store.
-class TestLibrary {
+class TableExchange {
  public:
-  virtual ~TestLibrary() = default;
+  virtual ~TableExchange() = default;
 
   // Every test in stored order.
   virtual Result<QList<StoredTest>> ReadAll() const = 0;
@@ -61,7 +61,7 @@ class TestLibrary {
   // plan that would delete any other test is refused with nothing written; without a list,
   // every deletion the plan makes is taken as confirmed.
   virtual Result<ImportPlan> Import(
-      const QList<TestRecord>& incoming, bool replace, const QString& via,
+      const QList<CommandRecord>& incoming, bool replace, const QString& via,
       const std::optional<QList<StoredTest>>& confirmed_deletions) = 0;
 
   // The recorded changes, newest first, optionally of one test.

@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "core/records/TestTable.h"
+#include "core/records/CommandsTable.h"
 #include "core/records/database/SqliteDatabase.h"
 
 // Table Commands of a SQLite file, shared with other programs that use the file; rowid is the
 // natural order.
-class SqliteTestTable : public TestTable {
+class SqliteCommandsTable : public CommandsTable {
  public:
   // Opens an existing file read-write; never creates it.
-  static Result<std::unique_ptr<SqliteTestTable>> Open(const QString& path);
+  static Result<std::unique_ptr<SqliteCommandsTable>> Open(const QString& path);
 
   QString Name() const override { return db_->Path(); }
   Result<void> CheckSchema() override;
@@ -28,12 +28,12 @@ class SqliteTestTable : public TestTable {
   Result<std::optional<std::int64_t>> SeekId(const QString& id) override;
   Result<QStringList> AllIds() override;
 
-  Result<InsertOutcome> Insert(const TestRecord& record, bool check_id) override;
+  Result<InsertOutcome> Insert(const CommandRecord& record, bool check_id) override;
   Result<bool> Update(const StoredRow& shown, const std::map<QString, QString>& changes) override;
   Result<bool> Delete(const RowPosition& position) override;
 
  private:
-  explicit SqliteTestTable(std::unique_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
+  explicit SqliteCommandsTable(std::unique_ptr<SqliteDatabase> db) : db_(std::move(db)) {}
   // The key of the first row the query gives, none without a row.
   static Result<std::optional<std::int64_t>> FirstKey(Result<SqliteStatement> query);
 

@@ -7,7 +7,7 @@
 
 #include "CoreStation.h"
 #include "RecordTestHelpers.h"
-#include "support/TestLibrary.h"
+#include "support/Backends.h"
 
 using namespace records_test;
 
@@ -23,7 +23,7 @@ bool AskedToAdd(const ScriptedDialogs::Shown& shown) {
 
 }  // namespace
 
-class TestCommandsTest : public QObject {
+class RecordCatalogTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase_data();
@@ -52,11 +52,11 @@ class TestCommandsTest : public QObject {
   void DeleteNeverRemovesAnotherRecord();
 };
 
-void TestCommandsTest::initTestCase_data() { test_backend::AddRows(); }
+void RecordCatalogTest::initTestCase_data() { test_backend::AddRows(); }
 
-void TestCommandsTest::init() { SELECT_ROW_BACKEND(); }
+void RecordCatalogTest::init() { SELECT_ROW_BACKEND(); }
 
-void TestCommandsTest::ChoosingTheShownTestAgainStoresTypedChanges() {
+void RecordCatalogTest::ChoosingTheShownTestAgainStoresTypedChanges() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
   CoreStation station;
@@ -66,13 +66,13 @@ void TestCommandsTest::ChoosingTheShownTestAgainStoresTypedChanges() {
 
   station.Choose("A");
 
-  const TestRecord edited{"A", "VOLT 5", "OUTP ON;*OPC?", kA.Instructions};
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, edited, kB}));
+  const CommandRecord edited{"A", "VOLT 5", "OUTP ON;*OPC?", kA.Instructions};
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, edited, kB}));
   QCOMPARE(station.fields.texts, edited);
   QVERIFY(station.dialogs.messages.isEmpty());
 }
 
-void TestCommandsTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
+void RecordCatalogTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
   CoreStation station;
@@ -82,8 +82,8 @@ void TestCommandsTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
   station.fields.texts.Instructions += QStringLiteral("Warm up\r\n10 minutes");
 
   station.Choose("A");
-  const TestRecord edited{"B", "FREQ 1k HZ", "VOLT 2", "Warm up\r\n10 minutes"};
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, edited}));
+  const CommandRecord edited{"B", "FREQ 1k HZ", "VOLT 2", "Warm up\r\n10 minutes"};
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, edited}));
   QCOMPARE(station.fields.texts, kA);
 
   station.Choose("B");
@@ -91,7 +91,7 @@ void TestCommandsTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
   QVERIFY(station.dialogs.messages.isEmpty());
 }
 
-void TestCommandsTest::ChoosingItemWithoutIdDoesNothing() {
+void RecordCatalogTest::ChoosingItemWithoutIdDoesNothing() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
   CoreStation station;
@@ -100,24 +100,26 @@ void TestCommandsTest::ChoosingItemWithoutIdDoesNothing() {
 
   station.Choose(QString());
 
-  QCOMPARE(station.fields.texts, (TestRecord{"C", "*RST typed", "CONF:VOLT", "Connect the probe"}));
+  QCOMPARE(station.fields.texts,
+           (CommandRecord{"C", "*RST typed", "CONF:VOLT", "Connect the probe"}));
   QCOMPARE(dir.Records().front(), kC);
   QVERIFY(station.dialogs.messages.isEmpty());
 }
 
-void TestCommandsTest::ChoosingRemovedTestOffersToAddIt_data() {
+void RecordCatalogTest::ChoosingRemovedTestOffersToAddIt_data() {
   QTest::addColumn<int>("answer");
-  QTest::addColumn<QList<TestRecord>>("stored");
-  QTest::addColumn<TestRecord>("shown");
+  QTest::addColumn<QList<CommandRecord>>("stored");
+  QTest::addColumn<CommandRecord>("shown");
 
-  QTest::newRow("Yes") << int(kResultYes) << QList<TestRecord>{kC, kB, OnlyId("A")} << OnlyId("A");
-  QTest::newRow("No") << int(kResultNo) << QList<TestRecord>{kC, kB} << kC;
+  QTest::newRow("Yes") << int(kResultYes) << QList<CommandRecord>{kC, kB, OnlyId("A")}
+                       << OnlyId("A");
+  QTest::newRow("No") << int(kResultNo) << QList<CommandRecord>{kC, kB} << kC;
 }
 
-void TestCommandsTest::ChoosingRemovedTestOffersToAddIt() {
+void RecordCatalogTest::ChoosingRemovedTestOffersToAddIt() {
   QFETCH(int, answer);
-  QFETCH(QList<TestRecord>, stored);
-  QFETCH(TestRecord, shown);
+  QFETCH(QList<CommandRecord>, stored);
+  QFETCH(CommandRecord, shown);
 
   StationDir dir;
   dir.WriteDatabase(kRecords);
@@ -137,7 +139,7 @@ void TestCommandsTest::ChoosingRemovedTestOffersToAddIt() {
   QCOMPARE(station.list.selected, std::optional<QString>("A"));
 }
 
-void TestCommandsTest::AddFindShowsExistingTestWithoutQuestion() {
+void RecordCatalogTest::AddFindShowsExistingTestWithoutQuestion() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
   CoreStation station;
@@ -157,7 +159,7 @@ void TestCommandsTest::AddFindShowsExistingTestWithoutQuestion() {
   QCOMPARE(dir.Records(), kRecords);
 }
 
-void TestCommandsTest::AddFindStopsWithoutChange_data() {
+void RecordCatalogTest::AddFindStopsWithoutChange_data() {
   QTest::addColumn<QString>("typed");  // empty: Cancel, or OK on an empty entry
   QTest::addColumn<int>("questions");
 
@@ -165,7 +167,7 @@ void TestCommandsTest::AddFindStopsWithoutChange_data() {
   QTest::newRow("new ID answered No") << QStringLiteral("D") << 1;
 }
 
-void TestCommandsTest::AddFindStopsWithoutChange() {
+void RecordCatalogTest::AddFindStopsWithoutChange() {
   QFETCH(QString, typed);
   QFETCH(int, questions);
 
@@ -182,21 +184,21 @@ void TestCommandsTest::AddFindStopsWithoutChange() {
   QCOMPARE(station.dialogs.messages.size(), questions);
   if (questions > 0) QVERIFY(AskedToAdd(station.dialogs.messages.front()));
   QCOMPARE(dir.Records(), kRecords);
-  QCOMPARE(station.fields.texts, (TestRecord{"B", "FREQ 1k", "typed", ""}));
+  QCOMPARE(station.fields.texts, (CommandRecord{"B", "FREQ 1k", "typed", ""}));
   QCOMPARE(station.list.rebuilds, 0);
   QCOMPARE(station.list.selected, std::optional<QString>("B"));
 }
 
-void TestCommandsTest::AddFindAddsNewIdExactlyAsTyped_data() {
+void RecordCatalogTest::AddFindAddsNewIdExactlyAsTyped_data() {
   QTest::addColumn<QString>("id");
 
   QTest::newRow("new ID") << QStringLiteral("D-7");
   QTest::newRow("blanks around it") << QStringLiteral("  B ");
   QTest::newRow("differs only in case") << QStringLiteral("a");
-  QTest::newRow("longest ID") << QString(TestCommands::kTestIdLimit, QLatin1Char('Z'));
+  QTest::newRow("longest ID") << QString(RecordCatalog::kTestIdLimit, QLatin1Char('Z'));
 }
 
-void TestCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
+void RecordCatalogTest::AddFindAddsNewIdExactlyAsTyped() {
   QFETCH(QString, id);
 
   StationDir dir;
@@ -209,7 +211,7 @@ void TestCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
 
   QCOMPARE(station.dialogs.messages.size(), 1);
   QVERIFY(AskedToAdd(station.dialogs.messages.front()));
-  QCOMPARE(dir.Records(), (QList<TestRecord>{kC, kA, kB, OnlyId(id)}));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, kB, OnlyId(id)}));
   QCOMPARE(Sorted(station.list.items), Sorted({"A", "B", "C", id}));
   QVERIFY(!station.list.selected);
   QCOMPARE(station.fields.texts, OnlyId(id));
@@ -223,18 +225,18 @@ void TestCommandsTest::AddFindAddsNewIdExactlyAsTyped() {
   QCOMPARE(station.fields.texts, OnlyId(id));
 }
 
-void TestCommandsTest::AddFindRefusesToAddIdLongerThanField_data() {
+void RecordCatalogTest::AddFindRefusesToAddIdLongerThanField_data() {
   QTest::addColumn<bool>("exists");
 
   QTest::newRow("new ID") << false;
   QTest::newRow("existing ID made by another program") << true;
 }
 
-void TestCommandsTest::AddFindRefusesToAddIdLongerThanField() {
+void RecordCatalogTest::AddFindRefusesToAddIdLongerThanField() {
   QFETCH(bool, exists);
 
-  const QString long_id(TestCommands::kTestIdLimit + 1, QLatin1Char('L'));
-  QList<TestRecord> records = kRecords;
+  const QString long_id(RecordCatalog::kTestIdLimit + 1, QLatin1Char('L'));
+  QList<CommandRecord> records = kRecords;
   if (exists) records.append({long_id, "long", "", ""});
   StationDir dir;
   dir.WriteDatabase(records);
@@ -258,19 +260,19 @@ void TestCommandsTest::AddFindRefusesToAddIdLongerThanField() {
   QCOMPARE(Sorted(station.list.items), (QStringList{"A", "B", "C"}));
 }
 
-void TestCommandsTest::AddFindStoresTypedChangesBeforeMoving_data() {
+void RecordCatalogTest::AddFindStoresTypedChangesBeforeMoving_data() {
   QTest::addColumn<QString>("id");
-  QTest::addColumn<QList<TestRecord>>("stored");
+  QTest::addColumn<QList<CommandRecord>>("stored");
 
-  const TestRecord edited_b{"B", "FREQ 1k", "", "Use the BNC lead"};
-  QTest::newRow("finds a test") << QStringLiteral("A") << QList<TestRecord>{kC, kA, edited_b};
+  const CommandRecord edited_b{"B", "FREQ 1k", "", "Use the BNC lead"};
+  QTest::newRow("finds a test") << QStringLiteral("A") << QList<CommandRecord>{kC, kA, edited_b};
   QTest::newRow("adds a test") << QStringLiteral("E")
-                               << QList<TestRecord>{kC, kA, edited_b, OnlyId("E")};
+                               << QList<CommandRecord>{kC, kA, edited_b, OnlyId("E")};
 }
 
-void TestCommandsTest::AddFindStoresTypedChangesBeforeMoving() {
+void RecordCatalogTest::AddFindStoresTypedChangesBeforeMoving() {
   QFETCH(QString, id);
-  QFETCH(QList<TestRecord>, stored);
+  QFETCH(QList<CommandRecord>, stored);
 
   StationDir dir;
   dir.WriteDatabase(kRecords);
@@ -285,7 +287,7 @@ void TestCommandsTest::AddFindStoresTypedChangesBeforeMoving() {
   QCOMPARE(station.fields.texts.CmdID, id);
 }
 
-void TestCommandsTest::DeleteCancelledChangesNothing() {
+void RecordCatalogTest::DeleteCancelledChangesNothing() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
   CoreStation station;
@@ -297,11 +299,11 @@ void TestCommandsTest::DeleteCancelledChangesNothing() {
 
   QCOMPARE(station.dialogs.messages.size(), 1);
   QCOMPARE(dir.Records(), kRecords);
-  QCOMPARE(station.fields.texts, (TestRecord{"B", "FREQ 1k edited", "", ""}));
+  QCOMPARE(station.fields.texts, (CommandRecord{"B", "FREQ 1k edited", "", ""}));
   QCOMPARE(station.list.rebuilds, 0);
 }
 
-void TestCommandsTest::DeleteWithNoTestShownAsksNothing() {
+void RecordCatalogTest::DeleteWithNoTestShownAsksNothing() {
   StationDir dir;
   dir.WriteDatabase({});
   CoreStation station;
@@ -312,7 +314,7 @@ void TestCommandsTest::DeleteWithNoTestShownAsksNothing() {
   QVERIFY(dir.Records().isEmpty());
 }
 
-void TestCommandsTest::DeleteOfOnlyTestEmptiesListAndFields() {
+void RecordCatalogTest::DeleteOfOnlyTestEmptiesListAndFields() {
   StationDir dir;
   dir.WriteDatabase({kA});
   CoreStation station;
@@ -321,36 +323,36 @@ void TestCommandsTest::DeleteOfOnlyTestEmptiesListAndFields() {
 
   QVERIFY(dir.Records().isEmpty());
   QVERIFY(station.list.items.isEmpty());
-  QCOMPARE(station.fields.texts, TestRecord{});
+  QCOMPARE(station.fields.texts, CommandRecord{});
   QVERIFY(!station.main.Current());
   station.commands.DeleteTest();
   QCOMPARE(station.dialogs.messages.size(), 1);
 }
 
-void TestCommandsTest::DeleteNeverRemovesAnotherRecord_data() {
-  QTest::addColumn<QList<TestRecord>>("records");
+void RecordCatalogTest::DeleteNeverRemovesAnotherRecord_data() {
+  QTest::addColumn<QList<CommandRecord>>("records");
   QTest::addColumn<QString>("shown_id");
   QTest::addColumn<QString>("other_program");
-  QTest::addColumn<QList<TestRecord>>("remaining");
+  QTest::addColumn<QList<CommandRecord>>("remaining");
 
   QTest::newRow("shown test removed")
       << kRecords << "A"
-      << "DELETE FROM Commands WHERE CmdID = 'A'" << QList<TestRecord>{kC, kB};
+      << "DELETE FROM Commands WHERE CmdID = 'A'" << QList<CommandRecord>{kC, kB};
   QTest::newRow("shown test removed, a duplicate remains")
-      << QList<TestRecord>{kC, kA, kB, {"A", "other A", "", ""}} << "A"
+      << QList<CommandRecord>{kC, kA, kB, {"A", "other A", "", ""}} << "A"
       << "DELETE FROM Commands WHERE rowid = 2"
-      << QList<TestRecord>{kC, kB, {"A", "other A", "", ""}};
+      << QList<CommandRecord>{kC, kB, {"A", "other A", "", ""}};
   QTest::newRow("shown test removed, its rowid given to a new test")
       << kRecords << "B"
       << "DELETE FROM Commands WHERE CmdID = 'B'; INSERT INTO Commands VALUES ('F', 'f', '', '')"
-      << QList<TestRecord>{kC, kA, {"F", "f", "", ""}};
+      << QList<CommandRecord>{kC, kA, {"F", "f", "", ""}};
 }
 
-void TestCommandsTest::DeleteNeverRemovesAnotherRecord() {
-  QFETCH(QList<TestRecord>, records);
+void RecordCatalogTest::DeleteNeverRemovesAnotherRecord() {
+  QFETCH(QList<CommandRecord>, records);
   QFETCH(QString, shown_id);
   QFETCH(QString, other_program);
-  QFETCH(QList<TestRecord>, remaining);
+  QFETCH(QList<CommandRecord>, remaining);
 
   StationDir dir;
   dir.WriteDatabase(records);
@@ -367,10 +369,10 @@ void TestCommandsTest::DeleteNeverRemovesAnotherRecord() {
   QVERIFY2(told.contains(QStringLiteral("\"%1\" no longer exists").arg(shown_id)),
            qPrintable(told));
   QStringList listed;
-  for (const TestRecord& record : remaining) listed.append(record.CmdID);
+  for (const CommandRecord& record : remaining) listed.append(record.CmdID);
   QCOMPARE(Sorted(station.list.items), Sorted(listed));
   QCOMPARE(station.fields.texts, remaining.front());
 }
 
-QTEST_GUILESS_MAIN(TestCommandsTest)
-#include "test_test_commands.moc"
+QTEST_GUILESS_MAIN(RecordCatalogTest)
+#include "test_record_catalog.moc"

@@ -6,9 +6,9 @@
 
 // The list of test IDs as the record commands see it: what they show in it and what they read
 // back from it. The window implements it over its list box.
-class TestListView {
+class IdListView {
  public:
-  virtual ~TestListView() = default;
+  virtual ~IdListView() = default;
 
   // Shows these IDs, sorted, with no item selected.
   virtual void SetItemsSorted(const QStringList& ids) = 0;

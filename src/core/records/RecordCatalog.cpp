@@ -1,8 +1,8 @@
-#include "core/records/TestCommands.h"
+#include "core/records/RecordCatalog.h"
 
 #include "core/common/Dialogs.h"
+#include "core/records/IdListView.h"
 #include "core/records/StoreFailure.h"
-#include "core/records/TestListView.h"
 #include "core/text/MessageText.h"
 
 namespace {
@@ -11,8 +11,8 @@ const QString kErrorTitle = QStringLiteral("Error");
 
 }  // namespace
 
-TestCommands::TestCommands(RecordView& main, RecordView& check, Dialogs& dialogs,
-                           TestListView& list, QObject* parent)
+RecordCatalog::RecordCatalog(RecordView& main, RecordView& check, Dialogs& dialogs,
+                             IdListView& list, QObject* parent)
     : QObject(parent),
       main_(main),
       check_(check),
@@ -23,22 +23,22 @@ TestCommands::TestCommands(RecordView& main, RecordView& check, Dialogs& dialogs
   main_.SetConflictResolver(&conflict_question_);
 }
 
-TestCommands::~TestCommands() = default;
+RecordCatalog::~RecordCatalog() = default;
 
-void TestCommands::WatchLibrary() { live_changes_.Watch(); }
+void RecordCatalog::WatchLibrary() { live_changes_.Watch(); }
 
-TestCommands::CommandScope::CommandScope(TestCommands& commands) : commands_(commands) {
+RecordCatalog::CommandScope::CommandScope(RecordCatalog& commands) : commands_(commands) {
   commands_.live_changes_.Hold();
   commands_.store_failed_ = false;
 }
 
-TestCommands::CommandScope::~CommandScope() {
+RecordCatalog::CommandScope::~CommandScope() {
   // After a failure the library is left alone until the technician's next command.
   commands_.live_changes_.Release(!commands_.store_failed_);
 }
 
 template <typename Steps>
-bool TestCommands::Run(const QString& command, Steps steps) {
+bool RecordCatalog::Run(const QString& command, Steps steps) {
   const Result<void> done = steps();
   // The technician may have chosen to store nothing: the typed texts stay, the command stops,
   // and there is nothing to report.
@@ -50,7 +50,7 @@ bool TestCommands::Run(const QString& command, Steps steps) {
   return done.Ok();
 }
 
-void TestCommands::ReportFailure(const QString& command, const QString& failure) {
+void RecordCatalog::ReportFailure(const QString& command, const QString& failure) {
   dialogs_.MessageBox(
       QStringLiteral("%1 failed.\n\n%2\n\nThe texts typed into the shown test are still in its "
                      "fields.")
@@ -58,7 +58,7 @@ void TestCommands::ReportFailure(const QString& command, const QString& failure)
       kErrorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
 }
 
-void TestCommands::ReportDroppedEdits() {
+void RecordCatalog::ReportDroppedEdits() {
   const auto dropped = main_.TakeDroppedEdits();
   if (!dropped) return;
   const QString report = DescribeDroppedEdits(*dropped);
@@ -75,7 +75,7 @@ void TestCommands::ReportDroppedEdits() {
   AddBack(*dropped);
 }
 
-void TestCommands::AddBack(const RecordView::DroppedEdits& dropped) {
+void RecordCatalog::AddBack(const RecordView::DroppedEdits& dropped) {
   const Result<void> added = AddBackSteps(dropped);
   if (!added && !IsCancelled(added)) {
     store_failed_ = true;
@@ -84,7 +84,7 @@ void TestCommands::AddBack(const RecordView::DroppedEdits& dropped) {
   }
 }
 
-Result<void> TestCommands::AddBackSteps(const RecordView::DroppedEdits& dropped) {
+Result<void> RecordCatalog::AddBackSteps(const RecordView::DroppedEdits& dropped) {
   const auto back_to = main_.Bookmark();
   RETURN_IF_FAILED(main_.AddNew(dropped.typed));
   if (Result<void> sought = main_.SeekId(dropped.test_id); !sought) {
@@ -98,7 +98,7 @@ Result<void> TestCommands::AddBackSteps(const RecordView::DroppedEdits& dropped)
   return {};
 }
 
-bool TestCommands::MayAdd(const QString& id) {
+bool RecordCatalog::MayAdd(const QString& id) {
   if (id.size() <= kTestIdLimit) return true;
   dialogs_.MessageBox(
       QStringLiteral("The test ID \"%1\" has %2 characters; a test ID can have at most %3. No "
@@ -108,13 +108,13 @@ bool TestCommands::MayAdd(const QString& id) {
   return false;
 }
 
-bool TestCommands::UserWantsNewRecord() {
+bool RecordCatalog::UserWantsNewRecord() {
   return dialogs_.MessageBox(QStringLiteral("Add New Record ?"),
                              QStringLiteral("Add New Record Yes/No"), MessageButtons::YesNo,
                              MessageIcon::None) == kResultYes;
 }
 
-Result<void> TestCommands::RefreshTestList() {
+Result<void> RecordCatalog::RefreshTestList() {
   RETURN_IF_FAILED(main_.Refresh());
   // One read of the whole ID column instead of a walk record by record: the list gets the same
   // items, and a station with many tests still rebuilds it at once.
@@ -123,15 +123,15 @@ Result<void> TestCommands::RefreshTestList() {
   return {};
 }
 
-Result<void> TestCommands::AddTestRecord(const QString& id) {
-  RETURN_IF_FAILED(main_.AddNew(TestRecord{id, {}, {}, {}}));
+Result<void> RecordCatalog::AddTestRecord(const QString& id) {
+  RETURN_IF_FAILED(main_.AddNew(CommandRecord{id, {}, {}, {}}));
   Result<void> sought = main_.SeekId(id);
   // The insert is one statement: when it fails, nothing of the record is in the table.
   if (!sought && !IsCancelled(sought)) main_.CancelAddNew();
   return sought;
 }
 
-void TestCommands::SelectTest() {
+void RecordCatalog::SelectTest() {
   const CommandScope scope(*this);
   const std::optional<QString> selected = list_.SelectedId();
   if (!selected || selected->isEmpty()) return;
@@ -149,7 +149,7 @@ void TestCommands::SelectTest() {
   if (!done) list_.ShowSelected(main_.Shown().CmdID);
 }
 
-void TestCommands::AddOrFindTest() {
+void RecordCatalog::AddOrFindTest() {
   const CommandScope scope(*this);
   const QString id =
       dialogs_.InputBox(QStringLiteral("Please Enter Test Reference to Add or Find."),
@@ -166,7 +166,7 @@ void TestCommands::AddOrFindTest() {
   });
 }
 
-void TestCommands::DeleteTest() {
+void RecordCatalog::DeleteTest() {
   const CommandScope scope(*this);
   if (main_.Shown().CmdID.isEmpty()) return;
   const int answer = dialogs_.MessageBox(QStringLiteral("Do you really want to Delete this Record"),

@@ -6,7 +6,7 @@
 // Argon2id allows, set before its tests run (support/process/LowestHashCosts.cpp, which
 // quarvel_add_test adds), unless it checks the costs the station writes. A test puts other costs
 // in force for as long as an object of this class lives.
-class TestHashCosts {
+class ScopedHashCosts {
  public:
   // 8 KiB of memory, one pass: a hash in microseconds.
   static constexpr password_hash::Costs kLowest{8, 1};
@@ -14,10 +14,10 @@ class TestHashCosts {
   // the system cannot give it the memory.
   static constexpr password_hash::Costs kRefused{1ULL << 40, 1};
 
-  explicit TestHashCosts(password_hash::Costs costs);
-  ~TestHashCosts();
-  TestHashCosts(const TestHashCosts&) = delete;
-  TestHashCosts& operator=(const TestHashCosts&) = delete;
+  explicit ScopedHashCosts(password_hash::Costs costs);
+  ~ScopedHashCosts();
+  ScopedHashCosts(const ScopedHashCosts&) = delete;
+  ScopedHashCosts& operator=(const ScopedHashCosts&) = delete;
 
  private:
   password_hash::Costs previous_;

@@ -1,4 +1,4 @@
-#include "core/records/PgTestTable.h"
+#include "core/records/PgCommandsTable.h"
 
 #include "core/records/LibrarySchema.h"
 #include "core/records/history/ChangeHistory.h"
@@ -15,18 +15,18 @@ QString Via() { return QLatin1String(change_history::kViaWindow); }
 
 }  // namespace
 
-Result<std::unique_ptr<PgTestTable>> PgTestTable::Open(const QString& location,
-                                                       PgConnectionPool* pool) {
+Result<std::unique_ptr<PgCommandsTable>> PgCommandsTable::Open(const QString& location,
+                                                               PgConnectionPool* pool) {
   std::shared_ptr<PgConnection> connection;
   if (pool != nullptr) {
     ASSIGN_OR_RETURN(connection, pool->Open(location));
   } else {
     ASSIGN_OR_RETURN(connection, PgConnection::Open(location));
   }
-  return std::unique_ptr<PgTestTable>(new PgTestTable(std::move(connection)));
+  return std::unique_ptr<PgCommandsTable>(new PgCommandsTable(std::move(connection)));
 }
 
-Result<void> PgTestTable::CheckSchema() {
+Result<void> PgCommandsTable::CheckSchema() {
   // The views share the connection; the first to open checks the schema for both.
   if (connection_->SchemaChecked()) return {};
   ASSIGN_OR_RETURN(const QString difference, library_schema::Difference(*connection_, false));
@@ -37,14 +37,14 @@ Result<void> PgTestTable::CheckSchema() {
   return {};
 }
 
-Result<std::optional<std::int64_t>> PgTestTable::FirstKey(const char* sql,
-                                                          const std::vector<PgValue>& values) {
+Result<std::optional<std::int64_t>> PgCommandsTable::FirstKey(const char* sql,
+                                                              const std::vector<PgValue>& values) {
   ASSIGN_OR_RETURN(const PgResult result, connection_->Exec(sql, values));
   if (result.Rows() == 0) return std::optional<std::int64_t>();
   return std::optional<std::int64_t>(result.Int64(0, 0));
 }
 
-Result<std::optional<StoredRow>> PgTestTable::Read(std::int64_t key) {
+Result<std::optional<StoredRow>> PgCommandsTable::Read(std::int64_t key) {
   ASSIGN_OR_RETURN(
       const PgResult result,
       connection_->Exec(
@@ -56,11 +56,11 @@ Result<std::optional<StoredRow>> PgTestTable::Read(std::int64_t key) {
   row.position.key = key;
   if (!result.IsNull(0, 0)) row.position.cmd_id = result.Text(0, 0);
   row.record =
-      TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)};
+      CommandRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)};
   return std::optional<StoredRow>(std::move(row));
 }
 
-Result<std::optional<std::int64_t>> PgTestTable::NextInNaturalOrder(
+Result<std::optional<std::int64_t>> PgCommandsTable::NextInNaturalOrder(
     std::optional<std::int64_t> after) {
   if (!after) {
     return FirstKey(R"(SELECT "CmdKey" FROM "Commands" ORDER BY "CmdKey" LIMIT 1)", {});
@@ -70,7 +70,7 @@ Result<std::optional<std::int64_t>> PgTestTable::NextInNaturalOrder(
       {Key(*after)});
 }
 
-Result<std::optional<std::int64_t>> PgTestTable::NextInIdOrder(
+Result<std::optional<std::int64_t>> PgCommandsTable::NextInIdOrder(
     const std::optional<RowPosition>& after) {
   if (!after) {
     return FirstKey(
@@ -91,12 +91,12 @@ Result<std::optional<std::int64_t>> PgTestTable::NextInIdOrder(
       {*after->cmd_id, Key(after->key)});
 }
 
-Result<std::optional<std::int64_t>> PgTestTable::SeekId(const QString& id) {
+Result<std::optional<std::int64_t>> PgCommandsTable::SeekId(const QString& id) {
   return FirstKey(R"(SELECT "CmdKey" FROM "Commands" WHERE "CmdID" = $1 ORDER BY "CmdKey" LIMIT 1)",
                   {id});
 }
 
-Result<QStringList> PgTestTable::AllIds() {
+Result<QStringList> PgCommandsTable::AllIds() {
   ASSIGN_OR_RETURN(const PgResult result,
                    connection_->Exec(R"(SELECT "CmdID" FROM "Commands" ORDER BY "CmdKey")"));
   QStringList ids;
@@ -106,8 +106,8 @@ Result<QStringList> PgTestTable::AllIds() {
   return ids;
 }
 
-Result<std::optional<QList<LibraryChange>>> PgTestTable::RecordedChanges(std::int64_t first,
-                                                                         std::int64_t last) {
+Result<std::optional<QList<LibraryChange>>> PgCommandsTable::RecordedChanges(std::int64_t first,
+                                                                             std::int64_t last) {
   using Changes = std::optional<QList<LibraryChange>>;
   ASSIGN_OR_RETURN(const bool history, change_history::IsPresent(*connection_));
   if (!history) return Changes();
@@ -142,7 +142,7 @@ Result<std::optional<QList<LibraryChange>>> PgTestTable::RecordedChanges(std::in
   return Changes(std::move(changes));
 }
 
-Result<InsertOutcome> PgTestTable::Insert(const TestRecord& record, bool check_id) {
+Result<InsertOutcome> PgCommandsTable::Insert(const CommandRecord& record, bool check_id) {
   ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection_));
   if (check_id) {
     // Stations adding the same ID take turns; the look-up after the lock sees a record the other
@@ -172,18 +172,18 @@ Result<InsertOutcome> PgTestTable::Insert(const TestRecord& record, bool check_i
   return InsertOutcome{key, true};
 }
 
-Result<bool> PgTestTable::Update(const StoredRow& shown,
-                                 const std::map<QString, QString>& changes) {
+Result<bool> PgCommandsTable::Update(const StoredRow& shown,
+                                     const std::map<QString, QString>& changes) {
   // Each field name comes from the fixed list of the table's fields, never from outside input.
   QByteArray sql = R"(UPDATE "Commands" SET )";
   std::vector<PgValue> values;
   for (const auto& [field, text] : changes) {
-    if (!IsTestRecordField(field)) return Fault{QStringLiteral("Unknown field %1.").arg(field)};
+    if (!IsCommandRecordField(field)) return Fault{QStringLiteral("Unknown field %1.").arg(field)};
     if (!values.empty()) sql += ", ";
     values.push_back(ValueOrNone(text));
     sql += '"' + field.toLatin1() + "\" = $" + QByteArray::number(values.size());
   }
-  // Only into the row as it was shown: see SqliteTestTable::Update.
+  // Only into the row as it was shown: see SqliteCommandsTable::Update.
   const auto next = [&values](PgValue value) {
     values.push_back(std::move(value));
     return "$" + QByteArray::number(values.size());
@@ -205,7 +205,7 @@ Result<bool> PgTestTable::Update(const StoredRow& shown,
   return changed;
 }
 
-Result<bool> PgTestTable::Delete(const RowPosition& position) {
+Result<bool> PgCommandsTable::Delete(const RowPosition& position) {
   ASSIGN_OR_RETURN(PgTransaction transaction, PgTransaction::Begin(*connection_));
   ASSIGN_OR_RETURN(
       const PgResult result,
@@ -218,7 +218,7 @@ Result<bool> PgTestTable::Delete(const RowPosition& position) {
     // What the deletion removed, as it removed it, goes into the history.
     ASSIGN_OR_RETURN(auto history, change_history::PgWriter::Open(*connection_, Via()));
     RETURN_IF_FAILED(history->Deleted(
-        TestRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)}));
+        CommandRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3)}));
   }
   RETURN_IF_FAILED(transaction.Commit());
   return deleted;

@@ -1,4 +1,4 @@
-#include "core/records/exchange/TestLibrary.h"
+#include "core/records/exchange/TableExchange.h"
 
 #include <QHash>
 #include <QSet>
@@ -28,7 +28,7 @@ Result<void> CheckConfirmedDeletions(const ImportPlan& plan,
   return {};
 }
 
-ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& incoming,
+ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<CommandRecord>& incoming,
                       bool replace) {
   ImportPlan plan;
   plan.replace = replace;
@@ -39,7 +39,7 @@ ImportPlan PlanImport(const QList<StoredTest>& stored, const QList<TestRecord>& 
 
   QSet<qsizetype> matched;
   matched.reserve(incoming.size());
-  for (const TestRecord& test : incoming) {
+  for (const CommandRecord& test : incoming) {
     const auto found = first_of_id.constFind(test.CmdID);
     if (found == first_of_id.cend()) {
       plan.added.append(test);

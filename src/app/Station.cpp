@@ -9,6 +9,7 @@
 #include "core/bus/BusWorker.h"
 #include "core/bus/GpibTrace.h"
 #include "core/bus/StationBus.h"
+#include "core/common/Dialogs.h"
 #include "core/records/StoreThread.h"
 #include "core/station/StationSession.h"
 #include "ui/help/HelpCommands.h"
@@ -20,12 +21,17 @@ Station::Station(Dialogs& dialogs, BoardKinds kinds, StationFolder folder)
     : kinds_(std::move(kinds)),
       folder_(std::move(folder)),
       bus_(std::make_unique<BusWorker>()),
-      session_(std::make_unique<StationSession>(dialogs, folder_)),
+      session_(std::make_unique<StationSession>(folder_)),
       window_(std::make_unique<QuarvilTest>(*session_, dialogs)),
       load_(std::make_unique<LoadTest>(*window_, *bus_, dialogs, *session_)),
       records_(std::make_unique<RecordCommands>(*window_, *session_, dialogs)),
       help_(std::make_unique<HelpCommands>(*window_, dialogs, folder_)) {
   session_->AddStartStep([this] { return SetUpBus(); });
+  QObject::connect(session_.get(), &StationSession::Told, window_.get(),
+                   [&dialogs](const QString& message, const QString& title) {
+                     dialogs.MessageBox(message, title, MessageButtons::Ok,
+                                        MessageIcon::Exclamation);
+                   });
   // While the record store keeps the station waiting, the pointer shows it over every window; the
   // clicks and keys meanwhile are dropped by the store's wait.
   QObject::connect(&session_->Store(), &StoreThread::Busy, window_.get(), [](bool busy) {

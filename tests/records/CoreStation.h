@@ -11,6 +11,7 @@
 #include "core/records/DatabaseLocation.h"
 #include "core/records/IdListView.h"
 #include "core/records/RecordBinding.h"
+#include "core/records/RecordBoxes.h"
 #include "core/records/RecordCatalog.h"
 #include "core/records/RecordView.h"
 #include "support/Must.h"
@@ -115,7 +116,8 @@ struct CoreStation {
   ListedTests list;
   RecordView main{QStringLiteral("Tests")};
   RecordView check{QStringLiteral("TestsChk")};
-  RecordCatalog commands{main, check, dialogs, list};
+  RecordBoxes boxes{dialogs};
+  RecordCatalog commands{main, check, boxes, list};
 };
 
 }  // namespace records_test

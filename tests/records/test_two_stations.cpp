@@ -6,7 +6,7 @@
 #include <QWindow>
 
 #include "RecordTestHelpers.h"
-#include "core/records/ConflictQuestion.h"
+#include "core/records/RecordBoxes.h"
 #include "support/Backends.h"
 #include "support/RunningStation.h"
 #include "support/UserInput.h"
@@ -71,7 +71,7 @@ void TwoStationsTest::StoringOverAnotherStationsChangeAsks() {
 
   QCOMPARE(one->dialogs.messages.size(), 1);
   const ScriptedDialogs::Shown& question = one->dialogs.messages.front();
-  QCOMPARE(question.title, QString::fromLatin1(ConflictQuestion::kTitle));
+  QCOMPARE(question.title, QString::fromLatin1(RecordBoxes::kConflictTitle));
   QCOMPARE(question.buttons, MessageButtons::YesNoDefaultCancel);
   QVERIFY2(question.text.contains("Your version:\nCommand Line 1: FREQ 1k\nCommand Line 2: AMPL 2"),
            qPrintable(question.text));

@@ -1,4 +1,6 @@
+#include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "access/AccessActions.h"
 #include "core/settings/PasswordHash.h"
@@ -8,6 +10,7 @@
 #include "support/UserInput.h"
 #include "support/WindowControl.h"
 #include "support/WindowFixture.h"
+#include "ui/toolkit/Clickable.h"
 
 using namespace access_actions;
 
@@ -23,6 +26,7 @@ class MessagesTest : public QObject {
   void FailedHelpTopicWriteSaysWhatIsLeft_data();
   void FailedHelpTopicWriteSaysWhatIsLeft();
   void PasswordChangeNotSavedIsNotInForce();
+  void SlotSaveNotOnDiskIsToldOnce();
 
  private:
   WindowFixture fixture_;
@@ -102,6 +106,31 @@ void MessagesTest::PasswordChangeNotSavedIsNotInForce() {
   QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
   // A later save writes the password in force.
   QVERIFY(fixture_.station().station().Session().SaveSettings());
+  QCOMPARE(fixture_.dir().Read(kSettingsFile), before);
+}
+
+void MessagesTest::SlotSaveNotOnDiskIsToldOnce() {
+  fixture_.dir().WriteStation({}, QStringLiteral("916"));  // the slot boxes show in Programmer mode
+  QVERIFY(fixture_.Start());
+  QWidget& w = fixture_.station().window();
+  const QByteArray before = fixture_.dir().Read(kSettingsFile);
+  auto* slot_box = Control<TextBox>(w, "txtBI1");
+  slot_box->setText(QStringLiteral("7"));
+  slot_box->setFocus();
+  QVERIFY(QTest::qWaitFor([slot_box] { return slot_box->hasFocus(); }));
+  {
+    const FileSizeLimit full_disk(20);
+    // The focus leaves the box: the number is accepted, and the save it starts fails.
+    ClickAsUser(Control<TextBox>(w, "txtPA1"));
+  }
+  const auto& messages = fixture_.station().dialogs.messages;
+  QVERIFY(!messages.isEmpty());
+  QVERIFY2(messages.front().text.contains(fixture_.dir().Path(kSettingsFile)),
+           qPrintable(messages.front().text));
+  QCOMPARE(messages.front().title, QStringLiteral("Error"));
+  QCOMPARE(std::count_if(messages.begin(), messages.end(),
+                         [](const auto& m) { return m.title == QStringLiteral("Error"); }),
+           1);
   QCOMPARE(fixture_.dir().Read(kSettingsFile), before);
 }
 

@@ -37,7 +37,7 @@ class StationSessionTest : public QObject {
   void SecondSessionInFolderEndsChangingNothing();
   void LockFileLeftBehindNeverBlocks();
   void SaveWritesWhatIsShown();
-  void FailedSaveIsReportedAndKeepsTheFile();
+  void FailedSaveNamesTheFileAndKeepsIt();
 
  private:
   QString hash_916_;
@@ -62,11 +62,16 @@ void WriteStationBeforeHistory(const StationDir& dir, const QString& password_li
   dir.ExecuteSql(QStringLiteral("DROP TABLE CommandsHistory"));
 }
 
-// A session as the station makes one, with the IDs its start-up listed.
+// A session as the station makes one, with the IDs its start-up listed; what it tells the user
+// shows as a message box, as in the station.
 struct Session {
-  explicit Session(const StationFolder& folder = WorkingFolder()) : session{dialogs, folder} {
+  explicit Session(const StationFolder& folder = WorkingFolder()) : session{folder} {
     QObject::connect(&session, &StationSession::RecordStoreOpened,
                      [this](const QStringList& ids) { listed = ids; });
+    QObject::connect(
+        &session, &StationSession::Told, [this](const QString& message, const QString& title) {
+          dialogs.MessageBox(message, title, MessageButtons::Ok, MessageIcon::Exclamation);
+        });
   }
   ScriptedDialogs dialogs;
   StationSession session;
@@ -400,24 +405,23 @@ void StationSessionTest::SaveWritesWhatIsShown() {
            "0\r\n4\r\n2\r\n5\r\n6\r\n9\r\n" + hash_916_.toLatin1() + "\r\n1\r\n" + mark + "\r\n");
 }
 
-void StationSessionTest::FailedSaveIsReportedAndKeepsTheFile() {
+void StationSessionTest::FailedSaveNamesTheFileAndKeepsIt() {
   StationDir dir;
   dir.WriteStation(kTests, hash_916_);
   Session started;
   QVERIFY(started.session.Start());
   const QByteArray before = dir.Read(kSettings);
   started.session.SetCardInstalled(true);
+  Result<void> saved;
   {
     const FileSizeLimit full_disk(20);
-    QVERIFY(!started.session.SaveSettings(started.session.Access().Effective(),
-                                          QStringLiteral("Nothing was changed.")));
+    saved = started.session.SaveSettings();
   }
+  QVERIFY(!saved);
   QCOMPARE(dir.Read(kSettings), before);
-  QCOMPARE(started.dialogs.messages.size(), 1);
-  const QString message = started.dialogs.messages[0].text;
-  QVERIFY2(message.contains(dir.Path(kSettings)), qPrintable(message));
-  QVERIFY2(message.endsWith(QStringLiteral("\n\nNothing was changed.")), qPrintable(message));
-  QCOMPARE(started.dialogs.messages[0].title, QStringLiteral("Error"));
+  QVERIFY2(saved.Error().contains(dir.Path(kSettings)), qPrintable(saved.Error()));
+  // The caller tells the user, once: the session shows nothing of its own.
+  QVERIFY(started.dialogs.messages.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(StationSessionTest)

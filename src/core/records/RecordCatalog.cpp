@@ -1,26 +1,18 @@
 #include "core/records/RecordCatalog.h"
 
-#include "core/common/Dialogs.h"
 #include "core/records/IdListView.h"
 #include "core/records/StoreFailure.h"
 #include "core/text/MessageText.h"
 
-namespace {
-
-const QString kErrorTitle = QStringLiteral("Error");
-
-}  // namespace
-
-RecordCatalog::RecordCatalog(RecordView& main, RecordView& check, Dialogs& dialogs,
+RecordCatalog::RecordCatalog(RecordView& main, RecordView& check, RecordDecider& decider,
                              IdListView& list, QObject* parent)
     : QObject(parent),
       main_(main),
       check_(check),
-      dialogs_(dialogs),
+      decider_(decider),
       list_(list),
-      conflict_question_(dialogs),
       live_changes_(main, list) {
-  main_.SetConflictResolver(&conflict_question_);
+  main_.SetConflictResolver(&decider_);
 }
 
 RecordCatalog::~RecordCatalog() = default;
@@ -51,28 +43,17 @@ bool RecordCatalog::Run(const QString& command, Steps steps) {
 }
 
 void RecordCatalog::ReportFailure(const QString& command, const QString& failure) {
-  dialogs_.MessageBox(
-      QStringLiteral("%1 failed.\n\n%2\n\nThe texts typed into the shown test are still in its "
-                     "fields.")
-          .arg(command, failure),
-      kErrorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+  decider_.CommandFailed(command, failure);
 }
 
 void RecordCatalog::ReportDroppedEdits() {
   const auto dropped = main_.TakeDroppedEdits();
   if (!dropped) return;
-  const QString report = DescribeDroppedEdits(*dropped);
   if (!dropped->record_removed || dropped->test_id.isEmpty()) {
-    dialogs_.MessageBox(report, kErrorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+    decider_.EditsNotStored(*dropped);
     return;
   }
-  // Yes, the default, keeps what was typed.
-  const int answer = dialogs_.MessageBox(
-      report + QStringLiteral("\n\nAdd test \"") + dropped->test_id +
-          QStringLiteral("\" again, as a new test holding the texts you typed?"),
-      kErrorTitle, MessageButtons::YesNo, MessageIcon::Exclamation);
-  if (answer != kResultYes) return;
-  AddBack(*dropped);
+  if (decider_.AddRemovedTestAgain(*dropped)) AddBack(*dropped);
 }
 
 void RecordCatalog::AddBack(const RecordView::DroppedEdits& dropped) {
@@ -100,19 +81,11 @@ Result<void> RecordCatalog::AddBackSteps(const RecordView::DroppedEdits& dropped
 
 bool RecordCatalog::MayAdd(const QString& id) {
   if (id.size() <= kTestIdLimit) return true;
-  dialogs_.MessageBox(
-      QStringLiteral("The test ID \"%1\" has %2 characters; a test ID can have at most %3. No "
-                     "test was added.")
-          .arg(ShortForMessage(id), QString::number(id.size()), QString::number(kTestIdLimit)),
-      kErrorTitle, MessageButtons::Ok, MessageIcon::None);
+  decider_.IdTooLong(id, kTestIdLimit);
   return false;
 }
 
-bool RecordCatalog::UserWantsNewRecord() {
-  return dialogs_.MessageBox(QStringLiteral("Add New Record ?"),
-                             QStringLiteral("Add New Record Yes/No"), MessageButtons::YesNo,
-                             MessageIcon::None) == kResultYes;
-}
+bool RecordCatalog::AddsNew(const QString& id) { return MayAdd(id) && decider_.AddNewTest(id); }
 
 Result<void> RecordCatalog::RefreshTestList() {
   RETURN_IF_FAILED(main_.Refresh());
@@ -141,7 +114,7 @@ void RecordCatalog::SelectTest() {
                           RETURN_IF_FAILED(main_.SeekId(id));
                           if (!main_.NoMatch()) return {};
                           // Another program has removed the listed test.
-                          if (!MayAdd(id) || !UserWantsNewRecord()) return {};
+                          if (!AddsNew(id)) return {};
                           return AddTestRecord(id);
                         });
   // The fields still show the test they showed (its typed changes could not be stored): the list
@@ -151,14 +124,13 @@ void RecordCatalog::SelectTest() {
 
 void RecordCatalog::AddOrFindTest() {
   const CommandScope scope(*this);
-  const QString id =
-      dialogs_.InputBox(QStringLiteral("Please Enter Test Reference to Add or Find."),
-                        QStringLiteral("Test Reference Add/Find"));
-  if (id.isEmpty()) return;
+  const std::optional<QString> asked = decider_.IdToAddOrFind();
+  if (!asked) return;
+  const QString& id = *asked;
   Run(QStringLiteral("Add/Find"), [this, &id]() -> Result<void> {
     RETURN_IF_FAILED(check_.SeekId(id));
     if (check_.NoMatch()) {
-      if (!MayAdd(id) || !UserWantsNewRecord()) return {};
+      if (!AddsNew(id)) return {};
       RETURN_IF_FAILED(AddTestRecord(id));
       RETURN_IF_FAILED(RefreshTestList());
     }
@@ -169,11 +141,8 @@ void RecordCatalog::AddOrFindTest() {
 void RecordCatalog::DeleteTest() {
   const CommandScope scope(*this);
   if (main_.Shown().CmdID.isEmpty()) return;
-  const int answer = dialogs_.MessageBox(QStringLiteral("Do you really want to Delete this Record"),
-                                         QStringLiteral("Delete Record"), MessageButtons::OkCancel,
-                                         MessageIcon::None);
-  if (answer != kResultOk) return;
   const QString id = main_.Shown().CmdID;
+  if (!decider_.DeleteShownTest(id)) return;
   Run(QStringLiteral("Delete"), [this, &id]() -> Result<void> {
     const auto shown = main_.Bookmark();
     RETURN_IF_FAILED(main_.SeekId(id));
@@ -191,11 +160,7 @@ void RecordCatalog::DeleteTest() {
       ASSIGN_OR_RETURN(deleted, main_.Delete());
     }
     if (!deleted) {
-      dialogs_.MessageBox(
-          QStringLiteral("The test \"%1\" no longer exists in the test database: another program "
-                         "has removed it. Nothing was deleted.")
-              .arg(ShortForMessage(id)),
-          kErrorTitle, MessageButtons::Ok, MessageIcon::Exclamation);
+      decider_.NothingToDelete(id);
       return RefreshTestList();
     }
     RETURN_IF_FAILED(RefreshTestList());

@@ -5,11 +5,10 @@
 #include <memory>
 
 #include "core/common/Result.h"
-#include "core/records/ConflictQuestion.h"
 #include "core/records/LiveChanges.h"
+#include "core/records/RecordDecider.h"
 #include "core/records/RecordView.h"
 
-class Dialogs;
 class IdListView;
 
 // The test list, Add/Find and Delete of the station: choosing a test in the list shows it
@@ -17,9 +16,10 @@ class IdListView;
 // test (DeleteTest). Test IDs are compared exactly: letter case and blanks count. The main view
 // shows the tests in the bound fields; the check view looks IDs up without moving it.
 //
-// A failure of the test database ends the command with a message that names the command and the
-// failure; texts typed into the shown test stay in its fields, and a test is either added whole
-// or not at all.
+// The commands ask the technician, and report what went wrong, through a RecordDecider, and go
+// on from the answer. A failure of the test database ends the command with a report that names
+// the command and the failure; texts typed into the shown test stay in its fields, and a test is
+// either added whole or not at all.
 //
 // On a shared test library, changes stored by other stations are shown as they arrive
 // (LiveChanges): the list is updated in place keeping its selection, and the shown test is read
@@ -33,7 +33,7 @@ class RecordCatalog : public QObject {
   // The longest test ID the station adds: as long as the test ID box holds.
   static constexpr int kTestIdLimit = 50;
 
-  RecordCatalog(RecordView& main, RecordView& check, Dialogs& dialogs, IdListView& list,
+  RecordCatalog(RecordView& main, RecordView& check, RecordDecider& decider, IdListView& list,
                 QObject* parent = nullptr);
   ~RecordCatalog() override;
 
@@ -84,13 +84,14 @@ class RecordCatalog : public QObject {
   // A test ID the station may add: at most kTestIdLimit characters. Tells the user when it is
   // not.
   bool MayAdd(const QString& id);
-  bool UserWantsNewRecord();
+  // Whether to add a test with this ID, which the table does not hold: one the station may add,
+  // and the technician wants added.
+  bool AddsNew(const QString& id);
 
   RecordView& main_;
   RecordView& check_;
-  Dialogs& dialogs_;
+  RecordDecider& decider_;
   IdListView& list_;
-  ConflictQuestion conflict_question_;
   LiveChanges live_changes_;
   bool store_failed_ = false;  // the command running (or last run) failed on the store
 };

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <utility>
 
-#include "core/common/Dialogs.h"
 #include "core/common/FolderLock.h"
 #include "core/help/HelpFiles.h"
 #include "core/loading/LoadSequence.h"
@@ -35,14 +34,17 @@ QString NoStationHere(const QString& location_error, const StationFolder& statio
 
 }  // namespace
 
-StationSession::StationSession(Dialogs& dialogs, StationFolder folder)
-    : dialogs_(dialogs),
-      folder_(std::move(folder)),
+StationSession::StationSession(StationFolder folder)
+    : folder_(std::move(folder)),
       access_([this](const StoredPassword& password, bool typed) {
+        const Result<void> written = WriteSettings(password);
+        if (written) return true;
         // A typed password that could not be saved is not in force: the user is told so.
-        return SaveSettings(password, typed ? QStringLiteral("The password was not changed: the "
-                                                             "previous one stays in force.")
-                                            : QString());
+        emit Told(typed ? written.Error() + QStringLiteral("\n\nThe password was not changed: "
+                                                           "the previous one stays in force.")
+                        : written.Error(),
+                  QStringLiteral("Error"));
+        return false;
       }),
       connections_(std::make_shared<PgConnectionPool>()),
       store_thread_(std::make_shared<StoreThread>()) {
@@ -116,10 +118,7 @@ void StationSession::PrepareRecordStore() {
     (*engine)->RenewNotifications();
     return (*engine)->PrepareHistory();
   });
-  if (!prepared) {
-    dialogs_.MessageBox(prepared.Error(), QStringLiteral("Quarvel Test"), MessageButtons::Ok,
-                        MessageIcon::Exclamation);
-  }
+  if (!prepared) emit Told(prepared.Error(), QStringLiteral("Quarvel Test"));
 }
 
 QString StationSession::SettingsFile() const { return folder_.File(settings_file::kFileName); }
@@ -154,8 +153,7 @@ void StationSession::WritePasswordAsHash() {
                             "as a hash. The station goes on, and its next save of the "
                             "settings writes the hash.");
   qWarning().noquote() << ForTerminal(message);
-  dialogs_.MessageBox(message, QStringLiteral("Error"), MessageButtons::Ok,
-                      MessageIcon::Exclamation);
+  emit Told(message, QStringLiteral("Error"));
 }
 
 void StationSession::StartLoadRecords() {
@@ -169,10 +167,9 @@ void StationSession::StartLoadRecords() {
   load_recorder_ = std::make_unique<LoadRecorder>(std::move(engine).Value());
   connect(load_recorder_.get(), &LoadRecorder::Failed, this, [this](const QString& message) {
     if (std::exchange(load_record_failure_told_, true)) return;
-    dialogs_.MessageBox(message + QStringLiteral("\n\nThe load itself was made as shown; loads "
-                                                 "made at this station are not on record until "
-                                                 "it starts again."),
-                        QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
+    emit Told(message + QStringLiteral("\n\nThe load itself was made as shown; loads made at this "
+                                       "station are not on record until it starts again."),
+              QStringLiteral("Error"));
   });
 }
 
@@ -204,16 +201,7 @@ void StationSession::FlushLoadRecords() {
   if (load_recorder_) load_recorder_->Flush();
 }
 
-bool StationSession::SaveSettings() { return SaveSettings(access_.Effective()); }
-
-bool StationSession::SaveSettings(const StoredPassword& password, const QString& consequence) {
-  const Result<void> written = WriteSettings(password);
-  if (written) return true;
-  const QString& error = written.Error();
-  dialogs_.MessageBox(consequence.isEmpty() ? error : error + QStringLiteral("\n\n") + consequence,
-                      QStringLiteral("Error"), MessageButtons::Ok, MessageIcon::Exclamation);
-  return false;
-}
+Result<void> StationSession::SaveSettings() { return WriteSettings(access_.Effective()); }
 
 Result<void> StationSession::WriteSettings(const StoredPassword& password) {
   StationSettings settings = shown_;

@@ -13,7 +13,6 @@
 #include "core/records/RecordView.h"
 #include "core/settings/StationSettings.h"
 
-class Dialogs;
 class FolderLock;
 class LoadRecorder;
 struct LoadSummary;
@@ -23,7 +22,9 @@ class StoreThread;
 // The running station without its window: the access mode and password, the slot texts and
 // "Card Installed" as the window shows them, the two record views, and the station folder it
 // holds while it runs. The main window renders this state and forwards the user's edits here;
-// the start-up and every save of the settings file run here, and ask the user through Dialogs.
+// the start-up and every save of the settings file run here. What the user must hear of without
+// being asked anything (a step that failed while the station goes on) is told through Told; the
+// start-up asks nothing.
 class StationSession : public QObject {
   Q_OBJECT
  public:
@@ -31,7 +32,7 @@ class StationSession : public QObject {
   // station from starting, with the message saying what is wrong.
   using StartStep = std::function<Result<void>()>;
 
-  StationSession(Dialogs& dialogs, StationFolder folder);
+  explicit StationSession(StationFolder folder);
   ~StationSession() override;
 
   const StationFolder& Folder() const { return folder_; }
@@ -71,15 +72,16 @@ class StationSession : public QObject {
   // Waits until every load handed over so far is written (or has failed).
   void FlushLoadRecords();
 
-  // Saves the shown slots and "Card Installed" with the password in force. A failure is
-  // reported to the user, and the old file stays.
-  bool SaveSettings();
-  // Saves with this password; a failure is reported, followed by consequence when given.
-  bool SaveSettings(const StoredPassword& password, const QString& consequence = {});
+  // Saves the shown slots and "Card Installed" with the password in force. On a failure the old
+  // file stays, and the message says why.
+  Result<void> SaveSettings();
 
  signals:
   // The start-up has opened the record store; these are the IDs of its tests.
   void RecordStoreOpened(const QStringList& test_ids);
+  // Something the user must hear of, with the title of its message: a step that failed while the
+  // station goes on.
+  void Told(const QString& message, const QString& title);
 
  private:
   QString SettingsFile() const;
@@ -90,7 +92,6 @@ class StationSession : public QObject {
   Result<void> WriteSettings(const StoredPassword& password);
   void WritePasswordAsHash();
 
-  Dialogs& dialogs_;
   StationFolder folder_;
   RecordView main_view_{QStringLiteral("Tests")};
   RecordView check_view_{QStringLiteral("TestsChk")};

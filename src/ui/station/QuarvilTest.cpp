@@ -264,7 +264,7 @@ void QuarvilTest::WireSlots() {
   connect(chkCardInstalled, &QCheckBox::toggled, this,
           [this](bool ticked) { session_.SetCardInstalled(ticked); });
   FocusValidation::Attach(chkCardInstalled, [this] {
-    session_.SaveSettings();
+    SaveSettings();
     return true;
   });
 }
@@ -291,9 +291,16 @@ void QuarvilTest::SelectSlot(QCheckBox* box, bool ticked) {
   }
 }
 
+void QuarvilTest::SaveSettings() {
+  const Result<void> saved = session_.SaveSettings();
+  if (saved) return;
+  dialogs_.MessageBox(saved.Error(), QStringLiteral("Error"), MessageButtons::Ok,
+                      MessageIcon::Exclamation);
+}
+
 bool QuarvilTest::CheckSlotBox(TextBox* box) {
   if (IsNumeric(box->text())) {
-    session_.SaveSettings();
+    SaveSettings();
     return true;
   }
   dialogs_.MessageBox(QStringLiteral("Must be numeric"), QStringLiteral("Error"),

@@ -73,6 +73,8 @@ class QuarvilTest : public QWidget {
   void RenderSettings();
   void SelectSlot(QCheckBox* box, bool ticked);
   bool CheckSlotBox(TextBox* box);
+  // Saves the settings as shown; a failure is told in a box, and the old file stays.
+  void SaveSettings();
   std::array<InterfaceSlot, 3> Slots() const;
 
   StationSession& session_;

@@ -3,7 +3,8 @@
 #include "ui/station/QuarvilTest.h"
 
 RecordCommands::RecordCommands(QuarvilTest& window, StationSession& session, Dialogs& dialogs)
-    : commands_(session.datCommands(), session.datCommandsChk(), dialogs, window.TestList(), this) {
+    : boxes_(dialogs),
+      commands_(session.datCommands(), session.datCommandsChk(), boxes_, window.TestList(), this) {
   connect(&window, &QuarvilTest::TestChosen, &commands_, &RecordCatalog::SelectTest);
   connect(&window, &QuarvilTest::AddFindClicked, &commands_, &RecordCatalog::AddOrFindTest);
   connect(&window, &QuarvilTest::DeleteClicked, &commands_, &RecordCatalog::DeleteTest);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "core/records/RecordBoxes.h"
 #include "core/records/RecordCatalog.h"
 
 class Dialogs;
@@ -9,7 +10,8 @@ class QuarvilTest;
 class StationSession;
 
 // Connects the main window's test list, Add/Find and Delete to the station's record commands,
-// and starts listening for other stations' changes once the session has opened the record store.
+// which ask their questions in message boxes, and starts listening for other stations' changes once
+// the session has opened the record store.
 class RecordCommands : public QObject {
   Q_OBJECT
  public:
@@ -18,5 +20,6 @@ class RecordCommands : public QObject {
   RecordCatalog& Commands() { return commands_; }
 
  private:
+  RecordBoxes boxes_;  // made before the commands that ask through it
   RecordCatalog commands_;
 };

@@ -48,6 +48,7 @@ class LiveChangesTest : public QObject {
   void ReloadAndOlderNotificationsReadTheWholeList();
   void ImportIsHeardOnceAndAppliedInPlace_data();
   void ImportIsHeardOnceAndAppliedInPlace();
+  void TestAddedAgainHereStaysListedAfterItsRemovalIsHeard();
 };
 
 void LiveChangesTest::init() {
@@ -234,6 +235,26 @@ void LiveChangesTest::ImportIsHeardOnceAndAppliedInPlace() {
   QCOMPARE(heard.size(), 1);
   QVERIFY(heard.front().kind ==
           (history ? LibraryChange::Kind::kImported : LibraryChange::Kind::kReload));
+}
+
+void LiveChangesTest::TestAddedAgainHereStaysListedAfterItsRemovalIsHeard() {
+  StationDir dir;
+  dir.WriteDatabase(kRecords);
+  WatchingStation here(false);
+
+  // Another station removes A; this one, whose list still shows it, is asked and adds it again.
+  // Whenever the removal is heard, before the command's end or after, it is of the older test.
+  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'A'"));
+  here.station.dialogs.AnswerNext(kResultYes);
+  here.station.Choose(QStringLiteral("A"));
+  QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kB, {"A", {}, {}, {}}}));
+
+  QTRY_COMPARE_WITH_TIMEOUT(here.Live().AppliedInPlace(), 1, kLiveWaitMs);
+  QCOMPARE(Sorted(here.station.list.items), (QStringList{"A", "B", "C"}));
+  // A later removal of the test added here is of that test, and takes it off the list.
+  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'A'"));
+  QTRY_COMPARE_WITH_TIMEOUT(Sorted(here.station.list.items), (QStringList{"B", "C"}), kLiveWaitMs);
+  QCOMPARE(here.Live().FullReads(), 0);
 }
 
 QTEST_MAIN(LiveChangesTest)

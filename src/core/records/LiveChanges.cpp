@@ -166,8 +166,12 @@ bool LiveChanges::ApplyInPlace(const LibraryChange& change) {
       if (list_.HasItem(change.id)) return false;
       list_.AddItem(change.id);
       return true;
-    case LibraryChange::Kind::kDeleted:
+    case LibraryChange::Kind::kDeleted: {
+      const std::optional<bool> older = RemovesOlderThanAddedHere(change);
+      if (!older) return false;
+      if (*older) return true;
       return list_.RemoveItem(change.id);
+    }
     case LibraryChange::Kind::kChanged: {
       if (!change.was || *change.was == change.id) return true;
       // The selection follows the test to its new ID, as the shown test does.
@@ -182,6 +186,18 @@ bool LiveChanges::ApplyInPlace(const LibraryChange& change) {
       break;
   }
   return false;
+}
+
+void LiveChanges::AddedHere(const QString& id, std::int64_t key) {
+  if (watching_library_) added_here_[id] = key;
+}
+
+std::optional<bool> LiveChanges::RemovesOlderThanAddedHere(const LibraryChange& removal) const {
+  const auto added = added_here_.find(removal.id);
+  if (added == added_here_.end()) return false;
+  // An import's history rows name no key.
+  if (removal.key == 0) return std::nullopt;
+  return removal.key < added->second;
 }
 
 void LiveChanges::ReadAll() {

@@ -3,7 +3,9 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "core/records/LibraryChange.h"
 
@@ -56,6 +58,10 @@ class LiveChanges : public QObject {
   // The command changed the library in a way its own list does not show: the list is read anew
   // at its end.
   void ReadAllAfterCommand();
+  // The command added a test under this ID, stored under this key. The station never hears its
+  // own changes, but may yet hear that another program removed an older test of the same ID
+  // (the reason it could add one): that removal leaves this test listed.
+  void AddedHere(const QString& id, std::int64_t key);
 
   // How often the whole list was read, and how many changes were applied in place.
   int FullReads() const { return full_reads_; }
@@ -69,6 +75,9 @@ class LiveChanges : public QObject {
   void ShowWaiting();
   // False when the change does not fit the list: the list is then read whole.
   bool ApplyInPlace(const LibraryChange& change);
+  // Whether a removal of this ID concerns a test older than the one this station added since;
+  // nothing when the removal names no key and the station added a test of that ID.
+  std::optional<bool> RemovesOlderThanAddedHere(const LibraryChange& removal) const;
   // Reads an import's rows of the change history and applies them; false when they cannot be
   // read or do not fit the list (the list is then read whole).
   bool CatchUpImport(const LibraryChange& import);
@@ -82,6 +91,8 @@ class LiveChanges : public QObject {
   bool watching_library_ = false;
   QTimer gather_;
   QList<LibraryChange> waiting_;
+  // The keys of the tests this station added, by ID; a library's keys only ever grow.
+  std::map<QString, std::int64_t> added_here_;
   bool read_all_ = false;  // the next showing reads the whole list
   bool held_ = false;      // a command runs
   int full_reads_ = 0;

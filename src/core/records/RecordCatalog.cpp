@@ -72,6 +72,7 @@ Result<void> RecordCatalog::AddBackSteps(const RecordView::DroppedEdits& dropped
     if (!IsCancelled(sought)) main_.CancelAddNew();
     return sought;
   }
+  NoteAdded(dropped.test_id);
   // The command went on to another test: the fields show that one again.
   if (back_to) RETURN_IF_FAILED(main_.MoveToBookmark(*back_to));
   // A library station's list dropped the test when it was removed; the command's end lists it.
@@ -101,7 +102,12 @@ Result<void> RecordCatalog::AddTestRecord(const QString& id) {
   Result<void> sought = main_.SeekId(id);
   // The insert is one statement: when it fails, nothing of the record is in the table.
   if (!sought && !IsCancelled(sought)) main_.CancelAddNew();
+  if (sought) NoteAdded(id);
   return sought;
+}
+
+void RecordCatalog::NoteAdded(const QString& id) {
+  if (const auto key = main_.Bookmark()) live_changes_.AddedHere(id, *key);
 }
 
 void RecordCatalog::SelectTest() {

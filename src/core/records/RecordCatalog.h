@@ -87,6 +87,8 @@ class RecordCatalog : public QObject {
   // Whether to add a test with this ID, which the table does not hold: one the station may add,
   // and the technician wants added.
   bool AddsNew(const QString& id);
+  // The shown test is one this command added under this ID.
+  void NoteAdded(const QString& id);
 
   RecordView& main_;
   RecordView& check_;

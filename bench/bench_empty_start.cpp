@@ -3,16 +3,20 @@
 // peak memory (VmHWM) from the program's start until its window is shown (and, for the station,
 // started). The station is the empty one that the set-up makes, its password the start password
 // "916" as a hash with its mark; beside it, the same station whose hash carries no mark (as an
-// older station wrote it), which the start-up checks once.
+// older station wrote it), which the start-up checks once. A third floor, the bare window with one
+// line of text, shows what any window that draws text pays before it is shown: the font
+// configuration read and the first font opened.
 //
 //   bench_empty_start                  all figures
-//   bench_empty_start --child KIND     one run: KIND is bare, station; prints "cpu_ms peak_kb"
+//   bench_empty_start --child KIND     one run: KIND is bare, text, station; prints
+//                                      "cpu_ms peak_kb"
 
 #include <time.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -52,6 +56,13 @@ int Child(const QString& kind) {
   if (kind == QLatin1String("bare")) {
     QWidget window;
     window.resize(640, 480);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return 1;
+    QCoreApplication::processEvents();
+  } else if (kind == QLatin1String("text")) {
+    QWidget window;
+    window.resize(640, 480);
+    QLabel line(QStringLiteral("Quarvel Test"), &window);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     QCoreApplication::processEvents();
@@ -120,10 +131,12 @@ int main(int argc, char** argv) {
   };
 
   const Cost bare = Measure(QStringLiteral("bare"), [] {});
+  const Cost text = Measure(QStringLiteral("text"), [] {});
   const Cost station = Measure(QStringLiteral("station"), put(marked));
   const Cost older = Measure(QStringLiteral("station"), put(unmarked));
   std::printf("From the program's start to its window shown, median of %d runs:\n", kRuns);
   Print("bare Qt window", bare, bare);
+  Print("bare Qt window with one line of text", text, bare);
   Print("empty station, hash with its mark", station, bare);
   Print("empty station, older hash (checked once)", older, bare);
   return 0;

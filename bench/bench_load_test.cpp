@@ -3,6 +3,11 @@
 // their rows in the bus trace (GpibTrace.csv, flushed per row), with a short and a long actions
 // log. Prints figures; asserts nothing.
 //
+//   bench_load_test                    3000 timed loads with a 10-line and a 10,000-line log
+//   bench_load_test LOADS LINES...     LOADS timed loads with each log length given (for a
+//                                      profiler's run: valgrind --tool=callgrind
+//                                      --toggle-collect='*TimeLoads*' bench_load_test 200 10)
+//
 // The window is shown, as the operator has it, and Qt lays out and paints it on its own timing:
 // each timed load ends once the events it left behind (the list's delayed layout of its new
 // lines, the repaints) have been handled. "wall" is the time from the click until then, waits
@@ -31,6 +36,8 @@ namespace {
 
 constexpr int kWarmUpLoads = 100;
 constexpr int kMeasuredLoads = 3000;
+constexpr int kShortLog = 10;
+constexpr int kLongLog = 10000;
 
 struct Figures {
   double median_us = 0;
@@ -134,13 +141,23 @@ int main(int argc, char* argv[]) {
   }
   const LoadTest& load_test = station.Load();
 
+  const QStringList args = QCoreApplication::arguments();
+  const int loads = args.size() > 1 ? args[1].toInt() : kMeasuredLoads;
+  std::vector<int> log_lengths;
+  for (qsizetype i = 2; i < args.size(); ++i) log_lengths.push_back(args[i].toInt());
+  if (log_lengths.empty()) log_lengths = {kShortLog, kLongLog};
+  if (loads <= 0) {
+    std::fprintf(stderr, "usage: bench_load_test [LOADS [LOG_LINES...]]\n");
+    return 2;
+  }
+
   std::printf("Load Test on a simulated board, traced, calls on the bus worker (%d loads each)\n",
-              kMeasuredLoads);
+              loads);
   std::printf("window shown, laid out and painted by Qt:\n");
-  for (const int log_lines : {10, 10000}) {
+  for (const int log_lines : log_lengths) {
     FillLog(w, load_test, log_lines);
     TimeLoads(w, load_test, kWarmUpLoads);
-    const LoadFigures figures = TimeLoads(w, load_test, kMeasuredLoads);
+    const LoadFigures figures = TimeLoads(w, load_test, loads);
     Print("wall", log_lines, figures.wall);
     Print("cpu", log_lines, figures.cpu);
     Print("click", log_lines, figures.click);

@@ -55,6 +55,7 @@ class LoadTestTest : public QObject {
   void LogGrowsWithNewestBlockOnTop();
   void SendsShownTextAsCodePageBytes();
   void LogReachesTheEndOfItsWidestLine();
+  void LogLinesTakeTheSizeOfTheLogsFont();
   void LongStoredCommandLineIsShownInPart_data();
   void LongStoredCommandLineIsShownInPart();
   void ReportsAreShownAndSequenceGoesOn();
@@ -167,6 +168,30 @@ void LoadTestTest::LogReachesTheEndOfItsWidestLine() {
     QVERIFY(log->visualItemRect(log->item(i)).width() >= widest);
   }
   QVERIFY(log->horizontalScrollBar()->maximum() > 0);
+}
+
+// The lines logged again once the log's font has grown are measured in that font, though their
+// texts were measured before.
+void LoadTestTest::LogLinesTakeTheSizeOfTheLogsFont() {
+  WriteStation(fixture_.dir(), false);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
+  QVERIFY(fixture_.station().Load());
+  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
+  const int small_height = log->visualItemRect(log->item(0)).height();
+  QFont larger = log->font();
+  larger.setPointSizeF(larger.pointSizeF() * 3);
+  log->setFont(larger);
+
+  QVERIFY(fixture_.station().Load());
+
+  const QFontMetrics metrics(larger);
+  for (int i = 0; i < log->count(); ++i) {
+    const QRect line = log->visualItemRect(log->item(i));
+    QVERIFY(line.height() >= metrics.height());
+    QVERIFY(line.height() > small_height);
+    QVERIFY(line.width() >= metrics.horizontalAdvance(log->item(1)->text()));
+  }
 }
 
 void LoadTestTest::LongStoredCommandLineIsShownInPart_data() {

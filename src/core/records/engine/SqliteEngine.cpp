@@ -16,6 +16,8 @@ constexpr int kLoadBusyWaitMs = 1000;
 
 SqliteEngine::SqliteEngine(QString path) : path_(std::move(path)) {}
 
+SqliteEngine::~SqliteEngine() = default;
+
 Result<std::unique_ptr<CommandsTable>> SqliteEngine::OpenTable() const {
   ASSIGN_OR_RETURN(std::unique_ptr<CommandsTable> table, SqliteCommandsTable::Open(path_));
   return table;
@@ -38,8 +40,15 @@ Result<void> SqliteEngine::PrepareLoadRecords() const {
 }
 
 Result<void> SqliteEngine::AddLoad(const load_records::LoadRecord& record) const {
-  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::Open(path_, kLoadBusyWaitMs));
-  return load_records::Add(*db, record);
+  if (!load_db_) {
+    Result<std::unique_ptr<SqliteDatabase>> opened = SqliteDatabase::Open(path_, kLoadBusyWaitMs);
+    if (!opened) return opened.Failure();
+    load_db_ = std::move(opened).Value();
+  }
+  Result<void> added = load_records::Add(*load_db_, record);
+  // The next load opens the file afresh: whatever failed may have been the connection.
+  if (!added) load_db_.reset();
+  return added;
 }
 
 Result<QList<load_records::LoadRecord>> SqliteEngine::ReadLoads(

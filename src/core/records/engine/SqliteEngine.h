@@ -1,11 +1,16 @@
 #pragma once
 
+#include <memory>
+
 #include "core/records/engine/StoreEngine.h"
+
+class SqliteDatabase;
 
 // A station's tests in a SQLite file.
 class SqliteEngine : public StoreEngine {
  public:
   explicit SqliteEngine(QString path);
+  ~SqliteEngine() override;
 
   bool IsLibrary() const override { return false; }
   const QString& Location() const override { return path_; }
@@ -19,4 +24,7 @@ class SqliteEngine : public StoreEngine {
 
  private:
   QString path_;
+  // The connection the loads are added through, kept from the first load on: opening the file
+  // and reading its schema cost more than the row. Used by one thread at a time.
+  mutable std::unique_ptr<SqliteDatabase> load_db_;
 };

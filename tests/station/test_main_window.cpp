@@ -418,7 +418,7 @@ void MainWindowTest::LayoutsAreRepeatable() {
 void MainWindowTest::FailedStartIsShownOnce() {
   StationDir dir;
   dir.WriteDatabase(kTests);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QString failure;
   QObject::connect(&station.window(), &QuarvilTest::StartupFailed,
                    [&failure](const QString& message) { failure = message; });

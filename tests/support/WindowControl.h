@@ -26,6 +26,13 @@ T* Control(const QWidget& window, const char* name) {
   return control;
 }
 
+// The same, for a window the test holds by its pointer (a window the station opened itself).
+template <typename T>
+T* Control(const QWidget* window, const char* name) {
+  if (window == nullptr) qFatal("no window to find %s in", name);
+  return Control<T>(*window, name);
+}
+
 // The main window's three interface columns, left to right, by their controls' names.
 inline std::array<InterfaceSlot, 3> InterfaceSlots(const QWidget& window) {
   const auto slot = [&window](int number, const char* box, const char* index, const char* address) {

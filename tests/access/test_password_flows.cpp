@@ -365,8 +365,7 @@ void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl() {
   } else {
     Reach(*station, Situation::PasswordChange);
   }
-  auto* target = w.findChild<QWidget*>(control);
-  QVERIFY(target != nullptr);
+  auto* target = Control<QWidget>(w, control);
   target->setFocus();
   QCOMPARE(QApplication::focusWidget(), target);
   const QString instructions = Control<MultiLineTextBox>(w, "txtTestInstructions")->toPlainText();

@@ -197,11 +197,11 @@ void LibraryCliTest::StationElsewhereIsNamed() {
 }
 
 void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported_data() {
-  QTest::addColumn<QString>("command");  // run by bash, the tool as $1
-  QTest::newRow("a full disk") << R"("$1" export - > /dev/full)";
+  QTest::addColumn<QString>("command");  // run by bash, the tool as $1, the station as $2
+  QTest::newRow("a full disk") << R"("$1" --station "$2" export - > /dev/full)";
   // More than a pipe holds, so that the export is still writing when its reader has gone.
   QTest::newRow("a reader that went away")
-      << R"(set -o pipefail; "$1" export - | head -c 1 >/dev/null)";
+      << R"(set -o pipefail; "$1" --station "$2" export - | head -c 1 >/dev/null)";
 }
 
 void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported() {
@@ -214,9 +214,8 @@ void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported() {
   }
   WriteStation(dir, many);
   QProcess shell;
-  shell.setWorkingDirectory(dir.Root());
   shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), command, QStringLiteral("bash"),
-                                       QStringLiteral(QUARVEL_LIBRARY_TOOL)});
+                                       QStringLiteral(QUARVEL_LIBRARY_TOOL), dir.Root()});
   QVERIFY(shell.waitForFinished(60000));
   const QByteArray err = shell.readAllStandardError();
   QCOMPARE(shell.exitCode(), 1);  // not 141: no SIGPIPE ends the tool

@@ -67,7 +67,8 @@ int Child(const QString& kind) {
     if (!QTest::qWaitForWindowExposed(&window)) return 1;
     QCoreApplication::processEvents();
   } else {
-    RunningStation station;
+    // The child is started in the station folder and takes it, as the station does.
+    RunningStation station(StationFolder(QDir::currentPath()));
     if (!station.Start()) return 1;
     QCoreApplication::processEvents();
   }
@@ -83,13 +84,13 @@ struct Cost {
 // The median cost of the kind over several runs in the folder; before each run, prepare() puts
 // the folder's files as they are to be.
 template <typename Prepare>
-Cost Measure(const QString& kind, Prepare prepare) {
+Cost Measure(const StationDir& dir, const QString& kind, Prepare prepare) {
   std::vector<double> cpu;
   std::vector<double> peak;
   for (int run = 0; run < kRuns; ++run) {
     prepare();
     QProcess child;
-    child.setWorkingDirectory(QDir::currentPath());
+    child.setWorkingDirectory(dir.Root());
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
     if (!child.waitForFinished(120000) || child.exitCode() != 0) qFatal("a child run failed");
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
@@ -130,10 +131,10 @@ int main(int argc, char** argv) {
     return [&dir, bytes] { dir.Write(QString::fromLatin1(settings_file::kFileName), bytes); };
   };
 
-  const Cost bare = Measure(QStringLiteral("bare"), [] {});
-  const Cost text = Measure(QStringLiteral("text"), [] {});
-  const Cost station = Measure(QStringLiteral("station"), put(marked));
-  const Cost older = Measure(QStringLiteral("station"), put(unmarked));
+  const Cost bare = Measure(dir, QStringLiteral("bare"), [] {});
+  const Cost text = Measure(dir, QStringLiteral("text"), [] {});
+  const Cost station = Measure(dir, QStringLiteral("station"), put(marked));
+  const Cost older = Measure(dir, QStringLiteral("station"), put(unmarked));
   std::printf("From the program's start to its window shown, median of %d runs:\n", kRuns);
   Print("bare Qt window", bare, bare);
   Print("bare Qt window with one line of text", text, bare);

@@ -37,13 +37,15 @@ QList<CommandRecord> MakeTests(int count) {
   return tests;
 }
 
-int Run(const QStringList& arguments) {
+int Run(const StationDir& station, const QStringList& arguments) {
   QByteArray in, out, err;
   QBuffer in_buffer(&in), out_buffer(&out), err_buffer(&err);
   in_buffer.open(QIODevice::ReadOnly);
   out_buffer.open(QIODevice::WriteOnly);
   err_buffer.open(QIODevice::WriteOnly);
-  const int status = library_command::Run(arguments, {in_buffer, out_buffer, err_buffer});
+  const int status =
+      library_command::Run(QStringList{QStringLiteral("--station"), station.Root()} + arguments,
+                           {in_buffer, out_buffer, err_buffer});
   if (status != 0) std::fprintf(stderr, "%s\n", err.constData());
   return status;
 }
@@ -100,7 +102,7 @@ int main(int argc, char** argv) {
   Measure(
       "export of 100000 tests to a file", [] {},
       [&] {
-        Run({QStringLiteral("export"), exported});
+        Run(station, {QStringLiteral("export"), exported});
       });
   {
     // Every test with other instructions, for the import that changes them all.
@@ -117,22 +119,22 @@ int main(int argc, char** argv) {
   Measure(
       "import of 100000 tests into a new station", [&] { station.WriteStation({}); },
       [&] {
-        Run({QStringLiteral("import"), exported});
+        Run(station, {QStringLiteral("import"), exported});
       });
   Measure(
       "import of the same 100000 tests again (unchanged)", [] {},
       [&] {
-        Run({QStringLiteral("import"), exported});
+        Run(station, {QStringLiteral("import"), exported});
       });
   Measure(
       "import changing all 100000 tests", [&] { station.WriteStation(tests); },
       [&] {
-        Run({QStringLiteral("import"), changed});
+        Run(station, {QStringLiteral("import"), changed});
       });
   Measure(
       "import --dry-run of 100000 tests", [&] { station.WriteStation({}); },
       [&] {
-        Run({QStringLiteral("import"), QStringLiteral("--dry-run"), exported});
+        Run(station, {QStringLiteral("import"), QStringLiteral("--dry-run"), exported});
       });
   return 0;
 }

@@ -131,7 +131,7 @@ int main(int argc, char* argv[]) {
   dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
   dir.Write(QStringLiteral("GpibBoards.ini"), "0=simulated\r\n1=simulated\r\n2=simulated\r\n");
   ScriptedDialogs dialogs;
-  Station station(dialogs, StandardBoardKinds(), StationFolder(QDir::currentPath()));
+  Station station(dialogs, StandardBoardKinds(), dir.Folder());
   station.Show();
   QuarvilTest& w = station.Window();
   if (!QTest::qWaitForWindowActive(&w) ||

@@ -84,7 +84,7 @@ long PeakMemoryKb() {
 void BenchListing(int count) {
   StationDir dir;
   dir.WriteStation(MakeTests(count), ProgrammerLine());
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QElapsedTimer startup;
   startup.start();
   if (!station.Start()) qFatal("the station did not start");
@@ -121,7 +121,7 @@ void BenchListing(int count) {
 void BenchSelect(int count) {
   StationDir dir;
   dir.WriteStation(MakeTests(count), ProgrammerLine());
-  RunningStation station;
+  RunningStation station(dir.Folder());
   if (!station.Start()) qFatal("the station did not start");
   QuarvilTest& window = station.window();
   RecordCatalog* commands = &station.station().Records().Commands();
@@ -166,7 +166,7 @@ StartupCost ChildStartupCost(int count) {
   StationDir dir;
   dir.WriteStation(MakeTests(count), ProgrammerLine());
   QProcess child;
-  child.setWorkingDirectory(QDir::currentPath());
+  child.setWorkingDirectory(dir.Root());
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory")});
   if (!child.waitForFinished(300000) || child.exitCode() != 0) qFatal("the memory run failed");
   const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
@@ -176,7 +176,7 @@ StartupCost ChildStartupCost(int count) {
 
 // Starts the station in the working directory; prints its CPU time and peak memory.
 int MemoryRun() {
-  RunningStation station;
+  RunningStation station(StationFolder(QDir::currentPath()));
   if (!station.Start()) return 1;
   LetListSettle();
   const double cpu_ms = CpuMs();

@@ -69,7 +69,7 @@ double Median(std::vector<double> values) {
 double StartupMs(const StationDir& dir) {
   std::vector<double> times;
   for (int run = 0; run < kStartups; ++run) {
-    RunningStation station;
+    RunningStation station(dir.Folder());
     QElapsedTimer timer;
     timer.start();
     if (!station.Start()) qFatal("the station did not start");
@@ -106,14 +106,14 @@ void BenchLiveChange() {
   StationDir dir;
   dir.WriteStation(MakeTests(kTests));
   WriteStartPasswordSettings(dir);
-  RunningStation one;
+  RunningStation one(dir.Folder());
   if (!one.Start()) qFatal("station one did not start");
   // Station two has a folder of its own naming the same library, as a second station on the
   // factory floor has; one folder holds one running station only.
   StationDir second_dir;
   second_dir.Write(QStringLiteral("CommandsPos.ini"), dir.Library()->Uri().toUtf8() + "\r\n");
   WriteStartPasswordSettings(second_dir);
-  RunningStation two;
+  RunningStation two(second_dir.Folder());
   if (!two.Start()) qFatal("station two did not start");
   RecordCatalog* commands = &one.station().Records().Commands();
   std::vector<double> times;

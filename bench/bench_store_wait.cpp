@@ -58,8 +58,7 @@ void BenchHeldStore(Hold hold, const char* what) {
     stopped = StationServerProcess(dir);
     ::kill(stopped, SIGSTOP);
   } else {
-    lock.emplace(hold == Hold::FileLocked ? QStringLiteral("Commands.db") : dir.Library()->Uri(),
-                 false);
+    lock.emplace(hold == Hold::FileLocked ? dir.Path("Commands.db") : dir.Library()->Uri(), false);
   }
   int ticks = 0;
   double largest_gap = 0;

@@ -50,9 +50,9 @@ double Median(std::vector<double> values) {
 
 class View {
  public:
-  View() {
+  explicit View(const StationDir& dir) {
     process_.start(QStringLiteral(QUARVEL_WEB_TOOL),
-                   {QStringLiteral("-C"), QDir::currentPath(), QStringLiteral("--listen"),
+                   {QStringLiteral("-C"), dir.Root(), QStringLiteral("--listen"),
                     QStringLiteral("127.0.0.1:0")});
     if (!process_.waitForReadyRead(30000)) qFatal("quarvel-test-web did not start");
     const auto match = QRegularExpression(QStringLiteral(R"(:(\d+)/)"))
@@ -101,9 +101,9 @@ class View {
 void Figures(const char* engine) {
   StationDir dir;
   dir.WriteDatabase(MakeTests(kTests));
-  const QString location = Must(ReadDatabaseLocation(WorkingFolder()));
+  const QString location = Must(ReadDatabaseLocation(dir.Folder()));
   Must(Must(OpenStoreEngine(location))->PrepareLoadRecords());
-  View view;
+  View view(dir);
   for (const char* path : {"/api/tests", "/tests"}) {
     std::vector<double> first;
     std::vector<double> last;
@@ -156,7 +156,7 @@ void Figures(const char* engine) {
     load_records::LoadRecord load;
     load.loaded_at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     load.host = QStringLiteral("bench");
-    load.station_folder = QDir::currentPath();
+    load.station_folder = dir.Root();
     load.user_name = QStringLiteral("bench");
     load.access_mode = QStringLiteral("Operator");
     load.cmd_id = QStringLiteral("T-%1").arg(i);

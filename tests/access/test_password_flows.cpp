@@ -78,7 +78,7 @@ std::unique_ptr<RunningStation> PasswordFlowsTest::Start(const StationDir& dir,
                                                          const QString& stored) {
   dir.WriteStation({{"DMM-01", "*RST", "CONF:VOLT", "Probe"}},
                    stored.isEmpty() ? QString() : hash_916_);
-  auto station = std::make_unique<RunningStation>();
+  auto station = std::make_unique<RunningStation>(dir.Folder());
   if (!station->Start()) return nullptr;
   return station;
 }
@@ -365,8 +365,7 @@ void PasswordFlowsTest::EnterReachesHiddenButtonFromAnyControl() {
   } else {
     Reach(*station, Situation::PasswordChange);
   }
-  auto* target = w.findChild<QWidget*>(control);
-  QVERIFY(target != nullptr);
+  auto* target = Control<QWidget>(w, control);
   target->setFocus();
   QCOMPARE(QApplication::focusWidget(), target);
   const QString instructions = Control<MultiLineTextBox>(w, "txtTestInstructions")->toPlainText();
@@ -430,7 +429,7 @@ void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
   StationDir dir;
   dir.WriteStation({}, password_hash::Hash(QStringLiteral("mandolin")).Value());
   {
-    RunningStation station;
+    RunningStation station(dir.Folder());
     QVERIFY(station.Start());
     QuarvilTest& w = station.window();
     LogIn(w, QStringLiteral("mandolin"));
@@ -438,7 +437,7 @@ void PasswordFlowsTest::PasswordChangedTo916StartsInProgrammerMode() {
     Type(Control<TextBox>(w, "txtPassword"), QStringLiteral("916"));
     Click(Control<TextBox>(w, "txtPassword"));
   }
-  RunningStation next;
+  RunningStation next(dir.Folder());
   QVERIFY(next.Start());
   QCOMPARE(Control<QPushButton>(next.window(), "cmdOperatorProgrammer")->text(),
            QStringLiteral("Programmer"));

@@ -29,7 +29,7 @@ class StationHashCostsTest : public QObject {
 void StationHashCostsTest::StationWritesInteractiveCosts() {
   StationDir dir;
   dir.WriteStation({}, QStringLiteral("916"));
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   // The clear password as read, written back as its hash at start.
   const QString at_start = SettingsLines(dir).value(6);
@@ -49,7 +49,7 @@ void StationHashCostsTest::StationWritesInteractiveCosts() {
 
 void StationHashCostsTest::NewStationWritesInteractiveCosts() {
   StationDir dir;
-  QVERIFY(NewStation(QDir::currentPath()).Make().Ok());
+  QVERIFY(NewStation(dir.Root()).Make().Ok());
   const QString line7 = SettingsLines(dir).value(6);
   QVERIFY2(line7.startsWith(kStationCosts), qPrintable(line7));
   QVERIFY(password_hash::Verify(line7, QStringLiteral("mandolin")));

@@ -83,7 +83,7 @@ void StoredPasswordTest::StartMode() {
   QFETCH(QString, line);
   StationDir dir;
   dir.WriteStation({}, line);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QTEST(Control<QPushButton>(station.window(), "cmdOperatorProgrammer")->text(), "caption");
   // A hash or an empty line is left as it is; a clear line is written back as its hash at once.
@@ -108,7 +108,7 @@ void StoredPasswordTest::LegacyLineBecomesHashAtStart() {
   dir.WriteSettings({"0", "1", "2", "12", " 6", "7", clear, " 1 "});
   dir.WriteDatabase({});
   {
-    RunningStation station;
+    RunningStation station(dir.Folder());
     QVERIFY(station.Start());
     QVERIFY(station.dialogs.messages.isEmpty());
   }
@@ -122,7 +122,7 @@ void StoredPasswordTest::LegacyLineBecomesHashAtStart() {
   QVERIFY(password_hash::Verify(lines[6], clear));
 
   // The converted line guards the station as the clear one did.
-  RunningStation next;
+  RunningStation next(dir.Folder());
   QVERIFY(next.Start());
   QuarvilTest& w = next.window();
   if (Control<QPushButton>(w, "cmdOperatorProgrammer")->text() == QStringLiteral("Programmer")) {
@@ -157,7 +157,7 @@ void StoredPasswordTest::EntryMustMatchExactly() {
   QFETCH(bool, accepted);
   StationDir dir;
   dir.WriteStation({}, line);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   LogIn(w, entry);
@@ -175,11 +175,11 @@ void StoredPasswordTest::ClearLineThatCannotBeHashedStopsTheStart() {
       QStringLiteral(
           "%1 holds the Programmer password in the clear on line 7, and it could not be hashed: "
           "libsodium could not make its Argon2id hash")
-          .arg(QDir::current().absoluteFilePath(kSettingsFile));
+          .arg(dir.Path(kSettingsFile));
   // Also said on standard error, for whoever started the station from a terminal.
   QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QRegularExpression::escape(problem)));
 
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QString failure;
   connect(&station.window(), &QuarvilTest::StartupFailed,
           [&failure](const QString& message) { failure = message; });

@@ -124,7 +124,7 @@ void BoardTableTest::RefusesMalformedLine() {
   const Result<BoardTable> read = Read(dir, bytes);
   QVERIFY(!read);
   QCOMPARE(read.Error(), QStringLiteral("The board table %1, line %2: %3.")
-                             .arg(QDir::current().absoluteFilePath("GpibBoards.ini"))
+                             .arg(dir.Path("GpibBoards.ini"))
                              .arg(line)
                              .arg(problem));
 }
@@ -153,7 +153,7 @@ void BoardTableTest::MalformedTableStopsStartup() {
   const QDir station_dir(dir.Path("."));
   const QStringList files_before = station_dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
   const QByteArray settings_before = dir.Read(QStringLiteral("CommandsParams.ini"));
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QSignalSpy failed(&station.window(), &QuarvilTest::StartupFailed);
 
   QVERIFY(!station.Start());

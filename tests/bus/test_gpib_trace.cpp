@@ -177,7 +177,7 @@ void GpibTraceTest::UnwritableTraceIsToldOnceAndLoadsGoOn() {
       QVERIFY(reader >= 0);
     }
   }
-  RunningStation station(StandardBoardKinds());
+  RunningStation station(dir.Folder(), StandardBoardKinds());
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());

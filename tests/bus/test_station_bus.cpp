@@ -251,7 +251,7 @@ void StationBusTest::ExampleStationLoadsOnSimulatedBoards() {
     QVERIFY(example.open(QIODevice::ReadOnly));
     dir.Write(QLatin1String(name), example.readAll());
   }
-  RunningStation station(StandardBoardKinds());
+  RunningStation station(dir.Folder(), StandardBoardKinds());
   QVERIFY(station.Start());
   QVERIFY(station.dialogs.messages.isEmpty());
   for (int slot = 1; slot <= 2; ++slot) {

@@ -21,6 +21,7 @@
 #include "core/bus/StationBus.h"
 #include "core/explorer/ExplorerSession.h"
 #include "support/Must.h"
+#include "support/WindowControl.h"
 #include "ui/explorer/BusExplorerWindow.h"
 
 namespace {
@@ -47,9 +48,7 @@ class ExplorerWindow {
   QString path() const { return dir_.path(); }
   template <typename T>
   T* Control(const char* name) {
-    T* control = window_->findChild<T*>(QLatin1String(name));
-    if (!control) qFatal("no control %s", name);
-    return control;
+    return ::Control<T>(*window_, name);
   }
   QStringList LogLines() {
     return Control<QPlainTextEdit>("txtLog")->toPlainText().split(QLatin1Char('\n'),

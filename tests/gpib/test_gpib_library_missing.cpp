@@ -60,7 +60,7 @@ void GpibLibraryMissingTest::LoadTestExplainsOnceAndStops() {
   StationDir dir;
   WriteStation(dir, true);
   LinuxGpibDriver driver;
-  RunningStation station(driver);
+  RunningStation station(dir.Folder(), driver);
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());
@@ -84,7 +84,7 @@ void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
   StationDir dir;
   WriteStation(dir, false);
   LinuxGpibDriver driver;
-  RunningStation station(driver);
+  RunningStation station(dir.Folder(), driver);
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());

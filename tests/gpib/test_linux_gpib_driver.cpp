@@ -70,7 +70,7 @@ struct StationOnStandIn {
   StandIn stand_in;
   Configured configured;
   LinuxGpibDriver driver{LinuxGpibDriver::kLibraryName, configured.Devices()};
-  RunningStation station{driver};
+  RunningStation station{dir.Folder(), driver};
 };
 
 }  // namespace
@@ -427,7 +427,7 @@ void LinuxGpibDriverTest::UnconfiguredBoardIsNoted() {
   const QString enodev = "0x8000 0 19";
   stand_in.Script({enodev, "ok", enodev, "ok", enodev, "ok"});
   LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
-  RunningStation station(driver);
+  RunningStation station(dir.Folder(), driver);
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());
@@ -452,7 +452,7 @@ void LinuxGpibDriverTest::ReportResetsTheBoardOfTheFailedCall() {
   Configured configured;
   stand_in.Script({"ok", "0x8128 2 0"});
   LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
-  RunningStation station(driver);
+  RunningStation station(dir.Folder(), driver);
   QVERIFY(station.Start());
   Control<QCheckBox>(station.window(), "ChkInt2")->setChecked(true);  // board 1, address 6
 
@@ -468,7 +468,7 @@ void LinuxGpibDriverTest::LoadTestReachesInstrumentThroughLibrary() {
   WriteStation(dir);
   StandIn stand_in;
   LinuxGpibDriver driver;
-  RunningStation station(driver);
+  RunningStation station(dir.Folder(), driver);
   QVERIFY(station.Start());
   Control<QCheckBox>(station.window(), "ChkInt2")->setChecked(true);
 
@@ -486,7 +486,7 @@ void LinuxGpibDriverTest::FailedSendIsReportedAndNextCallsReachBoard() {
   Configured configured;
   stand_in.Script({"ok", "0x8128 2 0"});
   LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
-  RunningStation station(driver);
+  RunningStation station(dir.Folder(), driver);
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());
@@ -518,7 +518,7 @@ void LinuxGpibDriverTest::FailingLoadsKeepWorkingWithLibraryLoadedOnce() {
            << "ok";
   stand_in.Script(script);
   LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
-  RunningStation station(driver);
+  RunningStation station(dir.Folder(), driver);
   QVERIFY(station.Start());
 
   for (int i = 0; i < kLoads; ++i) QVERIFY(station.Load());
@@ -542,7 +542,7 @@ void LinuxGpibDriverTest::MissingSetupIsNotedOncePerLoadBeforeReports() {
   const QString earg = "0x8000 4 0";
   stand_in.Script({earg, earg, earg, earg, earg, earg, earg, earg, earg, earg, earg, earg});
   LinuxGpibDriver driver(LinuxGpibDriver::kLibraryName, configured.Devices());
-  RunningStation station(driver);
+  RunningStation station(dir.Folder(), driver);
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());

@@ -10,41 +10,6 @@
 #include "ui/help/QuarvelHelp.h"
 #include "ui/help/QuarvelTestHelpEdit.h"
 
-// The help windows' controls as a test finds them: by their names.
-template <typename Control>
-Control* NamedControl(const QWidget* window, const char* name) {
-  auto* control = window->findChild<Control*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
-  if (control == nullptr) qFatal("The help window has no control %s", name);
-  return control;
-}
-
-struct HelpViewerControls {
-  explicit HelpViewerControls(const QuarvelHelp* viewer)
-      : lstHelp(NamedControl<QListWidget>(viewer, "lstHelp")),
-        cmdEditHelp(NamedControl<QPushButton>(viewer, "cmdEditHelp")) {}
-  QListWidget* lstHelp;
-  QPushButton* cmdEditHelp;
-};
-
-struct HelpEditorControls {
-  explicit HelpEditorControls(const QuarvelTestHelpEdit* editor)
-      : TextDisplay(NamedControl<MultiLineTextBox>(editor, "TextDisplay")),
-        cmdSave(NamedControl<QPushButton>(editor, "cmdSave")),
-        lblCurrentFile(NamedControl<QLabel>(editor, "lblCurrentFile")) {}
-  MultiLineTextBox* TextDisplay;
-  QPushButton* cmdSave;
-  QLabel* lblCurrentFile;
-};
-
-inline HelpViewerControls Ui(const QuarvelHelp* viewer) { return HelpViewerControls(viewer); }
-inline HelpViewerControls Ui(const QuarvelHelp& viewer) { return HelpViewerControls(&viewer); }
-inline HelpEditorControls Ui(const QuarvelTestHelpEdit* editor) {
-  return HelpEditorControls(editor);
-}
-inline HelpEditorControls Ui(const QuarvelTestHelpEdit& editor) {
-  return HelpEditorControls(&editor);
-}
-
 // A started station in a temporary station directory, with the help windows reached as a user
 // reaches them: the Help label, then "Edit Help".
 class HelpStation {
@@ -71,7 +36,7 @@ class HelpStation {
   QuarvelTestHelpEdit* OpenEditor() {
     QuarvelHelp* viewer = ClickHelp();
     if (viewer == nullptr) return nullptr;
-    QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(viewer, "cmdEditHelp"), Qt::LeftButton);
     auto* editor = Shown<QuarvelTestHelpEdit>();
     return editor != nullptr && QTest::qWaitForWindowActive(editor) ? editor : nullptr;
   }
@@ -104,7 +69,7 @@ class HelpStation {
 
   // The editor's text with its lines joined by LF, as the user sees it.
   static QString EditorText(const QuarvelTestHelpEdit* editor) {
-    QString text = Ui(editor).TextDisplay->document()->toRawText();
+    QString text = Control<MultiLineTextBox>(editor, "TextDisplay")->document()->toRawText();
     return text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   }
 
@@ -114,6 +79,6 @@ class HelpStation {
     return items;
   }
 
-  StationDir dir;  // first: it is the working directory before the station is made
-  RunningStation station;
+  StationDir dir;  // first: the station is made on its folder
+  RunningStation station{dir.Folder()};
 };

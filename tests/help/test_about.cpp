@@ -80,7 +80,7 @@ void AboutTest::AboutLabelShowsBoxReadAtEveryClick() {
   QFile example(QStringLiteral(QUARVEL_SOURCE_DIR "/examples/station/QuarvelTest.project"));
   QVERIFY(example.open(QIODevice::ReadOnly));
   dir.Write(QStringLiteral("QuarvelTest.project"), example.readAll());
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
 
   QTest::mouseClick(Control<ClickableLabel>(station.window(), "About"), Qt::LeftButton);
@@ -112,7 +112,7 @@ void AboutTest::AboutLabelShowsBoxReadAtEveryClick() {
 void AboutTest::MissingDescriptionFileIsNamed() {
   StationDir dir;
   dir.WriteStation({{"PSU-01", "VOLT 5", "OUTP ON", ""}});
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QTest::mouseClick(Control<ClickableLabel>(station.window(), "About"), Qt::LeftButton);
   QCOMPARE(station.dialogs.messages.size(), 1);

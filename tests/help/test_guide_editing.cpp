@@ -34,7 +34,7 @@ struct Editing {
 
   StationDir dir;
   ScriptedDialogs dialogs;
-  GuideEditing guide{dialogs, WorkingFolder()};
+  GuideEditing guide{dialogs, dir.Folder()};
 };
 
 }  // namespace

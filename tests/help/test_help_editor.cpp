@@ -51,24 +51,25 @@ void HelpEditorTest::RefusedGuideLocksTheText() {
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   const QString held = loaded_before ? QStringLiteral("Small guide") : QString();
   if (loaded_before) {
-    QVERIFY(!Ui(editor).TextDisplay->IsLocked());
+    QVERIFY(!Control<MultiLineTextBox>(editor, "TextDisplay")->IsLocked());
     help.WriteGuide(large);
     QVERIFY(HelpStation::TurnAwayAndBack(editor, viewer));
   }
   // The viewer lists a guide the editor refuses.
   QString text = QString::fromLatin1(large);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), text.split(QLatin1Char('\n')));
+  QCOMPARE(HelpStation::ListItems(Control<QListWidget>(viewer, "lstHelp")),
+           text.split(QLatin1Char('\n')));
   QCOMPARE(help.dialogs().messages.size(), 1);
   QCOMPARE(help.dialogs().messages[0].text, kTooLarge);
   QCOMPARE(HelpStation::EditorText(editor), held);  // the text keeps what it held
-  QVERIFY(Ui(editor).TextDisplay->IsLocked());
+  QVERIFY(Control<MultiLineTextBox>(editor, "TextDisplay")->IsLocked());
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
-  QCOMPARE(Ui(editor).lblCurrentFile->text(), QStringLiteral("QuarvelHelp.txt"));
+  QCOMPARE(Control<QLabel>(editor, "lblCurrentFile")->text(), QStringLiteral("QuarvelHelp.txt"));
 
   // Save and Esc both reach the refusal.
-  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
-  QTest::keyClick(Ui(editor).TextDisplay, Qt::Key_Escape);
+  QTest::mouseClick(Control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
+  QTest::keyClick(Control<MultiLineTextBox>(editor, "TextDisplay"), Qt::Key_Escape);
   QCOMPARE(help.Guide(), large);
   QCOMPARE(help.dialogs().messages.size(), 3);
   QVERIFY(help.dialogs().messages[1].text.contains(QStringLiteral("Nothing was saved")));
@@ -78,12 +79,12 @@ void HelpEditorTest::RefusedGuideLocksTheText() {
   // Once the guide fits again, it loads unlocked and saves as usual.
   help.WriteGuide("Trimmed\r\n");
   QVERIFY(HelpStation::Activate(viewer));
-  QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(viewer, "cmdEditHelp"), Qt::LeftButton);
   editor = HelpStation::Shown<QuarvelTestHelpEdit>();
   QVERIFY(editor && QTest::qWaitForWindowActive(editor));
-  QVERIFY(!Ui(editor).TextDisplay->IsLocked());
-  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("Well "));
-  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
+  QVERIFY(!Control<MultiLineTextBox>(editor, "TextDisplay")->IsLocked());
+  QTest::keyClicks(Control<MultiLineTextBox>(editor, "TextDisplay"), QStringLiteral("Well "));
+  QTest::mouseClick(Control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
   QCOMPARE(help.Guide(), QByteArray("Well Trimmed\r\n"));
 }
 
@@ -147,14 +148,15 @@ void HelpEditorTest::SaveRoundTrip() {
   QVERIFY(help.Start());
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
-  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
   QCOMPARE(help.Guide(), saved);
   QVERIFY(help.dialogs().messages.isEmpty());
 }
 
 void HelpEditorTest::CaptionsBeforeAndAfterSave() {
   ScriptedDialogs unshown_dialogs;
-  QCOMPARE(QuarvelTestHelpEdit(unshown_dialogs, WorkingFolder()).windowTitle(),
+  const StationDir unshown_folder;
+  QCOMPARE(QuarvelTestHelpEdit(unshown_dialogs, unshown_folder.Folder()).windowTitle(),
            QStringLiteral("Help Edit"));
 
   HelpStation help;
@@ -164,7 +166,7 @@ void HelpEditorTest::CaptionsBeforeAndAfterSave() {
   QVERIFY(editor);
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
   help.dialogs().now = QTime(15, 7, 42);
-  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit QuarvelHelp.txt - Saved 03:07 PM"));
   // The next activation names the file again.
   QVERIFY(HelpStation::TurnAwayAndBack(editor, HelpStation::Shown<QuarvelHelp>()));
@@ -184,13 +186,15 @@ void HelpEditorTest::EscSavesFromAnyControl() {
   QVERIFY(help.Start());
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
-  Ui(editor).TextDisplay->moveCursor(QTextCursor::End);
-  QTest::keyClick(Ui(editor).TextDisplay, Qt::Key_Return);
-  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("Added"));
-  if (focus_on_button) QTest::keyClick(Ui(editor).TextDisplay, Qt::Key_Tab);
+  Control<MultiLineTextBox>(editor, "TextDisplay")->moveCursor(QTextCursor::End);
+  QTest::keyClick(Control<MultiLineTextBox>(editor, "TextDisplay"), Qt::Key_Return);
+  QTest::keyClicks(Control<MultiLineTextBox>(editor, "TextDisplay"), QStringLiteral("Added"));
+  if (focus_on_button)
+    QTest::keyClick(Control<MultiLineTextBox>(editor, "TextDisplay"), Qt::Key_Tab);
   QWidget* focus = QApplication::focusWidget();
-  QCOMPARE(focus, focus_on_button ? static_cast<QWidget*>(Ui(editor).cmdSave)
-                                  : static_cast<QWidget*>(Ui(editor).TextDisplay));
+  QCOMPARE(focus, focus_on_button
+                      ? static_cast<QWidget*>(Control<QPushButton>(editor, "cmdSave"))
+                      : static_cast<QWidget*>(Control<MultiLineTextBox>(editor, "TextDisplay")));
   QTest::keyClick(focus, Qt::Key_Escape);
   QCOMPARE(help.Guide(), QByteArray("Guide\r\nAdded\r\n"));
   QVERIFY(editor->windowTitle().contains(QStringLiteral(" - Saved ")));
@@ -206,7 +210,7 @@ void HelpEditorTest::ActivationKeepsUnsavedEditsAndReloadsOtherwise() {
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
 
   // Unsaved edits survive turning to the viewer, and to the main window, and back.
-  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("Edited "));
+  QTest::keyClicks(Control<MultiLineTextBox>(editor, "TextDisplay"), QStringLiteral("Edited "));
   QVERIFY(editor->HasUnsavedEdits());
   QVERIFY(HelpStation::TurnAwayAndBack(editor, viewer));
   QVERIFY(HelpStation::TurnAwayAndBack(editor, &help.window()));
@@ -214,10 +218,11 @@ void HelpEditorTest::ActivationKeepsUnsavedEditsAndReloadsOtherwise() {
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
   QCOMPARE(help.Guide(), QByteArray("one\r\ntwo\r\n"));
 
-  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
   QCOMPARE(help.Guide(), QByteArray("Edited one\r\ntwo\r\n"));
   QVERIFY(HelpStation::TurnAwayAndBack(viewer, editor));
-  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), (QStringList{"Edited one", "two"}));
+  QCOMPARE(HelpStation::ListItems(Control<QListWidget>(viewer, "lstHelp")),
+           (QStringList{"Edited one", "two"}));
 
   // Without unsaved edits the file is read again at every activation.
   help.WriteGuide("Changed elsewhere\r\n");
@@ -260,11 +265,11 @@ void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
 
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   QVERIFY(HelpStation::Activate(viewer));
-  QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(viewer, "cmdEditHelp"), Qt::LeftButton);
   QPointer<QuarvelTestHelpEdit> reopened = HelpStation::Shown<QuarvelTestHelpEdit>();
   QVERIFY(reopened && QTest::qWaitForWindowActive(reopened));
-  Ui(reopened).TextDisplay->selectAll();
-  Ui(reopened).TextDisplay->insertPlainText(typed);
+  Control<MultiLineTextBox>(reopened, "TextDisplay")->selectAll();
+  Control<MultiLineTextBox>(reopened, "TextDisplay")->insertPlainText(typed);
   help.dialogs().AnswerNext(answer);
   QCOMPARE(reopened->close(), !stays_open);
 
@@ -279,7 +284,7 @@ void HelpEditorTest::ClosingWithUnsavedEditsAsks() {
   QTRY_VERIFY(reopened.isNull());
   // Opened again, the editor shows the file as it now is.
   QVERIFY(HelpStation::Activate(viewer));
-  QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(viewer, "cmdEditHelp"), Qt::LeftButton);
   QuarvelTestHelpEdit* fresh = HelpStation::Shown<QuarvelTestHelpEdit>();
   QVERIFY(fresh && QTest::qWaitForWindowActive(fresh));
   QCOMPARE(HelpStation::EditorText(fresh) + QStringLiteral("\r\n"),
@@ -311,8 +316,8 @@ void HelpEditorTest::CharacterOutsideCodePage() {
   QVERIFY(help.Start());
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
-  Ui(editor).TextDisplay->insertPlainText(typed);
-  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
+  Control<MultiLineTextBox>(editor, "TextDisplay")->insertPlainText(typed);
+  QTest::mouseClick(Control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
   QCOMPARE(help.Guide(), saved);
   if (refused.isEmpty()) {
     QVERIFY(help.dialogs().messages.isEmpty());
@@ -320,7 +325,7 @@ void HelpEditorTest::CharacterOutsideCodePage() {
   }
   QCOMPARE(help.dialogs().messages.size(), 1);
   QVERIFY(help.dialogs().messages[0].text.contains(refused));
-  QCOMPARE(Ui(editor).TextDisplay->textCursor().selectedText(), refused);
+  QCOMPARE(Control<MultiLineTextBox>(editor, "TextDisplay")->textCursor().selectedText(), refused);
   QVERIFY(editor->HasUnsavedEdits());
   QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  QuarvelHelp.txt"));
 }

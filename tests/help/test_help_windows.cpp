@@ -54,7 +54,7 @@ void HelpWindowsTest::GuideLinesInViewerAndEditor() {
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
-  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), lines);
+  QCOMPARE(HelpStation::ListItems(Control<QListWidget>(viewer, "lstHelp")), lines);
   QCOMPARE(HelpStation::EditorText(editor), lines.join(QLatin1Char('\n')));
   QVERIFY(!editor->HasUnsavedEdits());
   QVERIFY(help.dialogs().messages.isEmpty());
@@ -65,16 +65,17 @@ void HelpWindowsTest::MissingGuideGivesEmptyWindowsAndSaveCreatesIt() {
   QVERIFY(help.Start());
   QuarvelTestHelpEdit* editor = help.OpenEditor();
   QVERIFY(editor);
-  QCOMPARE(Ui(HelpStation::Shown<QuarvelHelp>()).lstHelp->count(), 0);
+  QCOMPARE(Control<QListWidget>(HelpStation::Shown<QuarvelHelp>(), "lstHelp")->count(), 0);
   QCOMPARE(HelpStation::EditorText(editor), QString());
   QVERIFY(help.dialogs().messages.isEmpty());
 
-  QTest::keyClicks(Ui(editor).TextDisplay, QStringLiteral("First line"));
-  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
+  QTest::keyClicks(Control<MultiLineTextBox>(editor, "TextDisplay"), QStringLiteral("First line"));
+  QTest::mouseClick(Control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
   QCOMPARE(help.Guide(), QByteArray("First line\r\n"));
   QVERIFY(HelpStation::TurnAwayAndBack(HelpStation::Shown<QuarvelHelp>(), editor));
-  QCOMPARE(HelpStation::ListItems(Ui(HelpStation::Shown<QuarvelHelp>()).lstHelp),
-           QStringList{"First line"});
+  QCOMPARE(
+      HelpStation::ListItems(Control<QListWidget>(HelpStation::Shown<QuarvelHelp>(), "lstHelp")),
+      QStringList{"First line"});
 }
 
 void HelpWindowsTest::UnreadableGuideIsReportedByBothWindows() {
@@ -90,8 +91,8 @@ void HelpWindowsTest::UnreadableGuideIsReportedByBothWindows() {
              qPrintable(message.text));
     QCOMPARE(message.icon, MessageIcon::Exclamation);
   }
-  QCOMPARE(Ui(HelpStation::Shown<QuarvelHelp>()).lstHelp->count(), 0);
-  QVERIFY(Ui(editor).TextDisplay->IsLocked());
+  QCOMPARE(Control<QListWidget>(HelpStation::Shown<QuarvelHelp>(), "lstHelp")->count(), 0);
+  QVERIFY(Control<MultiLineTextBox>(editor, "TextDisplay")->IsLocked());
 }
 
 void HelpWindowsTest::EveryHelpClickWritesTopicFileAndRebuildsTheOpenViewer() {
@@ -103,7 +104,8 @@ void HelpWindowsTest::EveryHelpClickWritesTopicFileAndRebuildsTheOpenViewer() {
   QuarvelHelp* viewer = help.ClickHelp();
   QVERIFY(viewer);
   QCOMPARE(help.dir.Read(QStringLiteral("HelpModuleItem.ini")), kTopicFileBytes);
-  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), QStringList{"Old guide"});
+  QCOMPARE(HelpStation::ListItems(Control<QListWidget>(viewer, "lstHelp")),
+           QStringList{"Old guide"});
 
   QVERIFY(QFile::remove(help.dir.Path(QStringLiteral("HelpModuleItem.ini"))));
   help.WriteGuide("New guide\r\nsecond\r\n");
@@ -111,7 +113,8 @@ void HelpWindowsTest::EveryHelpClickWritesTopicFileAndRebuildsTheOpenViewer() {
   QCOMPARE(help.ClickHelp(), viewer);  // the open viewer comes forward; no second one
   QCOMPARE(HelpStation::AllShown<QuarvelHelp>().size(), 1);
   QCOMPARE(help.dir.Read(QStringLiteral("HelpModuleItem.ini")), kTopicFileBytes);
-  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), (QStringList{"New guide", "second"}));
+  QCOMPARE(HelpStation::ListItems(Control<QListWidget>(viewer, "lstHelp")),
+           (QStringList{"New guide", "second"}));
   QVERIFY(help.dialogs().messages.isEmpty());
 }
 
@@ -133,7 +136,7 @@ void HelpWindowsTest::FailedTopicFileWriteIsReportedAndOldFileStays() {
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   QVERIFY(viewer);
   QVERIFY(QTest::qWaitForWindowActive(viewer));
-  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), QStringList{"Guide"});
+  QCOMPARE(HelpStation::ListItems(Control<QListWidget>(viewer, "lstHelp")), QStringList{"Guide"});
   QCOMPARE(QDir(help.dir.Path({})).entryList(QDir::Files).filter(QStringLiteral("HelpModuleItem")),
            QStringList{"HelpModuleItem.ini"});  // no temporary file left behind
 }
@@ -146,7 +149,7 @@ void HelpWindowsTest::EditHelpOpensOneEditorThatOutlivesTheViewer() {
   QVERIFY(editor);
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   QVERIFY(HelpStation::Activate(viewer));
-  QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(viewer, "cmdEditHelp"), Qt::LeftButton);
   QVERIFY(QTest::qWaitForWindowActive(editor));
   QCOMPARE(HelpStation::AllShown<QuarvelTestHelpEdit>().size(), 1);
 
@@ -168,18 +171,19 @@ void HelpWindowsTest::ViewerAndEditorWindows() {
   QuarvelHelp* viewer = HelpStation::Shown<QuarvelHelp>();
   QCOMPARE(viewer->windowTitle(), QStringLiteral("Quarvel Help"));
   QCOMPARE(viewer->minimumSize(), viewer->maximumSize());
-  QCOMPARE(Ui(viewer).cmdEditHelp->text(), QStringLiteral("Edit Help"));
-  QCOMPARE(HelpStation::ListItems(Ui(viewer).lstHelp), (QStringList{"b", "a"}));  // file order
-  QVERIFY(Ui(viewer).lstHelp->font().fixedPitch());
+  QCOMPARE(Control<QPushButton>(viewer, "cmdEditHelp")->text(), QStringLiteral("Edit Help"));
+  QCOMPARE(HelpStation::ListItems(Control<QListWidget>(viewer, "lstHelp")),
+           (QStringList{"b", "a"}));  // file order
+  QVERIFY(Control<QListWidget>(viewer, "lstHelp")->font().fixedPitch());
 
   QVERIFY(editor->minimumSize() != editor->maximumSize());
-  QCOMPARE(Ui(editor).cmdSave->text(), QStringLiteral("Save"));
-  QVERIFY(!Ui(editor).lblCurrentFile->isVisible());
-  QCOMPARE(Ui(editor).lblCurrentFile->text(), QStringLiteral("QuarvelHelp.txt"));
-  QCOMPARE(QApplication::focusWidget(), Ui(editor).TextDisplay);
-  const QRect save_place = Ui(editor).cmdSave->geometry();
+  QCOMPARE(Control<QPushButton>(editor, "cmdSave")->text(), QStringLiteral("Save"));
+  QVERIFY(!Control<QLabel>(editor, "lblCurrentFile")->isVisible());
+  QCOMPARE(Control<QLabel>(editor, "lblCurrentFile")->text(), QStringLiteral("QuarvelHelp.txt"));
+  QCOMPARE(QApplication::focusWidget(), Control<MultiLineTextBox>(editor, "TextDisplay"));
+  const QRect save_place = Control<QPushButton>(editor, "cmdSave")->geometry();
   editor->resize(editor->size() * 2);
-  QCOMPARE(Ui(editor).cmdSave->geometry(), save_place);
+  QCOMPARE(Control<QPushButton>(editor, "cmdSave")->geometry(), save_place);
 }
 
 QTEST_MAIN(HelpWindowsTest)

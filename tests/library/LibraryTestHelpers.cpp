@@ -107,4 +107,8 @@ ToolRun RunTool(const QStringList& arguments, const QByteArray& in) {
   return run;
 }
 
+ToolRun RunTool(const StationDir& dir, const QStringList& arguments, const QByteArray& in) {
+  return RunTool(QStringList{QStringLiteral("--station"), dir.Root()} + arguments, in);
+}
+
 }  // namespace library_test

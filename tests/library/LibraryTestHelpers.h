@@ -33,7 +33,9 @@ struct ToolRun {
   QByteArray err;
 };
 
-// Runs the tool's command in-process with the given standard input.
+// Runs the tool's command in-process with the given standard input, as it is given.
 ToolRun RunTool(const QStringList& arguments, const QByteArray& in = {});
+// The same on the station in dir, given as the tool's --station.
+ToolRun RunTool(const StationDir& dir, const QStringList& arguments, const QByteArray& in = {});
 
 }  // namespace library_test

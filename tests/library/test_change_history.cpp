@@ -33,9 +33,9 @@ using records_test::kB;
 // The main window's four boxes and its record view over the station's database, without the
 // window around them.
 struct BoundView {
-  BoundView() : fields(&id, &command0, &command1, &instructions) {
+  explicit BoundView(const StationDir& dir) : fields(&id, &command0, &command1, &instructions) {
     view.Bind(&fields);
-    view.SetDatabaseName(QStringLiteral("Commands.db"));
+    view.SetDatabaseName(dir.Path("Commands.db"));
     Must(view.Refresh());
     view.SetIndex(QString::fromLatin1(RecordView::kIndex));
   }
@@ -98,7 +98,7 @@ class ChangeHistoryTest : public QObject {
 void ChangeHistoryTest::ViewAddChangeAndDeleteAreRecorded() {
   StationDir dir;
   WriteStation(dir, {kA, kB});
-  BoundView bound;
+  BoundView bound(dir);
   Must(bound.view.Seek("A"));
   bound.command0.setText("VOLT 6");
   bound.instructions.setPlainText("Check the fuse");
@@ -132,7 +132,7 @@ void ChangeHistoryTest::ViewAddChangeAndDeleteAreRecorded() {
 void ChangeHistoryTest::FieldsTypedBackUnchangedRecordNothing() {
   StationDir dir;
   WriteStation(dir, {kA, kB});
-  BoundView bound;
+  BoundView bound(dir);
   Must(bound.view.Seek("B"));
   bound.command0.setText("FREQ 2k");
   bound.command0.setText("FREQ 1k");
@@ -144,19 +144,19 @@ void ChangeHistoryTest::RenamedTestIsFoundUnderEitherId() {
   StationDir dir;
   WriteStation(dir, {kA, kB});
   {
-    BoundView bound;
+    BoundView bound(dir);
     Must(bound.view.Seek("A"));
     bound.id.setText("A-2");
     Must(bound.view.Seek("B"));
   }
   QCOMPARE(HistoryRows(dir.Path("Commands.db")), QStringList{"change|A-2|CmdID|window"});
   for (const char* id : {"A", "A-2"}) {
-    const ToolRun run = RunTool({"history", id});
+    const ToolRun run = RunTool(dir, {"history", id});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.out.contains("change  \"A-2\"  via window\n    CmdID: \"A\" -> \"A-2\"\n"),
              run.out.constData());
   }
-  QCOMPARE(RunTool({"history", "B"}).out, QByteArray("No changes recorded for B.\n"));
+  QCOMPARE(RunTool(dir, {"history", "B"}).out, QByteArray("No changes recorded for B.\n"));
 }
 
 void ChangeHistoryTest::FailedStoreLeavesNeitherChangeNorHistory_data() {
@@ -187,7 +187,7 @@ void ChangeHistoryTest::FailedStoreLeavesNeitherChangeNorHistory() {
     RefuseHistoryRows(dir);
   }
   // The view opens the file as it is now, as the station does at its start.
-  BoundView bound;
+  BoundView bound(dir);
   Must(bound.view.Seek("B"));
   const QByteArray before = dir.Read("Commands.db");
   const QString expected = failure == Failure::ReadOnlyFile
@@ -220,7 +220,7 @@ void ChangeHistoryTest::FailedStoreLeavesNeitherChangeNorHistory() {
 void ChangeHistoryTest::HistoryCannotBeChangedOrDeleted() {
   StationDir dir;
   WriteStation(dir, {kA});
-  BoundView bound;
+  BoundView bound(dir);
   Must(bound.view.Seek("A"));
   QVERIFY(Must(bound.view.Delete()));
   const QStringList recorded = HistoryRows(dir.Path("Commands.db"));
@@ -237,7 +237,7 @@ void ChangeHistoryTest::ImportIsRecordedWithEachTest() {
   StationDir dir;
   WriteStation(dir, {kA, kB, {"C", "1", "", ""}});
   dir.Write("in.csv", QByteArray(kHeaderLine) + "B,FREQ 2k,,\r\nC,1,,\r\nD,*RST,,\r\n");
-  const ToolRun run = RunTool({"import", "--replace", "--yes", "in.csv"});
+  const ToolRun run = RunTool(dir, {"import", "--replace", "--yes", dir.Path("in.csv")});
   QCOMPARE(run.status, 0);
   const QString via = "import of " + QFileInfo(dir.Path("in.csv")).absoluteFilePath();
   QCOMPARE(HistoryRows(dir.Path("Commands.db")),
@@ -246,7 +246,8 @@ void ChangeHistoryTest::ImportIsRecordedWithEachTest() {
   QCOMPARE(Entries(dir).front().note, QString("1 added, 1 changed, 1 unchanged, 1 deleted"));
   // An import that changes nothing writes nothing, not even to the history.
   const QByteArray before = dir.Read("Commands.db");
-  QCOMPARE(RunTool({"import", "in.csv"}).out, QByteArray("0 added, 0 changed, 3 unchanged\n"));
+  QCOMPARE(RunTool(dir, {"import", dir.Path("in.csv")}).out,
+           QByteArray("0 added, 0 changed, 3 unchanged\n"));
   QCOMPARE(dir.Read("Commands.db"), before);
 }
 
@@ -254,13 +255,13 @@ void ChangeHistoryTest::HistoryCommandShowsChangesNewestFirst() {
   StationDir dir;
   WriteStation(dir, {kA, kB});
   {
-    BoundView bound;
+    BoundView bound(dir);
     Must(bound.view.Seek("A"));
     bound.instructions.setPlainText("Say \"ok\"\nthen stop");
     Must(bound.view.Seek("B"));
     QVERIFY(Must(bound.view.Delete()));
   }
-  const ToolRun text = RunTool({"history", "A"});
+  const ToolRun text = RunTool(dir, {"history", "A"});
   QCOMPARE(text.status, 0);
   const QString who =
       QStringLiteral("  %1 (%2)  ").arg(change_history::ThisHost(), change_history::ThisUser());
@@ -273,12 +274,12 @@ void ChangeHistoryTest::HistoryCommandShowsChangesNewestFirst() {
   QCOMPARE(lines[1], QString("    Instructions: \"Check the fuse\\r\\nthen the load\" -> \"Say "
                              "\\\"ok\\\"\\r\\nthen stop\""));
 
-  const ToolRun all = RunTool({"history"});
+  const ToolRun all = RunTool(dir, {"history"});
   const QString shown = QString::fromUtf8(all.out);
   QVERIFY(shown.indexOf("delete  \"B\"") < shown.indexOf("change  \"A\""));
   QVERIFY(shown.contains("    CommandDetail0: \"FREQ 1k\"\n"));
 
-  const ToolRun csv = RunTool({"history", "--csv", "A"});
+  const ToolRun csv = RunTool(dir, {"history", "--csv", "A"});
   QCOMPARE(csv.status, 0);
   const QList<QByteArray> csv_lines = csv.out.split('\n');
   QCOMPARE(csv_lines[0],
@@ -294,9 +295,9 @@ void ChangeHistoryTest::HistoryCommandShowsChangesNewestFirst() {
 void ChangeHistoryTest::ImportGivesOldDatabaseItsHistory() {
   StationDir dir;
   WriteStation(dir, {kA}, false);
-  QCOMPARE(RunTool({"history"}).status, 1);
+  QCOMPARE(RunTool(dir, {"history"}).status, 1);
   dir.Write("in.csv", QByteArray(kHeaderLine) + "N,,,\r\n");
-  QCOMPARE(RunTool({"import", "in.csv"}).status, 0);
+  QCOMPARE(RunTool(dir, {"import", dir.Path("in.csv")}).status, 0);
   QCOMPARE(HistoryRows(dir.Path("Commands.db")).size(), 2);
   QString message;
   QVERIFY(SqlFails(dir, "DELETE FROM CommandsHistory", message));
@@ -321,7 +322,7 @@ void ChangeHistoryTest::OldDatabaseTheStationMayNotWriteTurnsHistoryOff() {
            qPrintable(notice));
   QCOMPARE(dir.Read("Commands.db"), before);
   // The tool says the same of the history, and names the database.
-  const ToolRun run = RunTool({"history"});
+  const ToolRun run = RunTool(dir, {"history"});
   QCOMPARE(run.status, 1);
   QVERIFY2(run.err.contains("has no change history"), run.err.constData());
 }
@@ -330,7 +331,7 @@ void ChangeHistoryTest::StationStartGivesOldDatabaseItsHistoryAndWindowChangesAr
   StationDir dir;
   WriteStation(dir, {kA, kB}, false);
   dir.WriteDefaultSettings(QString::fromLatin1(records_test::kProgrammer));
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QVERIFY(station.dialogs.messages.isEmpty());  // no notice: the history was added
   QuarvilTest& w = station.window();

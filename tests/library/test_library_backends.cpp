@@ -26,7 +26,7 @@ const QList<CommandRecord> kTricky = {
     {"C\\N", "SOUR:FUNC\tSIN \\x", "\\N", "a\\\\b\\tc\r\n\\."},
 };
 
-QString Location() { return ReadDatabaseLocation(WorkingFolder()).Value(); }
+QString Location(const StationDir& dir) { return ReadDatabaseLocation(dir.Folder()).Value(); }
 
 QStringList Actions(const QList<change_history::Entry>& entries) {
   QStringList actions;
@@ -59,27 +59,27 @@ void LibraryBackendsTest::ExportThenImportGivesTheSameTests() {
   StationDir from;
   from.WriteStation(kTricky);
   const QString file = from.Path(QStringLiteral("tests.csv"));
-  QCOMPARE(RunTool({QStringLiteral("export"), file}).status, 0);
+  QCOMPARE(RunTool(from, {QStringLiteral("export"), file}).status, 0);
   const QByteArray exported = from.Read(QStringLiteral("tests.csv"));
 
   StationDir into;
   into.WriteStation({});
-  const ToolRun imported = RunTool({QStringLiteral("import"), QStringLiteral("-")}, exported);
+  const ToolRun imported = RunTool(into, {QStringLiteral("import"), QStringLiteral("-")}, exported);
   QCOMPARE(imported.status, 0);
   QVERIFY(imported.out.contains("4 added, 0 changed, 0 unchanged"));
   QCOMPARE(into.Records(), kTricky);
-  QCOMPARE(RunTool({QStringLiteral("export"), QStringLiteral("-")}).out, exported);
+  QCOMPARE(RunTool(into, {QStringLiteral("export"), QStringLiteral("-")}).out, exported);
 }
 
 void LibraryBackendsTest::RefusedImportWritesNothing() {
   StationDir dir;
   dir.WriteStation(kTricky);
   const QByteArray csv = QByteArray(kHeaderLine) + "NEW,*RST,,\r\nB,changed,,\r\n,*IDN?,,\r\n";
-  const ToolRun run = RunTool({QStringLiteral("import"), QStringLiteral("-")}, csv);
+  const ToolRun run = RunTool(dir, {QStringLiteral("import"), QStringLiteral("-")}, csv);
   QCOMPARE(run.status, 1);
   QVERIFY2(run.err.contains("row 4, field CmdID"), run.err.constData());
   QCOMPARE(dir.Records(), kTricky);
-  QVERIFY(Must(Must(Must(OpenStoreEngine(Location()))->OpenLibrary())->History(std::nullopt))
+  QVERIFY(Must(Must(Must(OpenStoreEngine(Location(dir)))->OpenLibrary())->History(std::nullopt))
               .isEmpty());
 }
 
@@ -87,16 +87,17 @@ void LibraryBackendsTest::ImportChangesAddsAndDeletesInOneGo() {
   StationDir dir;
   dir.WriteStation({{"A", "VOLT 5", "OUTP ON", "keep"}, {"B", "", "", ""}});
   const QByteArray csv = QByteArray(kHeaderLine) + "A,VOLT 6,OUTP ON,keep\r\nC,,,\r\n";
-  const ToolRun run = RunTool({QStringLiteral("import"), QStringLiteral("--replace"),
+  const ToolRun run = RunTool(dir,
+                              {QStringLiteral("import"), QStringLiteral("--replace"),
                                QStringLiteral("--yes"), QStringLiteral("-")},
                               csv);
   QCOMPARE(run.status, 0);
   QVERIFY2(run.out.contains("1 added, 1 changed, 0 unchanged, 1 deleted"), run.out.constData());
   QCOMPARE(dir.Records(),
            (QList<CommandRecord>{{"A", "VOLT 6", "OUTP ON", "keep"}, {"C", "", "", ""}}));
-  QCOMPARE(
-      Actions(Must(Must(Must(OpenStoreEngine(Location()))->OpenLibrary())->History(std::nullopt))),
-      QStringList({"import ", "delete B", "add C", "change A"}));
+  QCOMPARE(Actions(Must(
+               Must(Must(OpenStoreEngine(Location(dir)))->OpenLibrary())->History(std::nullopt))),
+           QStringList({"import ", "delete B", "add C", "change A"}));
 }
 
 // The user confirmed deleting B; meanwhile another station added D, which the file does not hold
@@ -105,11 +106,11 @@ void LibraryBackendsTest::ImportStopsWhenMoreWouldBeDeletedThanConfirmed() {
   StationDir dir;
   dir.WriteStation({{"A", "VOLT 5", "", ""}, {"B", "", "", ""}});
   const QList<CommandRecord> incoming{{"A", "VOLT 6", "", ""}};
-  const auto library = Must(Must(OpenStoreEngine(Location()))->OpenLibrary());
+  const auto library = Must(Must(OpenStoreEngine(Location(dir)))->OpenLibrary());
   const ImportPlan asked = PlanImport(Must(library->ReadAll()), incoming, true);
   QCOMPARE(asked.deleted.size(), 1);
 
-  Must(Must(Must(OpenStoreEngine(Location()))->OpenTable())->Insert({"D", "", "", ""}, false));
+  Must(Must(Must(OpenStoreEngine(Location(dir)))->OpenTable())->Insert({"D", "", "", ""}, false));
   const QList<CommandRecord> before = dir.Records();
   const Result<ImportPlan> imported =
       library->Import(incoming, true, QStringLiteral("import of tests.csv"), asked.deleted);
@@ -124,7 +125,7 @@ void LibraryBackendsTest::HistoryHoldsStationChangesAndImports() {
   dir.WriteStation({kTricky[1]});
   {
     // The station's own write paths, as its record views use them.
-    const auto table = Must(Must(OpenStoreEngine(Location()))->OpenTable());
+    const auto table = Must(Must(OpenStoreEngine(Location(dir)))->OpenTable());
     const auto added = Must(table->Insert({"N", "*RST", "", ""}, true));
     QVERIFY(added.inserted);
     const auto shown = Must(table->Read(added.key));
@@ -136,10 +137,10 @@ void LibraryBackendsTest::HistoryHoldsStationChangesAndImports() {
     QVERIFY(Must(table->Delete(Must(table->Read(*first))->position)));
   }
   const QByteArray csv = QByteArray(kHeaderLine) + "N,*RST,*CLS,\r\nM,,,\r\n";
-  QCOMPARE(RunTool({QStringLiteral("import"), QStringLiteral("-")}, csv).status, 0);
+  QCOMPARE(RunTool(dir, {QStringLiteral("import"), QStringLiteral("-")}, csv).status, 0);
 
   const auto entries =
-      Must(Must(Must(OpenStoreEngine(Location()))->OpenLibrary())->History(std::nullopt));
+      Must(Must(Must(OpenStoreEngine(Location(dir)))->OpenLibrary())->History(std::nullopt));
   QCOMPARE(Actions(entries), QStringList({"import ", "add M", "delete B", "change N", "add N"}));
   const change_history::Entry& change = entries[3];
   QCOMPARE(change.changed_fields, QStringList{QStringLiteral("CommandDetail1")});
@@ -164,7 +165,7 @@ void LibraryBackendsTest::RefusedHistoryRowLeavesNoChange() {
         QStringLiteral("CREATE TRIGGER RefuseRows BEFORE INSERT ON CommandsHistory BEGIN "
                        "SELECT RAISE(ABORT, 'history refused'); END"));
   }
-  const auto table = Must(Must(OpenStoreEngine(Location()))->OpenTable());
+  const auto table = Must(Must(OpenStoreEngine(Location(dir)))->OpenTable());
   QVERIFY(!table->Insert({"N", "*RST", "", ""}, true));
   const auto shown = Must(table->Read(*Must(table->NextInNaturalOrder(std::nullopt))));
   QVERIFY(!table->Update(*shown, {{QStringLiteral("Instructions"), QStringLiteral("x")}}));
@@ -186,11 +187,11 @@ void LibraryBackendsTest::HistoryCannotBeAltered() {
   QFETCH(QByteArray, library);
   StationDir dir;
   dir.WriteStation({});
-  QCOMPARE(
-      RunTool({QStringLiteral("import"), QStringLiteral("-")}, QByteArray(kHeaderLine) + "A,,,\r\n")
-          .status,
-      0);
-  const QString location = Location();
+  QCOMPARE(RunTool(dir, {QStringLiteral("import"), QStringLiteral("-")},
+                   QByteArray(kHeaderLine) + "A,,,\r\n")
+               .status,
+           0);
+  const QString location = Location(dir);
   if (IsLibraryLocation(location)) {
     const auto connection = Must(PgConnection::Open(location));
     QVERIFY(!connection->Exec(library.constData()));

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "LibraryTestHelpers.h"
@@ -37,6 +38,13 @@ ProcessRun RunProgram(const QStringList& arguments, const QByteArray& in,
   if (!process.waitForFinished(60000)) qFatal("quarvel-test-library did not end");
   if (process.exitStatus() != QProcess::NormalExit) qFatal("quarvel-test-library crashed");
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The same on the station in dir named by --station, from a working directory that is no station.
+ProcessRun RunOnStation(const StationDir& dir, const QStringList& arguments,
+                        const QByteArray& in = {}) {
+  const QTemporaryDir elsewhere;
+  return RunProgram(QStringList{"--station", dir.Root()} + arguments, in, elsewhere.path());
 }
 
 }  // namespace
@@ -134,7 +142,9 @@ void LibraryCliTest::ExitStatusAndOutput() {
   QVERIFY(QFile::link(target, dir.Path("link.csv")));
   const QByteArray before = dir.Read("Commands.db");
 
-  const ProcessRun run = RunProgram(arguments, in, dir.Path("."));
+  // Typed in the station folder: the folder is the tool's station, and a file named by a
+  // relative name is one in it.
+  const ProcessRun run = RunProgram(arguments, in, dir.Root());
   QVERIFY(target_file.open(QIODevice::ReadOnly));
   QCOMPARE(target_file.readAll(), QByteArray("not an export\n"));
 
@@ -152,14 +162,14 @@ void LibraryCliTest::ExitStatusAndOutput() {
 void LibraryCliTest::ImportFromStandardInputThenExportToStandardOutput() {
   StationDir dir;
   WriteStation(dir, {});
-  const ProcessRun imported = RunProgram({"import", "-"}, kExported, dir.Path("."));
+  const ProcessRun imported = RunOnStation(dir, {"import", "-"}, kExported);
   QCOMPARE(imported.status, 0);
   QCOMPARE(imported.out, QByteArray("2 added, 0 changed, 0 unchanged\n"));
   QCOMPARE(dir.Records(), kTests);
-  const ProcessRun exported = RunProgram({"export", "-"}, {}, dir.Path("."));
+  const ProcessRun exported = RunOnStation(dir, {"export", "-"});
   QCOMPARE(exported.status, 0);
   QCOMPARE(exported.out, kExported);
-  const ProcessRun history = RunProgram({"history", "--csv"}, {}, dir.Path("."));
+  const ProcessRun history = RunOnStation(dir, {"history", "--csv"});
   QCOMPARE(history.status, 0);
   QCOMPARE(history.out.count("\r\n"),
            1 + 3 + 1);  // header, import, two adds, one line break inside
@@ -169,8 +179,7 @@ void LibraryCliTest::StationElsewhereIsNamed() {
   StationDir dir;
   WriteStation(dir, kTests);
   QTemporaryDir elsewhere;
-  const ProcessRun run =
-      RunProgram({"--station", dir.Path("."), "export", "-"}, {}, elsewhere.path());
+  const ProcessRun run = RunProgram({"--station", dir.Root(), "export", "-"}, {}, elsewhere.path());
   QCOMPARE(run.status, 0);
   QCOMPARE(run.out, kExported);
   // A folder that is no station: the message names the location file it looked for.
@@ -180,7 +189,7 @@ void LibraryCliTest::StationElsewhereIsNamed() {
            none.err.constData());
   // A location naming no database: the message names the database.
   dir.Write("CommandsPos.ini", "Missing.db\r\n");
-  const ProcessRun missing = RunProgram({"export", "-"}, {}, dir.Path("."));
+  const ProcessRun missing = RunProgram({"export", "-"}, {}, dir.Root());
   QCOMPARE(missing.status, 1);
   QVERIFY2(missing.err.contains(dir.Path("Missing.db").toUtf8()) &&
                missing.err.contains("was not found"),
@@ -188,11 +197,11 @@ void LibraryCliTest::StationElsewhereIsNamed() {
 }
 
 void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported_data() {
-  QTest::addColumn<QString>("command");  // run by bash, the tool as $1
-  QTest::newRow("a full disk") << R"("$1" export - > /dev/full)";
+  QTest::addColumn<QString>("command");  // run by bash, the tool as $1, the station as $2
+  QTest::newRow("a full disk") << R"("$1" --station "$2" export - > /dev/full)";
   // More than a pipe holds, so that the export is still writing when its reader has gone.
   QTest::newRow("a reader that went away")
-      << R"(set -o pipefail; "$1" export - | head -c 1 >/dev/null)";
+      << R"(set -o pipefail; "$1" --station "$2" export - | head -c 1 >/dev/null)";
 }
 
 void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported() {
@@ -205,9 +214,8 @@ void LibraryCliTest::StandardOutputThatCannotBeWrittenIsReported() {
   }
   WriteStation(dir, many);
   QProcess shell;
-  shell.setWorkingDirectory(dir.Path("."));
   shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), command, QStringLiteral("bash"),
-                                       QStringLiteral(QUARVEL_LIBRARY_TOOL)});
+                                       QStringLiteral(QUARVEL_LIBRARY_TOOL), dir.Root()});
   QVERIFY(shell.waitForFinished(60000));
   const QByteArray err = shell.readAllStandardError();
   QCOMPARE(shell.exitCode(), 1);  // not 141: no SIGPIPE ends the tool
@@ -236,9 +244,10 @@ void LibraryCliTest::DatabaseTheStationRefusesIsRefused() {
   dir.ExecuteSql(sql);
   const QByteArray before = dir.Read("Commands.db");
   for (const QStringList& arguments :
-       {QStringList{"export", "-"}, QStringList{"import", "one.csv"}, QStringList{"history"}}) {
+       {QStringList{"export", "-"}, QStringList{"import", dir.Path("one.csv")},
+        QStringList{"history"}}) {
     dir.Write("one.csv", QByteArray(kHeaderLine) + "NEW,,,\r\n");
-    const ProcessRun run = RunProgram(arguments, {}, dir.Path("."));
+    const ProcessRun run = RunOnStation(dir, arguments);
     QCOMPARE(run.status, 1);
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.contains(dir.Path("Commands.db").toUtf8()), run.err.constData());
@@ -322,7 +331,7 @@ void LibraryCliTest::LoadsOnRecord() {
           "",        80};
   Must(Must(OpenStoreEngine(database))->AddLoad(load));
 
-  const ProcessRun run = RunProgram(arguments, {}, dir.Path("."));
+  const ProcessRun run = RunOnStation(dir, arguments);
   QCOMPARE(run.status, status);
   QCOMPARE(run.out, out);
 }

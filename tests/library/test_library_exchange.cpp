@@ -78,7 +78,7 @@ void LibraryExchangeTest::ExportWritesEachFieldAsStored() {
   QFETCH(QByteArray, row);
   StationDir dir;
   WriteStation(dir, {kPlain[0], test});
-  const ToolRun run = RunTool({"export", "-"});
+  const ToolRun run = RunTool(dir, {"export", "-"});
   QCOMPARE(run.status, 0);
   QCOMPARE(run.err, QByteArray());
   QCOMPARE(run.out, Csv("PSU-1,*RST,VOLT 5,Connect the supply.\r\n" + row));
@@ -93,7 +93,7 @@ void LibraryExchangeTest::ExportThenImportIntoNewStationGivesSameRows() {
   {
     StationDir source;
     WriteStation(source, tests);
-    const ToolRun run = RunTool({"export", file});
+    const ToolRun run = RunTool(source, {"export", file});
     QCOMPARE(run.status, 0);
     QVERIFY(run.out.contains("9 tests exported to"));
     QFile written(file);
@@ -102,14 +102,14 @@ void LibraryExchangeTest::ExportThenImportIntoNewStationGivesSameRows() {
   }
   StationDir target;
   WriteStation(target, {});
-  const ToolRun run = RunTool({"import", file});
+  const ToolRun run = RunTool(target, {"import", file});
   QCOMPARE(run.status, 0);
   QCOMPARE(run.out, QByteArray("9 added, 0 changed, 0 unchanged\n"));
   QCOMPARE(run.err, QByteArray());
   QCOMPARE(target.Records(), tests);
-  QCOMPARE(RunTool({"export", "-"}).out, exported);
+  QCOMPARE(RunTool(target, {"export", "-"}).out, exported);
   // The same file again changes nothing.
-  QCOMPARE(RunTool({"import", file}).out, QByteArray("0 added, 0 changed, 9 unchanged\n"));
+  QCOMPARE(RunTool(target, {"import", file}).out, QByteArray("0 added, 0 changed, 9 unchanged\n"));
 }
 
 void LibraryExchangeTest::BadFileIsRefusedWholeNamingTheRow_data() {
@@ -152,7 +152,7 @@ void LibraryExchangeTest::BadFileIsRefusedWholeNamingTheRow() {
   WriteStation(dir, kPlain);
   dir.Write("bad.csv", file);
   const QByteArray before = dir.Read("Commands.db");
-  const ToolRun run = RunTool({"import", "bad.csv"});
+  const ToolRun run = RunTool(dir, {"import", dir.Path("bad.csv")});
   QCOMPARE(run.status, 1);
   const QString err = QString::fromUtf8(run.err);
   QVERIFY2(err.contains(QDir(dir.Path("bad.csv")).absolutePath() + ": " + problem),
@@ -171,7 +171,7 @@ void LibraryExchangeTest::LongCommandLinesAreTakenWithWarnings() {
   const QByteArray long_line(101, 'V');
   const QByteArray long_text(201, 'i');
   dir.Write("long.csv", Csv("A," + long_line + ",," + long_text + "\r\n"));
-  const ToolRun run = RunTool({"import", "long.csv"});
+  const ToolRun run = RunTool(dir, {"import", dir.Path("long.csv")});
   QCOMPARE(run.status, 0);
   QCOMPARE(run.out, QByteArray("1 added, 0 changed, 0 unchanged\n"));
   const QString err = QString::fromUtf8(run.err);
@@ -191,7 +191,7 @@ void LibraryExchangeTest::ImportAddsChangesAndLeavesAlone() {
   WriteStation(dir,
                {{"A", "*RST", QString(), "keep"}, {"B", "VOLT 1", "", ""}, {"C", "x", "y", "z"}});
   dir.Write("in.csv", Csv("Z,new,,\r\nB,VOLT 2,,\r\nA,*RST,,keep\r\nY,new2,,\r\n"));
-  const ToolRun run = RunTool({"import", "in.csv"});
+  const ToolRun run = RunTool(dir, {"import", dir.Path("in.csv")});
   QCOMPARE(run.status, 0);
   QCOMPARE(run.out, QByteArray("2 added, 1 changed, 1 unchanged\n"));
   // New tests follow the existing ones in file order; a field the file leaves as it was keeps
@@ -206,9 +206,10 @@ void LibraryExchangeTest::DryRunWritesNothing() {
   WriteStation(dir, kPlain);
   dir.Write("in.csv", Csv("NEW,a,,\r\nPSU-1,changed,,\r\n"));
   const QByteArray before = dir.Read("Commands.db");
-  for (const QStringList& arguments : {QStringList{"import", "--dry-run", "in.csv"},
-                                       QStringList{"import", "--dry-run", "--replace", "in.csv"}}) {
-    const ToolRun run = RunTool(arguments);
+  for (const QStringList& arguments :
+       {QStringList{"import", "--dry-run", dir.Path("in.csv")},
+        QStringList{"import", "--dry-run", "--replace", dir.Path("in.csv")}}) {
+    const ToolRun run = RunTool(dir, arguments);
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, arguments.contains("--replace")
                           ? QByteArray("1 added, 1 changed, 0 unchanged, 1 deleted\n")
@@ -236,7 +237,8 @@ void LibraryExchangeTest::ReplaceDeletesOnlyWhenConfirmed() {
   WriteStation(dir, {{"A", "1", "", ""}, {"B", "2", "", ""}, {"C", "3", "", ""}});
   dir.Write("in.csv", Csv("B,2,,\r\nD,4,,\r\n"));
   const QByteArray before = dir.Read("Commands.db");
-  const ToolRun run = RunTool(QStringList{"import"} + options + QStringList{"in.csv"}, answer);
+  const ToolRun run =
+      RunTool(dir, QStringList{"import"} + options + QStringList{dir.Path("in.csv")}, answer);
   const QString err = QString::fromUtf8(run.err);
   const bool asked = !options.contains("--yes");
   QCOMPARE(err.contains("2 tests are not in " + QDir(dir.Path("in.csv")).absolutePath() +
@@ -258,10 +260,7 @@ void LibraryExchangeTest::StationDirectoryIsFollowed() {
   QDir().mkpath(dir.Path("elsewhere/data"));
   dir.Write("elsewhere/CommandsPos.ini", "data/Other.db\r\n");
   dir.WriteDatabase(kPlain, "elsewhere/data/Other.db");
-  QTemporaryDir other_dir;
-  QDir::setCurrent(other_dir.path());
   const ToolRun run = RunTool({"--station", dir.Path("elsewhere"), "export", "-"});
-  QDir::setCurrent(dir.Path("."));
   QCOMPARE(run.status, 0);
   QCOMPARE(run.out,
            Csv("PSU-1,*RST,VOLT 5,Connect the supply.\r\nDMM-2,CONF:VOLT:DC,READ?,Probe TP1.\r\n"));

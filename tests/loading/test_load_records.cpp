@@ -36,8 +36,8 @@ void SelectSlots(QuarvilTest& w, const QList<int>& numbers) {
   }
 }
 
-QList<load_records::LoadRecord> Loads() {
-  const Result<QString> location = ReadDatabaseLocation(WorkingFolder());
+QList<load_records::LoadRecord> Loads(const StationDir& dir) {
+  const Result<QString> location = ReadDatabaseLocation(dir.Folder());
   if (!location) qFatal("no location: %s", qPrintable(location.Error()));
   const auto loads = Must(OpenStoreEngine(*location))->ReadLoads();
   if (!loads) qFatal("loads not read: %s", qPrintable(loads.Error()));
@@ -107,7 +107,7 @@ void LoadRecordsTest::EachLoadAddsOneRow() {
 
   StationDir dir;
   WriteStation(dir, card_installed);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   SelectSlots(station.window(), selected);
   station.board.next_statuses = statuses;
@@ -115,7 +115,7 @@ void LoadRecordsTest::EachLoadAddsOneRow() {
   QVERIFY(station.Load());
   station.station().Session().FlushLoadRecords();
 
-  const QList<load_records::LoadRecord> loads = Loads();
+  const QList<load_records::LoadRecord> loads = Loads(dir);
   QCOMPARE(loads.size(), 1);
   const load_records::LoadRecord& load = loads.front();
   QVERIFY(load.load_id > 0);
@@ -124,7 +124,7 @@ void LoadRecordsTest::EachLoadAddsOneRow() {
               .hasMatch());
   QVERIFY2(load.loaded_at >= before, qPrintable(load.loaded_at));
   QCOMPARE(load.host, change_history::ThisHost());
-  QCOMPARE(load.station_folder, QDir::currentPath());
+  QCOMPARE(load.station_folder, dir.Root());
   QCOMPARE(load.user_name, change_history::ThisUser());
   QCOMPARE(load.access_mode, QStringLiteral("Operator"));
   QCOMPARE(load.cmd_id, QStringLiteral("DMM-01"));
@@ -147,7 +147,7 @@ void LoadRecordsTest::EachLoadAddsOneRow() {
 void LoadRecordsTest::RowsFollowTheLoadsInOrder() {
   StationDir dir;
   WriteStation(dir, true);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   for (const QList<int>& selected : {QList<int>{1}, QList<int>{2}, QList<int>{3}}) {
     SelectSlots(station.window(), selected);
@@ -156,7 +156,7 @@ void LoadRecordsTest::RowsFollowTheLoadsInOrder() {
   station.station().Session().FlushLoadRecords();
   QList<int> recorded;
   qint64 last_id = 0;
-  for (const auto& load : Loads()) {
+  for (const auto& load : Loads(dir)) {
     recorded << load.slot;
     QVERIFY(load.load_id > last_id);
     last_id = load.load_id;
@@ -167,7 +167,7 @@ void LoadRecordsTest::RowsFollowTheLoadsInOrder() {
 void LoadRecordsTest::AFailedWriteIsToldOnceAndLoadsGoOn() {
   StationDir dir;
   WriteStation(dir, true);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   SelectSlots(station.window(), {1});
   // The table is gone behind the station's back: no row can be written from now on.

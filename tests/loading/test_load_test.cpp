@@ -314,7 +314,7 @@ void LoadTestTest::BoardIndexTooltipNamesTheKind() {
   StationDir dir;
   WriteStation(dir, true);
   if (!table.isEmpty()) dir.Write(QStringLiteral("GpibBoards.ini"), table);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   QStringList shown;

@@ -90,11 +90,11 @@ class ListedTests : public IdListView {
   bool stale = false;
 };
 
-// The station's record views over the database its location file names (in the working
-// directory), opened as the station opens them, with the commands over them.
+// The station's record views over the database the location file of its folder names, opened as
+// the station opens them, with the commands over them.
 struct CoreStation {
-  CoreStation() {
-    const QString location = Must(ReadDatabaseLocation(WorkingFolder()));
+  explicit CoreStation(const StationDir& dir) {
+    const QString location = Must(ReadDatabaseLocation(dir.Folder()));
     main.Bind(&fields);
     check.SetDatabaseName(location);
     Must(check.Refresh());

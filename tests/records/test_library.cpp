@@ -130,7 +130,7 @@ void LibraryTest::StationRoleWithLeastRightsIsEnough() {
       UseOwnRole(dir, library,
                  QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"
                                 R"(GRANT SELECT, INSERT ON "CommandsHistory" TO %1;)"));
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   const auto other_station = StartOtherStation(dir);
   RunningStation& other = *other_station;
@@ -181,7 +181,7 @@ void LibraryTest::OlderLibrarysTriggersAreRenewedWhereTheStationMay() {
                       QStringLiteral(R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"
                                      R"(GRANT SELECT, INSERT ON "CommandsHistory" TO %1;)"));
   }
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QVERIFY2(station.dialogs.messages.isEmpty(), qPrintable(station.dialogs.messages.value(0).text));
   const QString row_triggers = QStringLiteral(
@@ -210,7 +210,7 @@ void LibraryTest::LibraryWithoutHistoryIsUsedWithOneNotice() {
       UseOwnRole(dir, library,
                  QStringLiteral(R"(REVOKE CREATE ON SCHEMA public FROM PUBLIC;)"
                                 R"(GRANT SELECT, INSERT, UPDATE, DELETE ON "Commands" TO %1;)"));
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QCOMPARE(station.dialogs.messages.size(), 1);
   QVERIFY2(station.dialogs.messages.front().text.contains("changes made at this station are not "
@@ -321,7 +321,7 @@ void LibraryTest::StartupRefusesLibraryWithOneMessage() {
   const QByteArray settings_before = dir.Read(QStringLiteral("CommandsParams.ini"));
   const QStringList files_before = QDir(dir.Path(".")).entryList(QDir::Files);
 
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QSignalSpy failed(&station.window(), &QuarvilTest::StartupFailed);
   QVERIFY(!station.Start());
 

@@ -22,7 +22,7 @@ constexpr int kLiveWaitMs = 5000;
 
 // A station over the library that has chosen B, typing into it or not, and listens.
 struct WatchingStation {
-  explicit WatchingStation(bool typing) {
+  WatchingStation(const StationDir& dir, bool typing) : station(dir) {
     station.Choose(QStringLiteral("B"));
     if (typing) station.fields.texts.CommandDetail1 = QStringLiteral("AMPL 2");
     shown = station.fields.texts;
@@ -90,7 +90,7 @@ void LiveChangesTest::AnotherStationsChangeIsShownInPlace() {
   QFETCH(CommandRecord, shown);
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  WatchingStation here(typing);
+  WatchingStation here(dir, typing);
   ListedTests& list = here.station.list;
 
   dir.ExecuteSql(sql);
@@ -121,7 +121,7 @@ void LiveChangesTest::BurstIsReadWholeOnceAtMost() {
   QFETCH(int, full_reads);
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  WatchingStation here(true);
+  WatchingStation here(dir, true);
   ListedTests& list = here.station.list;
 
   QStringList listed{"A", "B", "C"};
@@ -177,7 +177,7 @@ void LiveChangesTest::ReloadAndOlderNotificationsReadTheWholeList() {
   QFETCH(QString, added);
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  WatchingStation here(false);
+  WatchingStation here(dir, false);
   ListedTests& list = here.station.list;
   const QStringList listed = added.isEmpty() ? QStringList() : QStringList{"A", "B", "C", added};
 
@@ -202,7 +202,7 @@ void LiveChangesTest::ImportIsHeardOnceAndAppliedInPlace() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
   if (!history) dir.Library()->Exec(R"(DROP TABLE "CommandsHistory")");
-  WatchingStation here(true);
+  WatchingStation here(dir, true);
   const QString location = here.station.main.DatabaseName();
   auto listener = Must(LibraryWatch::Open(location));
   QList<LibraryChange> heard;

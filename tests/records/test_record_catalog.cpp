@@ -59,7 +59,7 @@ void RecordCatalogTest::init() { SELECT_ROW_BACKEND(); }
 void RecordCatalogTest::ChoosingTheShownTestAgainStoresTypedChanges() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   station.Choose("A");
   station.fields.texts.CommandDetail1 += QStringLiteral(";*OPC?");
   QCOMPARE(dir.Records(), kRecords);
@@ -75,7 +75,7 @@ void RecordCatalogTest::ChoosingTheShownTestAgainStoresTypedChanges() {
 void RecordCatalogTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   station.Choose("B");
   station.fields.texts.CommandDetail0 += QStringLiteral(" HZ");
   station.fields.texts.CommandDetail1 += QStringLiteral("VOLT 2");
@@ -94,7 +94,7 @@ void RecordCatalogTest::TypedChangesAreStoredWhenAnotherTestIsChosen() {
 void RecordCatalogTest::ChoosingItemWithoutIdDoesNothing() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   dir.ExecuteSql(QStringLiteral("INSERT INTO Commands (CmdID, CommandDetail0) VALUES (NULL, 'x')"));
   station.fields.texts.CommandDetail0 += QStringLiteral(" typed");
 
@@ -123,7 +123,7 @@ void RecordCatalogTest::ChoosingRemovedTestOffersToAddIt() {
 
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'A'"));
   station.dialogs.AnswerNext(answer);
 
@@ -142,7 +142,7 @@ void RecordCatalogTest::ChoosingRemovedTestOffersToAddIt() {
 void RecordCatalogTest::AddFindShowsExistingTestWithoutQuestion() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   station.Choose("C");
   station.dialogs.TypeNext(QStringLiteral("A"));
 
@@ -173,7 +173,7 @@ void RecordCatalogTest::AddFindStopsWithoutChange() {
 
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   station.Choose("B");
   station.fields.texts.CommandDetail1 += QStringLiteral("typed");
   station.dialogs.TypeNext(typed);
@@ -203,7 +203,7 @@ void RecordCatalogTest::AddFindAddsNewIdExactlyAsTyped() {
 
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   station.Choose("B");
   station.dialogs.TypeNext(id);
 
@@ -240,7 +240,7 @@ void RecordCatalogTest::AddFindRefusesToAddIdLongerThanField() {
   if (exists) records.append({long_id, "long", "", ""});
   StationDir dir;
   dir.WriteDatabase(records);
-  CoreStation station;
+  CoreStation station(dir);
   station.dialogs.TypeNext(long_id);
 
   station.commands.AddOrFindTest();
@@ -276,7 +276,7 @@ void RecordCatalogTest::AddFindStoresTypedChangesBeforeMoving() {
 
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   station.Choose("B");
   station.fields.texts.Instructions += QStringLiteral("Use the BNC lead");
   station.dialogs.TypeNext(id);
@@ -290,7 +290,7 @@ void RecordCatalogTest::AddFindStoresTypedChangesBeforeMoving() {
 void RecordCatalogTest::DeleteCancelledChangesNothing() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   station.Choose("B");
   station.fields.texts.CommandDetail0 += QStringLiteral(" edited");
   station.dialogs.AnswerNext(kResultCancel);
@@ -306,7 +306,7 @@ void RecordCatalogTest::DeleteCancelledChangesNothing() {
 void RecordCatalogTest::DeleteWithNoTestShownAsksNothing() {
   StationDir dir;
   dir.WriteDatabase({});
-  CoreStation station;
+  CoreStation station(dir);
 
   station.commands.DeleteTest();
 
@@ -317,7 +317,7 @@ void RecordCatalogTest::DeleteWithNoTestShownAsksNothing() {
 void RecordCatalogTest::DeleteOfOnlyTestEmptiesListAndFields() {
   StationDir dir;
   dir.WriteDatabase({kA});
-  CoreStation station;
+  CoreStation station(dir);
 
   station.commands.DeleteTest();
 
@@ -356,7 +356,7 @@ void RecordCatalogTest::DeleteNeverRemovesAnotherRecord() {
 
   StationDir dir;
   dir.WriteDatabase(records);
-  CoreStation station;
+  CoreStation station(dir);
   station.Choose(shown_id);
   station.fields.texts.CommandDetail1 += QStringLiteral(" typed");
   dir.ExecuteSql(other_program);

@@ -53,7 +53,7 @@ class FailingStation {
       QFile probe(dir.Path("Commands.db"));
       if (!rights->Active() || probe.open(QIODevice::ReadWrite)) return false;
     }
-    station.emplace();
+    station.emplace(dir);
     station->Choose("B");
     if (failure != Failure::ReadOnly) {
       // The station gives up on the lock after a moment instead of the usual seconds: the
@@ -109,7 +109,7 @@ QString FailureOpening(Command command) {
 
 // How a failure message names the test database.
 QString StoreName(const StationDir& dir) {
-  if (dir.Library() == nullptr) return QDir::current().absoluteFilePath("Commands.db");
+  if (dir.Library() == nullptr) return dir.Path("Commands.db");
   return QStringLiteral("on server 127.0.0.1, port");
 }
 
@@ -228,7 +228,7 @@ void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
   QFETCH(QList<CommandRecord>, remaining);
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  CoreStation station;
+  CoreStation station(dir);
   station.Choose("B");
   station.fields.texts.CommandDetail1 += QStringLiteral("AMPL 2");
   station.fields.texts.Instructions += QStringLiteral("50 ohm");
@@ -254,7 +254,7 @@ void RecordFailuresTest::ChangesToTestRemovedByAnotherProgramAreReported() {
 void RecordFailuresTest::TextsTypedWithNoTestShownAreReported() {
   StationDir dir;
   dir.WriteDatabase({});
-  CoreStation station;
+  CoreStation station(dir);
   station.fields.texts.CommandDetail0 += QStringLiteral("*IDN?");
   station.dialogs.TypeNext(QStringLiteral("N"));
 

@@ -70,7 +70,7 @@ void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder() {
             .arg(command));
   }
   dir.WriteDefaultSettings(QString::fromLatin1(kProgrammer));
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
 
@@ -109,7 +109,7 @@ void RecordStoreTest::StartupReadsOnlyTheFirstLineOfTheLocationFile() {
   dir.WriteDatabase({{"From-" + database, "", "", ""}}, database);
   dir.Write(QStringLiteral("CommandsPos.ini"), location_file);
   dir.WriteDefaultSettings(QString::fromLatin1(kProgrammer));
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
 
   QVERIFY(station.dialogs.messages.isEmpty());
@@ -199,13 +199,13 @@ void RecordStoreTest::StartupRefusesBadStoreWithOneMessage() {
   const QByteArray settings_before = dir.Read(QStringLiteral("CommandsParams.ini"));
   const QByteArray database_before = dir.Read(QStringLiteral("Commands.db"));
 
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QSignalSpy failed(&station.window(), &QuarvilTest::StartupFailed);
   QVERIFY(!station.Start());
 
   QCOMPARE(station.dialogs.messages.size(), 1);
   const QString message = station.dialogs.messages.front().text;
-  QVERIFY2(message.contains(QDir::current().absoluteFilePath(named_file)), qPrintable(message));
+  QVERIFY2(message.contains(dir.Path(named_file)), qPrintable(message));
   QVERIFY2(message.contains(what), qPrintable(message));
   QVERIFY2(!message.contains(QStringLiteral("s3cret")), qPrintable(message));  // never repeated
   QCOMPARE(failed.size(), 1);

@@ -31,7 +31,7 @@ void RecordViewsTest::SeekFindsFirstOfDuplicatesInIndexOrder() {
                      {"D", "first D", "", ""},
                      {"A", "a", "", ""},
                      {"D", "second D", "", ""}});
-  CoreStation station;
+  CoreStation station(dir);
 
   for (RecordView* view : {&station.main, &station.check}) {
     QVERIFY_OK(view->SeekId(QStringLiteral("D")));
@@ -44,7 +44,7 @@ void RecordViewsTest::SeekFindsFirstOfDuplicatesInIndexOrder() {
 void RecordViewsTest::SeekThatFindsNothingLeavesTheShownTest() {
   StationDir dir;
   dir.WriteDatabase({{"PSU", "VOLT 5", "", ""}, {"psu", "VOLT 9", "", ""}});
-  CoreStation station;
+  CoreStation station(dir);
   const CommandRecord before = station.fields.texts;
 
   // IDs compare exactly: letter case and blanks count.
@@ -62,7 +62,7 @@ void RecordViewsTest::SeekThatFindsNothingLeavesTheShownTest() {
 void RecordViewsTest::ViewsSeeEachOthersChangesWithoutRefresh() {
   StationDir dir;
   dir.WriteDatabase({{"A", "a", "", ""}, {"B", "b", "", ""}});
-  CoreStation station;
+  CoreStation station(dir);
 
   // A record begun in the main view is stored by its next seek and found by the check view.
   QVERIFY_OK(station.main.AddNew());
@@ -95,7 +95,7 @@ void RecordViewsTest::ViewsSeeEachOthersChangesWithoutRefresh() {
 void RecordViewsTest::ViewsSeeChangesMadeByAnotherProgram() {
   StationDir dir;
   dir.WriteDatabase({{"A", "a", "", ""}, {"B", "b", "", ""}});
-  CoreStation station;
+  CoreStation station(dir);
 
   dir.ExecuteSql(QStringLiteral(
       "INSERT INTO Commands VALUES ('C', 'c', '', ''); DELETE FROM Commands WHERE CmdID = 'B';"

@@ -83,8 +83,7 @@ void StoreWaitTest::WindowAnswersWhileTheStoreWaits() {
     stopped = StationServerProcess(dir);
     QCOMPARE(::kill(stopped, SIGSTOP), 0);
   } else {
-    lock.emplace(hold == Hold::FileLocked ? QStringLiteral("Commands.db") : dir.Library()->Uri(),
-                 false);
+    lock.emplace(hold == Hold::FileLocked ? dir.Path("Commands.db") : dir.Library()->Uri(), false);
   }
 
   WindowDuringWait seen;

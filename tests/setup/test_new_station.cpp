@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -21,6 +22,19 @@ namespace {
 QByteArray ReadFile(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// quarvel-test-setup run as the program in the working directory given, where a relative name
+// on its command line is made.
+CommandRun RunSetupProgram(const QStringList& arguments, const QString& working_dir) {
+  QProcess program;
+  program.setWorkingDirectory(working_dir);
+  program.start(QStringLiteral(QUARVEL_SETUP_TOOL), arguments);
+  if (!program.waitForFinished(60000) || program.exitStatus() != QProcess::NormalExit) {
+    qFatal("quarvel-test-setup did not run to its end");
+  }
+  return {program.exitCode(), QString::fromUtf8(program.readAllStandardOutput()),
+          QString::fromUtf8(program.readAllStandardError())};
 }
 
 QByteArray Example(const QString& name) {
@@ -205,10 +219,8 @@ void NewStationTest::CommandLine() {
   QFETCH(int, status);
   QFETCH(QString, said);
   QTemporaryDir dir;
-  const QString previous_dir = QDir::currentPath();
-  QDir::setCurrent(dir.path());  // a wrong call must make nothing, here or anywhere
-  const CommandRun run = RunSetup(arguments);
-  QDir::setCurrent(previous_dir);
+  // A wrong call must make nothing, in its working directory or anywhere.
+  const CommandRun run = RunSetupProgram(arguments, dir.path());
 
   QCOMPARE(run.status, status);
   const QString& text = status == 0 ? run.out : run.err;
@@ -219,9 +231,9 @@ void NewStationTest::CommandLine() {
 
 void NewStationTest::StationStartsInTheNewDirectory() {
   StationDir dir;
-  QVERIFY(NewStation(QDir::currentPath()).Make().Ok());
+  QVERIFY(NewStation(dir.Root()).Make().Ok());
 
-  RunningStation station(StandardBoardKinds());
+  RunningStation station(dir.Folder(), StandardBoardKinds());
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
   QVERIFY2(station.dialogs.messages.isEmpty(), qPrintable(station.dialogs.messages.value(0).text));

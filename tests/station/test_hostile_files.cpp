@@ -50,7 +50,7 @@ QByteArray SettingsWithLine(int line_number, const QByteArray& line) {
 
 // A station that ran its start-up, and what that start-up reported when it failed.
 struct StartedStation {
-  StartedStation() {
+  explicit StartedStation(const StationDir& dir) : station(dir.Folder()) {
     QObject::connect(&station.window(), &QuarvilTest::StartupFailed,
                      [this](const QString& message) { failure = message; });
   }
@@ -66,16 +66,17 @@ bool SaveGuideInEditor(QuarvilTest& window) {
   ClickAsUser(Control<ClickableLabel>(window, "Help"));
   auto* viewer = HelpStation::Shown<QuarvelHelp>();
   if (viewer == nullptr || !QTest::qWaitForWindowActive(viewer)) return false;
-  QTest::mouseClick(Ui(viewer).cmdEditHelp, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(viewer, "cmdEditHelp"), Qt::LeftButton);
   auto* editor = HelpStation::Shown<QuarvelTestHelpEdit>();
   if (editor == nullptr || !QTest::qWaitForWindowActive(editor)) return false;
-  QTest::mouseClick(Ui(editor).cmdSave, Qt::LeftButton);
+  QTest::mouseClick(Control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
   return true;
 }
 
-// The station program started in the test's folder, offscreen.
-void StartStationProgram(QProcess& program) {
-  program.setWorkingDirectory(QDir::currentPath());
+// The station program started offscreen in the test's folder, its working directory: the folder
+// it takes as its station folder.
+void StartStationProgram(QProcess& program, const StationDir& dir) {
+  program.setWorkingDirectory(dir.Root());
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   program.setProcessEnvironment(environment);
@@ -114,7 +115,7 @@ void HostileFilesTest::HelpFilesThatAreNoTextFiles() {
   QFETCH(QString, problem);
   StationDir dir;
   dir.WriteStation(kTests, hash_916_);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QVERIFY(station_files::Put(dir, name, entry));
   const long memory_before = station_files::PeakMemoryKb();
@@ -171,7 +172,7 @@ void HostileFilesTest::StationWritesNoFileThroughALink() {
   QFile::remove(dir.Path(name));
   QVERIFY(QFile::link(target, dir.Path(name)));
 
-  StartedStation started;
+  StartedStation started(dir);
   // A start refused by the link is a failed start; every other start goes through.
   QCOMPARE(started.station.Start(), writing != Writing::kStart);
   QuarvilTest& w = started.station.window();
@@ -220,12 +221,12 @@ void HostileFilesTest::StationWritesNoFileThroughALink() {
 void HostileFilesTest::DeletedLockFileLetsNoSecondStationIn() {
   StationDir dir;
   dir.WriteStation(kTests, hash_916_);
-  StartedStation first;
+  StartedStation first(dir);
   QVERIFY(first.station.Start());
   QVERIFY(QFile::remove(dir.Path(QString::fromLatin1(FolderLock::kFileName))));
   const auto before = station_files::Snapshot(dir);
 
-  const std::unique_ptr<FolderLock> second = FolderLock::Take(QDir::currentPath());
+  const std::unique_ptr<FolderLock> second = FolderLock::Take(dir.Root());
 
   QCOMPARE(second->outcome(), FolderLock::Outcome::kBusy);
   QVERIFY2(second->Message().startsWith(QStringLiteral("A station is already running")),
@@ -243,7 +244,7 @@ void HostileFilesTest::StaleTemporaryFilesOfTheStationAreRemovedAtStart() {
                             "Notes.txt.aB3xYz", "CommandsParams.ini.aB-xYz"};
   for (const QString& name : stale + kept) dir.Write(name, "left over\r\n");
 
-  StartedStation started;
+  StartedStation started(dir);
   QVERIFY(started.station.Start());
   QVERIFY2(started.failure.isEmpty(), qPrintable(started.failure));
 
@@ -258,7 +259,7 @@ void HostileFilesTest::StartupMessageReachesStandardErrorWhole() {
   QVERIFY(station_files::Put(dir, QStringLiteral("CommandsParams.ini"), Entry::kBytes,
                              SettingsWithLine(8, QByteArray("5\0after NUL\x1b[2J", 15))));
   QProcess program;
-  StartStationProgram(program);
+  StartStationProgram(program, dir);
   QVERIFY(program.waitForStarted());
 
   // The copy is written before the message box, which waits for a person: the test ends it.
@@ -279,7 +280,7 @@ void HostileFilesTest::StartupMessageReachesStandardErrorWhole() {
 void HostileFilesTest::StationFolderMovedWhileRunningIsSaidSo() {
   StationDir dir;
   dir.WriteStation({{"A-1", "VOLT 1", "", ""}, {"B-2", "VOLT 2", "", ""}}, hash_916_);
-  StartedStation started;
+  StartedStation started(dir);
   QVERIFY(started.station.Start());
   QuarvilTest& w = started.station.window();
   QCOMPARE(Control<TextBox>(w, "txtTestId")->text(), QStringLiteral("A-1"));
@@ -308,16 +309,16 @@ void HostileFilesTest::KilledStationLeavesFolderFree() {
   StationDir dir;
   dir.WriteStation(kTests, hash_916_);
   QProcess other;
-  StartStationProgram(other);
+  StartStationProgram(other, dir);
   QVERIFY(other.waitForStarted());
   QVERIFY(QTest::qWaitFor(
-      [] { return FolderLock::Take(QDir::currentPath())->outcome() == FolderLock::Outcome::kBusy; },
+      [&dir] { return FolderLock::Take(dir.Root())->outcome() == FolderLock::Outcome::kBusy; },
       30000));
 
   other.kill();  // SIGKILL: nothing of the station's own runs any more
   QVERIFY(other.waitForFinished());
 
-  StartedStation started;
+  StartedStation started(dir);
   QVERIFY(started.station.Start());
   QVERIFY2(started.failure.isEmpty(), qPrintable(started.failure));
 }
@@ -330,7 +331,7 @@ void HostileFilesTest::OversizeInstructionsShownInPartAndKeptWhole() {
   const CommandRecord small{"SMALL", "VOLT 2", "OUTP OFF", QStringLiteral("Short")};
   StationDir dir;
   dir.WriteStation({big, small}, hash_916_);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QuarvilTest& w = station.window();
 

@@ -157,7 +157,7 @@ void MainWindowTest::SlotBoxCheck() {
   dir.WriteSettings({"0", "x", "2", "5", "6", "7", "916", "0"});  // slot 2 holds no number
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
-  auto* slot_box = w.findChild<TextBox*>(box);
+  auto* slot_box = Control<TextBox>(w, box);
   slot_box->setText(text);
   slot_box->setFocus();
   QVERIFY(QTest::qWaitFor([slot_box] { return slot_box->hasFocus(); }));
@@ -256,7 +256,7 @@ void MainWindowTest::PressIntoInactiveWindowChecksItsFocus() {
   QFETCH(bool, refused);
   QVERIFY(fixture_.Start(kTests, QStringLiteral("916")));
   QuarvilTest& w = fixture_.window();
-  auto* focus = w.findChild<QWidget*>(control);
+  auto* focus = Control<QWidget>(w, control);
   focus->setFocus();
   QVERIFY(QTest::qWaitFor([focus] { return focus->hasFocus(); }));
   if (auto* box = qobject_cast<TextBox*>(focus)) box->setText(text);
@@ -418,7 +418,7 @@ void MainWindowTest::LayoutsAreRepeatable() {
 void MainWindowTest::FailedStartIsShownOnce() {
   StationDir dir;
   dir.WriteDatabase(kTests);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QString failure;
   QObject::connect(&station.window(), &QuarvilTest::StartupFailed,
                    [&failure](const QString& message) { failure = message; });

@@ -1,5 +1,6 @@
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,7 +66,7 @@ void WriteStationBeforeHistory(const StationDir& dir, const QString& password_li
 // A session as the station makes one, with the IDs its start-up listed; what it tells the user
 // shows as a message box, as in the station.
 struct Session {
-  explicit Session(const StationFolder& folder = WorkingFolder()) : session{folder} {
+  explicit Session(const StationFolder& folder) : session{folder} {
     QObject::connect(&session, &StationSession::RecordStoreOpened,
                      [this](const QStringList& ids) { listed = ids; });
     QObject::connect(
@@ -161,13 +162,12 @@ void StationSessionTest::StartRefusesFile() {
   const auto before = station_files::Snapshot(dir);
   const long memory_before = station_files::PeakMemoryKb();
 
-  Session started;
+  Session started(dir.Folder());
   const Result<void> start = started.session.Start();
 
   QVERIFY(!start);
   QVERIFY2(start.Error().contains(problem), qPrintable(start.Error()));
-  QVERIFY2(start.Error().contains(QDir::current().absoluteFilePath(name)),
-           qPrintable(start.Error()));
+  QVERIFY2(start.Error().contains(dir.Path(name)), qPrintable(start.Error()));
   QVERIFY2(start.Error().size() < 1000, qPrintable(start.Error()));
   QVERIFY(started.dialogs.messages.isEmpty());
   QCOMPARE(station_files::Snapshot(dir), before);
@@ -182,7 +182,7 @@ void StationSessionTest::SettingsFileUpToItsLimitIsRead() {
   bytes += QByteArray(4096 - bytes.size() - 2, 'x') + "\r\n";  // lines after the eighth: ignored
   QCOMPARE(bytes.size(), 4096);
   dir.Write(kSettings, bytes);
-  Session started;
+  Session started(dir.Folder());
   const Result<void> start = started.session.Start();
   QVERIFY2(start, qPrintable(start.Error()));
   QCOMPARE(started.session.Access().View().mode, AccessMode::Programmer);
@@ -190,8 +190,8 @@ void StationSessionTest::SettingsFileUpToItsLimitIsRead() {
 
 void StationSessionTest::FolderWithoutStationSaysHowToMakeOne() {
   StationDir dir;
-  const QString folder = QDir::currentPath();
-  Session started;
+  const QString folder = dir.Root();
+  Session started(dir.Folder());
   const Result<void> start = started.session.Start();
   QVERIFY(!start);
   QVERIFY2(start.Error().startsWith(QStringLiteral("The file %1 was not found.")
@@ -208,7 +208,7 @@ void StationSessionTest::StartReadsTheStationsFiles() {
   StationDir dir;
   dir.WriteStation(kTests, hash_916_);
   dir.WriteSettings({"3", "", "x", "4", "15", "7", hash_916_, "1"});
-  Session started;
+  Session started(dir.Folder());
   QVERIFY(started.session.Start());
   started.listed.sort();
   QCOMPARE(started.listed, (QStringList{"DMM-01", "PSU-01"}));
@@ -224,14 +224,12 @@ void StationSessionTest::StartReadsTheStationsFiles() {
 }
 
 void StationSessionTest::TwoStationFoldersInOneProcess() {
-  QTemporaryDir elsewhere;
   StationDir bench_1;
   bench_1.WriteStation({kTests[0]}, hash_916_);
   StationDir bench_2;
   bench_2.WriteStation({kTests[1]}, hash_916_);
   bench_2.WriteSettings({"3", "4", "5", "8", "9", "10", hash_916_, "1"});
   // The working directory is neither station's: each session works on the folder it was given.
-  QDir::setCurrent(elsewhere.path());
   Session one(bench_1.Folder());
   Session two(bench_2.Folder());
   QVERIFY(one.session.Start());
@@ -244,14 +242,18 @@ void StationSessionTest::TwoStationFoldersInOneProcess() {
   QVERIFY(one.session.SaveSettings());
   QCOMPARE(bench_1.Read(kSettings).left(3), QByteArray("9\r\n"));
   QCOMPARE(bench_2.Read(kSettings).left(3), QByteArray("3\r\n"));
-  QVERIFY(QDir(elsewhere.path()).isEmpty());
+  // and nothing of a station's goes to the working directory.
+  for (const QString& name :
+       {kSettings, QStringLiteral("CommandsPos.ini"), QString::fromLatin1(FolderLock::kFileName)}) {
+    QVERIFY2(!QFileInfo::exists(QDir::current().filePath(name)), qPrintable(name));
+  }
 }
 
 void StationSessionTest::FailingStartStepHoldsNoFolder() {
   StationDir dir;
   WriteStationBeforeHistory(dir, QStringLiteral("916"));
   const auto before = station_files::Snapshot(dir);
-  Session started;
+  Session started(dir.Folder());
   started.session.AddStartStep([] { return Result<void>(Fault{QStringLiteral("No board.")}); });
   const Result<void> start = started.session.Start();
   QCOMPARE(start.Error(), QStringLiteral("No board."));
@@ -263,7 +265,7 @@ void StationSessionTest::FailingStartStepHoldsNoFolder() {
 void StationSessionTest::ClearPasswordIsWrittenAsItsHash() {
   StationDir dir;
   dir.WriteStation(kTests, QStringLiteral("916"));
-  Session started;
+  Session started(dir.Folder());
   QVERIFY(started.session.Start());
   const QStringList lines = QString::fromLatin1(dir.Read(kSettings)).split(QStringLiteral("\r\n"));
   QVERIFY(password_hash::IsHash(lines[6]));
@@ -326,7 +328,7 @@ void StationSessionTest::StartModeComesFromTheMarkBesideTheHash() {
   dir.WriteStation(kTests, hash);
   dir.Write(kSettings, lines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
 
-  Session started;
+  Session started(dir.Folder());
   QVERIFY(started.session.Start());
 
   QCOMPARE(started.session.Access().View().mode, mode);
@@ -343,7 +345,7 @@ void StationSessionTest::ClearPasswordThatCannotBeRewrittenIsReported() {
   dir.WriteStation(kTests, QStringLiteral("916"));
   const QByteArray before = dir.Read(kSettings);
   QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("in the clear")));
-  Session started;
+  Session started(dir.Folder());
   {
     const FileSizeLimit full_disk(20);
     QVERIFY(started.session.Start());
@@ -362,16 +364,16 @@ void StationSessionTest::ClearPasswordThatCannotBeRewrittenIsReported() {
 void StationSessionTest::SecondSessionInFolderEndsChangingNothing() {
   StationDir dir;
   dir.WriteStation(kTests, hash_916_);
-  Session first;
+  Session first(dir.Folder());
   QVERIFY(first.session.Start());
   const auto before = station_files::Snapshot(dir);
 
-  Session second;
+  Session second(dir.Folder());
   const Result<void> start = second.session.Start();
 
   QVERIFY(!start);
-  QVERIFY2(start.Error().startsWith(QStringLiteral("A station is already running in the folder %1.")
-                                        .arg(QDir::currentPath())),
+  QVERIFY2(start.Error().startsWith(
+               QStringLiteral("A station is already running in the folder %1.").arg(dir.Root())),
            qPrintable(start.Error()));
   QCOMPARE(station_files::Snapshot(dir), before);
   // The first station goes on as it was.
@@ -383,7 +385,7 @@ void StationSessionTest::LockFileLeftBehindNeverBlocks() {
   dir.WriteStation(kTests, hash_916_);
   dir.Write(QString::fromLatin1(FolderLock::kFileName), "left by some earlier run");
   for (int run = 0; run < 2; ++run) {
-    Session started;
+    Session started(dir.Folder());
     const Result<void> start = started.session.Start();
     QVERIFY2(start, qPrintable(start.Error()));
   }
@@ -392,7 +394,7 @@ void StationSessionTest::LockFileLeftBehindNeverBlocks() {
 void StationSessionTest::SaveWritesWhatIsShown() {
   StationDir dir;
   dir.WriteStation(kTests, hash_916_);
-  Session started;
+  Session started(dir.Folder());
   QVERIFY(started.session.Start());
   started.session.SetBoardIndex(1, QStringLiteral("4"));
   started.session.SetPrimaryAddress(2, QStringLiteral("9"));
@@ -408,7 +410,7 @@ void StationSessionTest::SaveWritesWhatIsShown() {
 void StationSessionTest::FailedSaveNamesTheFileAndKeepsIt() {
   StationDir dir;
   dir.WriteStation(kTests, hash_916_);
-  Session started;
+  Session started(dir.Folder());
   QVERIFY(started.session.Start());
   const QByteArray before = dir.Read(kSettings);
   started.session.SetCardInstalled(true);

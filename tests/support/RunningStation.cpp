@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -11,23 +10,14 @@
 #include "support/WindowControl.h"
 #include "ui/station/LoadTest.h"
 
-namespace {
-
-// The station runs in the test's station folder, which the test has made its working directory.
-StationFolder TestFolder() { return StationFolder(QDir::currentPath()); }
-
-}  // namespace
-
-RunningStation::RunningStation() : station_(dialogs, EveryUnlistedBoardOn(board), TestFolder()) {}
-
-RunningStation::RunningStation(GpibDriver& driver)
-    : station_(dialogs, EveryUnlistedBoardOn(driver), TestFolder()) {}
-
-RunningStation::RunningStation(BoardKinds kinds)
-    : station_(dialogs, std::move(kinds), TestFolder()) {}
-
 RunningStation::RunningStation(const StationFolder& folder)
     : station_(dialogs, EveryUnlistedBoardOn(board), folder) {}
+
+RunningStation::RunningStation(const StationFolder& folder, GpibDriver& driver)
+    : station_(dialogs, EveryUnlistedBoardOn(driver), folder) {}
+
+RunningStation::RunningStation(const StationFolder& folder, BoardKinds kinds)
+    : station_(dialogs, std::move(kinds), folder) {}
 
 RunningStation::~RunningStation() = default;
 

@@ -11,16 +11,14 @@
 
 class LoadTest;
 
-// The whole station on a temporary station directory, shown offscreen and started: with the
+// The whole station on the station folder the test gives, shown offscreen and started: with the
 // recording board, with a driver the test gives (the real linux-gpib driver), or with the board
 // kinds the test gives.
 class RunningStation {
  public:
-  RunningStation();
-  explicit RunningStation(GpibDriver& driver);
-  explicit RunningStation(BoardKinds kinds);
-  // With the recording board, on the folder the test names rather than on its working directory.
   explicit RunningStation(const StationFolder& folder);
+  RunningStation(const StationFolder& folder, GpibDriver& driver);
+  RunningStation(const StationFolder& folder, BoardKinds kinds);
   ~RunningStation();
 
   // Shows the window and waits until its first activation has run the start-up and the bus

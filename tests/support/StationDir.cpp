@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -35,11 +34,10 @@ class TestConnection {
 
 }  // namespace
 
-StationFolder WorkingFolder() { return StationFolder(QDir::currentPath()); }
+StationDir::StationDir() = default;
 
-StationDir::StationDir() : previous_dir_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-
-StationDir::~StationDir() { QDir::setCurrent(previous_dir_); }
+// Out of line: the library of the PostgreSQL backend is a type the header only names.
+StationDir::~StationDir() = default;
 
 void StationDir::Write(const QString& name, const QByteArray& bytes) const {
   QFile file(Path(name));

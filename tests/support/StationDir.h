@@ -12,18 +12,17 @@
 
 class ScratchLibrary;
 
-// The station folder that the test has made its working directory.
-StationFolder WorkingFolder();
-
-// A temporary station directory, made the working directory while it lives, with the files a
-// station needs written by the test. The station takes its folder as a value (Folder()); the
-// working directory stays for the tests that still name the station by it (a RunningStation made
-// without a folder, WorkingFolder()).
+// A temporary station directory with the files a station needs written by the test. The test
+// hands its folder to what it tests (Folder(), or Root() for a command line); the test process's
+// working directory is left alone, so that a test shows the station working on the folder it was
+// given and two stations can live side by side.
 class StationDir {
  public:
   StationDir();
   ~StationDir();
 
+  // The folder's absolute path, and a file in it.
+  QString Root() const { return dir_.path(); }
   QString Path(const QString& name) const { return dir_.filePath(name); }
   StationFolder Folder() const { return StationFolder(dir_.path()); }
 
@@ -56,6 +55,5 @@ class StationDir {
 
  private:
   QTemporaryDir dir_;
-  QString previous_dir_;
   mutable std::unique_ptr<ScratchLibrary> library_;
 };

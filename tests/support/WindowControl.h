@@ -17,13 +17,25 @@
 // test program with the window, the kind and the name: Qt Test cannot end a test function from
 // inside a helper, and going on with no control would only crash later without the name.
 template <typename T>
-T* Control(const QWidget& window, const char* name) {
-  auto* control = window.findChild<T*>(QLatin1String(name));
+T* Control(const QWidget& window, const QString& name) {
+  auto* control = window.findChild<T*>(name);
   if (control == nullptr) {
     qFatal("%s has no %s named %s", window.metaObject()->className(),
-           T::staticMetaObject.className(), name);
+           T::staticMetaObject.className(), qPrintable(name));
   }
   return control;
+}
+
+template <typename T>
+T* Control(const QWidget& window, const char* name) {
+  return Control<T>(window, QString::fromLatin1(name));
+}
+
+// The same, for a window the test holds by its pointer (a window the station opened itself).
+template <typename T>
+T* Control(const QWidget* window, const char* name) {
+  if (window == nullptr) qFatal("no window to find %s in", name);
+  return Control<T>(*window, name);
 }
 
 // The main window's three interface columns, left to right, by their controls' names.

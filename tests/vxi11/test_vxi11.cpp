@@ -528,7 +528,7 @@ void TestVxi11::LoadTestThroughTheStation() {
   gateway.AddInstrument(kInstrument);
   StationDir dir;
   WriteGatewayStation(dir, gateway);
-  RunningStation station(StandardBoardKinds());
+  RunningStation station(dir.Folder(), StandardBoardKinds());
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());
@@ -545,7 +545,7 @@ void TestVxi11::LoadTestReportsAnEmptyAddress() {
   Vxi11StandIn gateway;  // no instrument at address 5
   StationDir dir;
   WriteGatewayStation(dir, gateway);
-  RunningStation station(StandardBoardKinds());
+  RunningStation station(dir.Folder(), StandardBoardKinds());
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());
@@ -568,7 +568,7 @@ void TestVxi11::LoadTestOnASilentGatewayEndsAtTheDeadline() {
   gateway.SetSilent(true);
   StationDir dir;
   WriteGatewayStation(dir, gateway);
-  RunningStation station(StandardBoardKinds({.vxi11 = kShortWaits}));
+  RunningStation station(dir.Folder(), StandardBoardKinds({.vxi11 = kShortWaits}));
   QVERIFY(station.Start());
 
   QVERIFY(station.Load());

@@ -34,7 +34,7 @@ const CommandRecord kHostile{"X<script>", "<script>window.owned=1</script>",
 // An ID that needs encoding in a path.
 const CommandRecord kOddId{"A/B C%", "MEAS?", "", ""};
 
-QString Location() { return Must(ReadDatabaseLocation(WorkingFolder())); }
+QString Location(const StationDir& dir) { return Must(ReadDatabaseLocation(dir.Folder())); }
 
 load_records::LoadRecord Load(const QString& cmd_id, const QString& outcome,
                               const QString& reports) {
@@ -59,13 +59,13 @@ load_records::LoadRecord Load(const QString& cmd_id, const QString& outcome,
 void WriteStore(const StationDir& dir) {
   dir.WriteDatabase({kPsu, kHostile, kOddId});
   dir.WriteSettings({"0", "1", "2", "5", "6", "7", "", "1"});
-  Must(Must(OpenStoreEngine(Location()))->PrepareLoadRecords());
-  const auto library = Must(Must(OpenStoreEngine(Location()))->OpenLibrary());
+  Must(Must(OpenStoreEngine(Location(dir)))->PrepareLoadRecords());
+  const auto library = Must(Must(OpenStoreEngine(Location(dir)))->OpenLibrary());
   Must(library->Import({kPsuChanged, kHostile, kOddId}, false, QStringLiteral("import of a test"),
                        std::nullopt));
-  Must(Must(OpenStoreEngine(Location()))
+  Must(Must(OpenStoreEngine(Location(dir)))
            ->AddLoad(Load(QStringLiteral("PSU-1"), QStringLiteral("sent"), {})));
-  Must(Must(OpenStoreEngine(Location()))
+  Must(Must(OpenStoreEngine(Location(dir)))
            ->AddLoad(Load(QStringLiteral("X<script>"), QStringLiteral("failed"),
                           QStringLiteral("Error SendIFC.\r\n<b>not bold</b>"))));
 }
@@ -115,7 +115,7 @@ void WebViewTest::init() { SELECT_ROW_BACKEND(); }
 
 void WebViewTest::StartView(StationDir& dir, WebViewProcess& view) {
   WriteStore(dir);
-  const QString started = view.Start({QStringLiteral("-C"), QDir::currentPath()});
+  const QString started = view.Start({QStringLiteral("-C"), dir.Root()});
   if (!started.isEmpty()) QFAIL(qPrintable(started));
 }
 
@@ -249,15 +249,15 @@ void WebViewTest::SlowAndOversizedClientsStallNoOne() {
 void WebViewTest::NeverWritesTheStationFolder() {
   StationDir dir;
   WriteStore(dir);
-  const QMap<QString, QByteArray> before = Snapshot(QDir::currentPath());
+  const QMap<QString, QByteArray> before = Snapshot(dir.Root());
   WebViewProcess view;
-  const QString started = view.Start({QStringLiteral("-C"), QDir::currentPath()});
+  const QString started = view.Start({QStringLiteral("-C"), dir.Root()});
   QVERIFY2(started.isEmpty(), qPrintable(started));
   for (const char* path : {"/", "/tests", "/tests/PSU-1", "/loads", "/api/tests", "/api/loads"})
     QCOMPARE(view.Request("GET", QLatin1String(path)).status, 200);
-  QCOMPARE(Snapshot(QDir::currentPath()), before);
+  QCOMPARE(Snapshot(dir.Root()), before);
   // A station starts beside it: the view holds no lock on the folder.
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QVERIFY(station.dialogs.messages.isEmpty());
   QVERIFY(view.Stop());
@@ -363,7 +363,7 @@ void WebViewTest::LoadAppearsOnAnOpenPageWithoutReload() {
   browser.Evaluate(QStringLiteral("window.notReloaded = true"));
   QCOMPARE(browser.Evaluate("document.querySelectorAll('#rows tr.load').length"), QJsonValue(2));
 
-  RunningStation station;
+  RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   for (const InterfaceSlot& slot : InterfaceSlots(station.window())) {
     const QSignalBlocker blocker(slot.selection);
@@ -377,9 +377,8 @@ void WebViewTest::LoadAppearsOnAnOpenPageWithoutReload() {
       qPrintable(browser.Html()));
   QCOMPARE(browser.Evaluate("document.querySelector('#rows tr.load').dataset.outcome"),
            QJsonValue(QStringLiteral("sent")));
-  QCOMPARE(
-      browser.Evaluate("document.querySelector('#rows tr.load').dataset.station"),
-      QJsonValue(QStringLiteral("%1:%2").arg(QSysInfo::machineHostName(), QDir::currentPath())));
+  QCOMPARE(browser.Evaluate("document.querySelector('#rows tr.load').dataset.station"),
+           QJsonValue(QStringLiteral("%1:%2").arg(QSysInfo::machineHostName(), dir.Root())));
   QCOMPARE(browser.Evaluate("window.notReloaded === true"), QJsonValue(true));
 }
 

@@ -41,12 +41,12 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "Usage: render_main_window OUTPUT.png\n");
     return 2;
   }
-  // Taken before the station directory becomes the working directory.
+  // A name relative to the working directory the tool was started in.
   const QString output = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
 
   StationDir dir;
   WriteExampleStation(dir);
-  RunningStation station;
+  RunningStation station(dir.Folder());
   if (!station.Start()) {
     std::fprintf(stderr, "render_main_window: the example station did not start\n");
     return 1;

@@ -240,7 +240,7 @@ void LiveChangesTest::ImportIsHeardOnceAndAppliedInPlace() {
 void LiveChangesTest::TestAddedAgainHereStaysListedAfterItsRemovalIsHeard() {
   StationDir dir;
   dir.WriteDatabase(kRecords);
-  WatchingStation here(false);
+  WatchingStation here(dir, false);
 
   // Another station removes A; this one, whose list still shows it, is asked and adds it again.
   // Whenever the removal is heard, before the command's end or after, it is of the older test.

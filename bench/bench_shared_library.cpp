@@ -72,7 +72,7 @@ double StartupMs(const StationDir& dir) {
     RunningStation station;
     QElapsedTimer timer;
     timer.start();
-    if (!station.Start()) qFatal("the station did not start");
+    if (!station.Start(false)) qFatal("the station did not start");
     QCoreApplication::processEvents();
     times.push_back(Milliseconds(timer));
     if (Control<SortedListBox>(station.window(), "lstTestIDs")->count() != kTests)

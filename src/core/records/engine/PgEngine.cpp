@@ -5,6 +5,8 @@
 #include "core/records/LibrarySchema.h"
 #include "core/records/PgCommandsTable.h"
 #include "core/records/database/PgConnection.h"
+#include "core/records/engine/LibraryWatch.h"
+#include "core/records/engine/PgReadStore.h"
 #include "core/records/exchange/PgTableExchange.h"
 #include "core/records/history/ChangeHistory.h"
 
@@ -26,6 +28,14 @@ Result<std::unique_ptr<CommandsTable>> PgEngine::OpenTable() const {
 Result<std::unique_ptr<TableExchange>> PgEngine::OpenLibrary() const {
   ASSIGN_OR_RETURN(std::unique_ptr<TableExchange> library, PgTableExchange::Open(location_));
   return library;
+}
+
+Result<std::unique_ptr<ReadStore>> PgEngine::OpenReadStore() const {
+  return PgReadStore::Open(location_);
+}
+
+std::unique_ptr<ChangeWatch> PgEngine::OpenWatch(WatchRequest request) const {
+  return std::make_unique<LibraryWatch>(location_, std::move(request.channels));
 }
 
 void PgEngine::RenewNotifications() const {

@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kTests = 100000;
-constexpr int kStartups = 5;
+constexpr int kStartups = 11;
 constexpr int kStores = 30;
 
 QList<CommandRecord> MakeTests(int count) {

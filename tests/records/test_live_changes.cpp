@@ -8,8 +8,8 @@
 
 #include "CoreStation.h"
 #include "RecordTestHelpers.h"
-#include "core/records/engine/LibraryWatch.h"
 #include "core/records/LiveChanges.h"
+#include "core/records/engine/LibraryWatch.h"
 #include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/TableExchange.h"
 #include "support/Backends.h"

@@ -10,9 +10,9 @@
 #include "core/bus/StandardBoardKinds.h"
 #include "core/records/LiveChanges.h"
 #include "core/records/RecordCatalog.h"
-#include "ui/station/RecordCommands.h"
 #include "support/WindowControl.h"
 #include "ui/station/LoadTest.h"
+#include "ui/station/RecordCommands.h"
 
 namespace {
 

@@ -106,8 +106,7 @@ LibraryWatch::LibraryWatch(const QString& location, QStringList channels, QObjec
 }
 
 LibraryWatch::~LibraryWatch() {
-  QMetaObject::invokeMethod(listener_.get(), &LibraryListener::Stop,
-                            Qt::BlockingQueuedConnection);
+  QMetaObject::invokeMethod(listener_.get(), &LibraryListener::Stop, Qt::BlockingQueuedConnection);
   thread_.quit();
   thread_.wait();
 }

@@ -4,8 +4,7 @@
 
 #include "core/records/database/PgConnection.h"
 
-PgReadStore::PgReadStore(std::unique_ptr<PgConnection> connection)
-    : pg_(std::move(connection)) {}
+PgReadStore::PgReadStore(std::unique_ptr<PgConnection> connection) : pg_(std::move(connection)) {}
 
 PgReadStore::~PgReadStore() = default;
 

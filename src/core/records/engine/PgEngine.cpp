@@ -49,8 +49,8 @@ Result<void> PgEngine::PrepareHistory() const {
 }
 
 Result<void> PgEngine::PrepareLoadRecords() const {
-  // Its own connection: the start-up makes it before the views share one.
-  ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location_));
+  // On the views' connection when the engine has the station's pool: no log-in of its own.
+  ASSIGN_OR_RETURN(const auto connection, Connection());
   return load_records::PrepareForStation(*connection);
 }
 

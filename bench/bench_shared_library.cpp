@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kTests = 100000;
-constexpr int kStartups = 5;
+constexpr int kStartups = 11;
 constexpr int kStores = 30;
 
 QList<CommandRecord> MakeTests(int count) {
@@ -65,20 +65,17 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Median time from showing the window to the list holding every test, over several start-ups.
+// Time from showing the window to the list holding every test.
 double StartupMs(const StationDir& dir) {
-  std::vector<double> times;
-  for (int run = 0; run < kStartups; ++run) {
-    RunningStation station(dir.Folder());
-    QElapsedTimer timer;
-    timer.start();
-    if (!station.Start()) qFatal("the station did not start");
-    QCoreApplication::processEvents();
-    times.push_back(Milliseconds(timer));
-    if (Control<SortedListBox>(station.window(), "lstTestIDs")->count() != kTests)
-      qFatal("the list does not hold every test");
-  }
-  return Median(times);
+  RunningStation station(dir.Folder());
+  QElapsedTimer timer;
+  timer.start();
+  if (!station.Start(false)) qFatal("the station did not start");
+  QCoreApplication::processEvents();
+  const double ms = Milliseconds(timer);
+  if (Control<SortedListBox>(station.window(), "lstTestIDs")->count() != kTests)
+    qFatal("the list does not hold every test");
+  return ms;
 }
 
 void BenchStartup() {
@@ -87,18 +84,27 @@ void BenchStartup() {
   StationDir sqlite_dir;
   sqlite_dir.WriteStation(tests);
   WriteStartPasswordSettings(sqlite_dir);
-  const double sqlite_ms = StartupMs(sqlite_dir);
 
   test_backend::Use(Backend::Postgres);
   StationDir library_dir;
   library_dir.WriteStation(tests);
   WriteStartPasswordSettings(library_dir);
   library_dir.Library()->Exec(QStringLiteral(R"(VACUUM ANALYZE "Commands")"));
-  const double library_ms = StartupMs(library_dir);
+
+  // The two in turn, so that a change in the machine's load (other programs, a build) weighs on
+  // both alike and the ratio of the medians holds.
+  std::vector<double> sqlite_ms;
+  std::vector<double> library_ms;
+  for (int run = 0; run < kStartups; ++run) {
+    sqlite_ms.push_back(StartupMs(sqlite_dir));
+    library_ms.push_back(StartupMs(library_dir));
+  }
+  const double sqlite_median = Median(sqlite_ms);
+  const double library_median = Median(library_ms);
   std::printf(
-      "Start-up listing %d tests, median of %d: SQLite file %.1f ms, library %.1f ms "
+      "Start-up listing %d tests, median of %d taken in turn: SQLite file %.1f ms, library %.1f ms "
       "(%.2f times)\n",
-      kTests, kStartups, sqlite_ms, library_ms, library_ms / sqlite_ms);
+      kTests, kStartups, sqlite_median, library_median, library_median / sqlite_median);
 }
 
 void BenchLiveChange() {

@@ -1,51 +1,35 @@
 #include "web/StoreWatch.h"
 
+#include <chrono>
+
 #include "core/records/LibrarySchema.h"
-#include "core/records/LibraryWatch.h"
+#include "core/records/engine/ChangeWatch.h"
 #include "core/records/loads/LoadRecords.h"
 #include "web/WebStore.h"
 
-StoreWatch::StoreWatch(WebStore& store, QObject* parent) : QObject(parent), store_(store) {
-  if (!store_.IsLibrary()) {
-    connect(&timer_, &QTimer::timeout, this, &StoreWatch::Poll);
-    timer_.start(kPollMs);
-    Poll();
-    return;
-  }
-  connect(&timer_, &QTimer::timeout, this, &StoreWatch::Reconnect);
-  timer_.setInterval(kReconnectMs);
-  Reconnect();
+StoreWatch::StoreWatch(WebStore& store, QObject* parent) : QObject(parent) {
+  watch_ = store.OpenWatch(
+      {QString::fromLatin1(library_schema::kChannel), QString::fromLatin1(load_records::kChannel)},
+      std::chrono::milliseconds(kPollMs));
+  reconnect_.setInterval(kReconnectMs);
+  connect(&reconnect_, &QTimer::timeout, watch_.get(), &ChangeWatch::Reconnect);
+  connect(watch_.get(), &ChangeWatch::Notified, this, [this](const QString& channel) {
+    if (channel == QLatin1String(load_records::kChannel)) {
+      emit Changed(QStringLiteral("loads"));
+    } else if (channel == QLatin1String(library_schema::kChannel)) {
+      emit Changed(QStringLiteral("tests"));
+    } else {
+      emit Changed(QStringLiteral("store"));
+    }
+  });
+  connect(watch_.get(), &ChangeWatch::Lost, this, [this] {
+    if (!reconnect_.isActive()) reconnect_.start();
+  });
+  connect(watch_.get(), &ChangeWatch::Restored, this, [this] {
+    reconnect_.stop();
+    // What changed while the store could not be heard was not heard.
+    emit Changed(QStringLiteral("store"));
+  });
 }
 
 StoreWatch::~StoreWatch() = default;
-
-void StoreWatch::Poll() {
-  const Result<qint64> version = store_.DataVersion();
-  if (!version) return;
-  if (data_version_ >= 0 && *version != data_version_) emit Changed(QStringLiteral("store"));
-  data_version_ = *version;
-}
-
-void StoreWatch::Reconnect() {
-  if (library_watch_ && library_watch_->Reconnect()) {
-    timer_.stop();
-    // What changed while the connection was down was not heard.
-    emit Changed(QStringLiteral("store"));
-    return;
-  }
-  if (library_watch_) return;
-  auto opened = LibraryWatch::Open(
-      store_.Location(),
-      {QString::fromLatin1(library_schema::kChannel), QString::fromLatin1(load_records::kChannel)});
-  if (!opened) {
-    timer_.start();
-    return;
-  }
-  library_watch_ = std::move(opened).Value();
-  timer_.stop();
-  connect(library_watch_.get(), &LibraryWatch::Notified, this, [this](const QString& channel) {
-    emit Changed(channel == QLatin1String(load_records::kChannel) ? QStringLiteral("loads")
-                                                                  : QStringLiteral("tests"));
-  });
-  connect(library_watch_.get(), &LibraryWatch::Lost, this, [this] { timer_.start(); });
-}

@@ -5,12 +5,13 @@
 #include <QTimer>
 #include <memory>
 
-class LibraryWatch;
+class ChangeWatch;
 class WebStore;
 
 // Tells the web view when the store changed, so that open pages follow without a reload: a
 // shared library by its notifications (LISTEN), a SQLite file by looking at its data version a
-// few times a second, which costs one small read and never a lock.
+// few times a second, which costs one small read and never a lock. A library that cannot be heard
+// is tried again every kReconnectMs, and pages read everything anew once it is heard again.
 class StoreWatch : public QObject {
   Q_OBJECT
  public:
@@ -26,11 +27,6 @@ class StoreWatch : public QObject {
   void Changed(const QString& what);
 
  private:
-  void Poll();
-  void Reconnect();
-
-  WebStore& store_;
-  QTimer timer_;
-  qint64 data_version_ = -1;
-  std::unique_ptr<LibraryWatch> library_watch_;
+  QTimer reconnect_;
+  std::unique_ptr<ChangeWatch> watch_;
 };

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -10,12 +12,13 @@
 #include "core/records/history/ChangeHistory.h"
 #include "core/records/loads/LoadRecords.h"
 
-class PgConnection;
-class SqliteDatabase;
+class ChangeWatch;
+class ReadStore;
+class StoreEngine;
 
-// The store the web view shows, opened for reading only: a SQLite file opened read-only (so the
-// view never changes the file or takes a station's lock), or a shared library on a connection
-// that needs no more than SELECT. One connection, used on the server's thread.
+// The store the web view shows, opened for reading only as its engine opens it (a SQLite file
+// read-only, so the view never changes the file or takes a station's lock; a library on a
+// connection that needs no more than SELECT). One connection, used on the server's thread.
 class WebStore {
  public:
   // Opens the SQLite file or the library that the location names.
@@ -25,7 +28,6 @@ class WebStore {
   WebStore& operator=(const WebStore&) = delete;
 
   const QString& Location() const { return location_; }
-  bool IsLibrary() const { return pg_ != nullptr; }
 
   // The tests in natural order: all of them, or the first limit.
   Result<QList<CommandRecord>> Tests(int limit = 0);
@@ -36,14 +38,16 @@ class WebStore {
   // The loads on record, oldest first; none where the store keeps none yet.
   Result<QList<load_records::LoadRecord>> Loads(const load_records::Query& query);
 
-  // A number that changes whenever another connection commits a change to a SQLite file
-  // (PRAGMA data_version); 0 for a library, which tells of changes by notification.
-  Result<qint64> DataVersion();
+  // Watches the store for other programs' changes, as its engine can: a library on channels, a
+  // SQLite file asked every poll on this store's own connection. The store must outlive it.
+  std::unique_ptr<ChangeWatch> OpenWatch(const QStringList& channels,
+                                         std::chrono::milliseconds poll);
 
  private:
-  explicit WebStore(QString location);
+  WebStore(QString location, std::unique_ptr<StoreEngine> engine,
+           std::unique_ptr<ReadStore> reader);
 
   QString location_;
-  std::unique_ptr<SqliteDatabase> sqlite_;
-  std::unique_ptr<PgConnection> pg_;
+  std::unique_ptr<StoreEngine> engine_;
+  std::unique_ptr<ReadStore> reader_;
 };

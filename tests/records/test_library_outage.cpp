@@ -1,8 +1,14 @@
 // A station on a shared test library whose server stops and starts again during the work: the
 // list says it may be out of date, a command meanwhile fails with a message and keeps the typed
-// texts, and the next command after the restart works and brings the list up to date.
+// texts, and the next command after the restart works and brings the list up to date. A server
+// that is frozen while the station makes its listener anew keeps the listener waiting, never the
+// window.
 
+#include <signal.h>
+
+#include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include "RecordTestHelpers.h"
 #include "support/Backends.h"
@@ -16,6 +22,23 @@ namespace {
 
 constexpr int kWaitMs = 5000;
 
+QString ListTip(QuarvilTest& w) { return Control<SortedListBox>(w, "lstTestIDs")->toolTip(); }
+
+// The server's main process, which takes new connections: the parent of the process that serves
+// the station's views.
+pid_t ServerMainProcess(const StationDir& dir) {
+  const QStringList pids = dir.Library()->Column(
+      QStringLiteral(R"(SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND )"
+                     R"(application_name = 'quarvel-test' AND query NOT ILIKE 'LISTEN%')"));
+  if (pids.size() != 1) qFatal("the station does not hold one connection to its library");
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pids.front()));
+  if (!stat.open(QIODevice::ReadOnly)) qFatal("the server process cannot be read");
+  // "pid (name) state ppid ...": the name may hold spaces, the fields after it do not.
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return static_cast<pid_t>(fields.value(1).toInt());
+}
+
 }  // namespace
 
 class LibraryOutageTest : public QObject {
@@ -23,6 +46,7 @@ class LibraryOutageTest : public QObject {
  private slots:
   void init();
   void ServerStoppedAndStartedDuringWork();
+  void FrozenServerKeepsOnlyTheListenerWaiting();
 };
 
 void LibraryOutageTest::init() {
@@ -34,14 +58,13 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   StationDir dir;
   auto station = StartStation(dir, {kC, kA, kB});
   QuarvilTest& w = station->window();
-  const QString usual_tip = Control<SortedListBox>(w, "lstTestIDs")->toolTip();
+  const QString usual_tip = ListTip(w);
   ClickRow(w, RowOf(w, "B"));
   TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
   const CommandRecord typed{"B", "FREQ 1k", "AMPL 2", ""};
 
   pg_test_server::Pause();
-  QTRY_COMPARE_WITH_TIMEOUT(Control<SortedListBox>(w, "lstTestIDs")->toolTip(),
-                            IdListAdapter::StaleListTip(), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(ListTip(w), IdListAdapter::StaleListTip(), kWaitMs);
   ClickRow(w, RowOf(w, "A"));
 
   QCOMPARE(station->dialogs.messages.size(), 1);
@@ -59,9 +82,46 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   QCOMPARE(station->dialogs.messages.size(), 1);
   QCOMPARE(Shown(w), kA);
   QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, typed, {"D", "d", "", ""}}));
-  QCOMPARE(ListTexts(w), (QStringList{"A", "B", "C", "D"}));
-  QCOMPARE(Control<SortedListBox>(w, "lstTestIDs")->toolTip(), usual_tip);
+  // The listener is made anew off the window's thread, and the list read once it hears.
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(w), (QStringList{"A", "B", "C", "D"}), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(ListTip(w), usual_tip, kWaitMs);
   // And it hears of changes again.
+  dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'C'"));
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(w), (QStringList{"A", "B", "D"}), kWaitMs);
+}
+
+void LibraryOutageTest::FrozenServerKeepsOnlyTheListenerWaiting() {
+  StationDir dir;
+  auto station = StartStation(dir, {kC, kA, kB});
+  QuarvilTest& w = station->window();
+  const QString usual_tip = ListTip(w);
+  // The listener's connection is lost (a server restart, a network cut), and a test is added
+  // that the station does not hear of.
+  dir.Library()->Exec(
+      QStringLiteral(R"(SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE )"
+                     R"(datname = current_database() AND query ILIKE 'LISTEN%')"));
+  QTRY_COMPARE_WITH_TIMEOUT(ListTip(w), IdListAdapter::StaleListTip(), kWaitMs);
+  dir.ExecuteSql(QStringLiteral("INSERT INTO Commands VALUES ('D', 'd', '', '')"));
+
+  // The server takes no new connection (as a frozen machine): the views' connection still
+  // answers, the listener's new one waits.
+  const pid_t server = ServerMainProcess(dir);
+  QCOMPARE(::kill(server, SIGSTOP), 0);
+  ClickRow(w, RowOf(w, "A"));
+  bool answered = false;
+  QTimer::singleShot(0, &w, [&answered] { answered = true; });
+  const bool window_answered = QTest::qWaitFor([&answered] { return answered; });
+  // Still waiting for the server: the list has not been heard again.
+  const QString tip_while_frozen = ListTip(w);
+  QCOMPARE(::kill(server, SIGCONT), 0);
+
+  QVERIFY(window_answered);
+  QCOMPARE(tip_while_frozen, IdListAdapter::StaleListTip());
+  QCOMPARE(Shown(w), kA);
+  QVERIFY(station->dialogs.messages.isEmpty());
+  // The listener's connect goes on once the server does, and the list catches up.
+  QTRY_COMPARE_WITH_TIMEOUT(ListTexts(w), (QStringList{"A", "B", "C", "D"}), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(ListTip(w), usual_tip, kWaitMs);
   dir.ExecuteSql(QStringLiteral("DELETE FROM Commands WHERE CmdID = 'C'"));
   QTRY_COMPARE_WITH_TIMEOUT(ListTexts(w), (QStringList{"A", "B", "D"}), kWaitMs);
 }

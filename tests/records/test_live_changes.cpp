@@ -8,8 +8,8 @@
 
 #include "CoreStation.h"
 #include "RecordTestHelpers.h"
-#include "core/records/LibraryWatch.h"
 #include "core/records/LiveChanges.h"
+#include "core/records/engine/LibraryWatch.h"
 #include "core/records/engine/StoreEngine.h"
 #include "core/records/exchange/TableExchange.h"
 #include "support/Backends.h"
@@ -27,6 +27,9 @@ struct WatchingStation {
     if (typing) station.fields.texts.CommandDetail1 = QStringLiteral("AMPL 2");
     shown = station.fields.texts;
     station.commands.WatchLibrary();
+    // A library's listener connects on a thread of its own: changes made before it listens are
+    // not heard (the start-up's list was read before them).
+    if (!QTest::qWaitFor([this] { return Live().Hearing(); })) qFatal("the station hears nothing");
   }
   const LiveChanges& Live() const { return station.commands.Live(); }
 
@@ -204,9 +207,10 @@ void LiveChangesTest::ImportIsHeardOnceAndAppliedInPlace() {
   if (!history) dir.Library()->Exec(R"(DROP TABLE "CommandsHistory")");
   WatchingStation here(dir, true);
   const QString location = here.station.main.DatabaseName();
-  auto listener = Must(LibraryWatch::Open(location));
+  LibraryWatch listener(location, {});
+  QVERIFY(QTest::qWaitFor([&listener] { return listener.IsUp(); }));
   QList<LibraryChange> heard;
-  connect(listener.get(), &LibraryWatch::Changed, this,
+  connect(&listener, &LibraryWatch::Changed, this,
           [&heard](const QList<LibraryChange>& changes) { heard += changes; });
 
   // A thousand tests changed or added in one import, C deleted.

@@ -7,8 +7,18 @@
 
 #include "core/bus/BusWorker.h"
 #include "core/bus/StandardBoardKinds.h"
+#include "core/records/LiveChanges.h"
+#include "core/records/RecordCatalog.h"
 #include "support/WindowControl.h"
 #include "ui/station/LoadTest.h"
+#include "ui/station/RecordCommands.h"
+
+namespace {
+
+// Longer than a listener's connect may take before it is given up (its deadline).
+constexpr int kListenerWaitMs = 10000;
+
+}  // namespace
 
 RunningStation::RunningStation(const StationFolder& folder)
     : station_(dialogs, EveryUnlistedBoardOn(board), folder) {}
@@ -21,7 +31,7 @@ RunningStation::RunningStation(const StationFolder& folder, BoardKinds kinds)
 
 RunningStation::~RunningStation() = default;
 
-bool RunningStation::Start() {
+bool RunningStation::Start(bool until_hearing) {
   // The window marks the start-up as run before the session starts, so the mark alone does not
   // say that the station started: a refused start-up is told by its signal.
   bool refused = false;
@@ -33,6 +43,11 @@ bool RunningStation::Start() {
                        });
   QObject::disconnect(watch);
   station_.Bus().Flush();
+  if (started && !refused && until_hearing) {
+    // A listener that cannot connect is the test's to see (the list marked stale).
+    (void)QTest::qWaitFor([this] { return station_.Records().Commands().Live().Hearing(); },
+                          kListenerWaitMs);
+  }
   return started && !refused;
 }
 

@@ -22,8 +22,10 @@ class RunningStation {
   ~RunningStation();
 
   // Shows the window and waits until its first activation has run the start-up and the bus
-  // worker has taken the bus; false when the start-up was refused.
-  bool Start();
+  // worker has taken the bus; false when the start-up was refused. With until_hearing, also until
+  // the station hears other programs' changes (a library's listener connects on its own thread),
+  // or the listener's connect has failed.
+  bool Start(bool until_hearing = true);
   QuarvilTest& window() { return station_.Window(); }
   Station& station() { return station_; }
   LoadTest& load_test();

@@ -88,7 +88,7 @@ class CommandsTable {
       const std::optional<RowPosition>& after) = 0;
   // The first row in index order whose ID equals id exactly.
   virtual Result<std::optional<std::int64_t>> SeekId(const QString& id) = 0;
-  // The IDs of all rows in natural order.
+  // The IDs of all rows, in no particular order (the test list sorts them).
   virtual Result<QStringList> AllIds() = 0;
   // The changes to tests that the change history's rows from first to last record, in the order
   // they were made (an import's summary row left out); nothing where the database cannot tell

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "core/records/database/PgConnection.h"
+#include "core/records/engine/StoreEngine.h"
 #include "core/text/MessageText.h"
 #include "core/text/TextFile.h"
 
@@ -45,7 +46,5 @@ Result<QString> ReadDatabaseLocation(const StationFolder& station) {
     }
     return Fault{message};
   }
-  // A library address is no path. A file is held as a full path, so that the database stays the
-  // same one when the record views open it again later.
-  return IsLibraryLocation(location) ? location : station.File(location);
+  return CompleteLocation(location, station);
 }

@@ -15,6 +15,9 @@ struct LibraryChange {
   // it wrote, from history_from to history_to.
   enum class Kind { kAdded, kChanged, kDeleted, kImported, kReload };
 
+  // The session of a change that no server session made (a SQLite file's).
+  static constexpr int kNoSession = -1;
+
   Kind kind = Kind::kReload;
   int session = 0;             // the server session that made the change
   std::int64_t key = 0;        // the test's generated key ("CmdKey")

@@ -3,10 +3,9 @@
 #include <utility>
 
 #include "core/records/IdListView.h"
-#include "core/records/LibraryWatch.h"
 #include "core/records/RecordView.h"
-#include "core/records/SqliteWatch.h"
-#include "core/records/database/PgConnection.h"
+#include "core/records/engine/ChangeWatch.h"
+#include "core/records/engine/StoreEngine.h"
 
 LiveChanges::LiveChanges(RecordView& main, IdListView& list, QObject* parent)
     : QObject(parent), main_(main), list_(list) {
@@ -18,25 +17,22 @@ LiveChanges::LiveChanges(RecordView& main, IdListView& list, QObject* parent)
 LiveChanges::~LiveChanges() = default;
 
 void LiveChanges::Watch() {
-  watching_library_ = IsLibraryLocation(main_.DatabaseName());
-  if (!watching_library_) {
-    file_watch_ = std::make_unique<SqliteWatch>(main_);
-    connect(file_watch_.get(), &SqliteWatch::Changed, this, [this] {
-      read_all_ = true;
-      Gather();
-    });
-    return;
-  }
-  Result<std::unique_ptr<LibraryWatch>> watch = LibraryWatch::Open(main_.DatabaseName());
-  if (!watch) {
-    // Reached a moment ago by the start-up: the next command tries again.
+  const Result<std::unique_ptr<StoreEngine>> engine = OpenStoreEngine(main_.DatabaseName());
+  if (!engine) {
+    // The views opened this location a moment ago; should it be refused now, nothing is heard.
     list_.SetStale(true);
     return;
   }
-  watch_ = std::move(watch).Value();
-  connect(watch_.get(), &LibraryWatch::Changed, this, &LiveChanges::Receive);
-  connect(watch_.get(), &LibraryWatch::Lost, this, [this] { list_.SetStale(true); });
+  WatchRequest request;
+  request.others_change_count = [this] { return main_.OthersChangeCount(); };
+  watch_ = (*engine)->OpenWatch(std::move(request));
+  connect(watch_.get(), &ChangeWatch::Changed, this, &LiveChanges::Receive);
+  // Reached a moment ago by the start-up, or lost: the next command tries again.
+  connect(watch_.get(), &ChangeWatch::Lost, this, [this] { list_.SetStale(true); });
+  connect(watch_.get(), &ChangeWatch::Restored, this, &LiveChanges::Restored);
 }
+
+bool LiveChanges::Hearing() const { return watch_ != nullptr && watch_->IsUp(); }
 
 void LiveChanges::Receive(const QList<LibraryChange>& changes) {
   const int own_session = main_.SessionId();
@@ -78,23 +74,31 @@ void LiveChanges::Release(bool catch_up) {
 }
 
 void LiveChanges::ReadAllAfterCommand() {
-  if (watching_library_) read_all_ = true;
+  if (watch_ != nullptr && watch_->NamesChanges()) read_all_ = true;
 }
 
 void LiveChanges::CatchUp() {
-  if (watching_library_) {
-    if (watch_ == nullptr) {
-      Watch();
-      if (watch_ == nullptr) return;
-      read_all_ = true;
-    } else if (!watch_->IsUp()) {
-      if (!watch_->Reconnect()) return;
-      // What changed while the library could not be heard was not heard.
-      read_all_ = true;
-    }
+  if (watch_ == nullptr) {
+    Watch();
+    return;
+  }
+  if (!watch_->IsUp()) {
+    // Connects off the window's thread; Restored reads the list anew once it is heard.
+    watch_->Reconnect();
+    return;
+  }
+  if (watch_->NamesChanges()) {
     if (!HasWaiting()) return;
     list_.SetStale(false);
   }
+  ShowWaiting();
+}
+
+void LiveChanges::Restored() {
+  // What changed while the library could not be heard was not heard.
+  read_all_ = true;
+  if (held_) return;
+  list_.SetStale(false);
   ShowWaiting();
 }
 

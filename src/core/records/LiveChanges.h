@@ -9,9 +9,8 @@
 
 #include "core/records/LibraryChange.h"
 
-class LibraryWatch;
+class ChangeWatch;
 class RecordView;
-class SqliteWatch;
 class IdListView;
 
 // Shows at a station what other stations and programs change in its test database, as they
@@ -31,6 +30,11 @@ class IdListView;
 //
 // While a command runs, changes wait for its end: a command waiting on a question reads the list
 // and moves the view itself.
+//
+// The watch is the engine's (StoreEngine::OpenWatch): a library's listener connects on a thread
+// of its own, so a server that is frozen or gone never holds the window, neither at the start nor
+// when a command ends and the listener is made anew; the list stays marked stale until the
+// listener is heard again, and then is read anew.
 class LiveChanges : public QObject {
   Q_OBJECT
  public:
@@ -48,6 +52,8 @@ class LiveChanges : public QObject {
   // watches a SQLite file for other programs' changes; for when the record store has been opened.
   // A library that cannot be heard marks the list stale, and the next catch-up tries again.
   void Watch();
+  // Whether other programs' changes are heard now (a library's listener may still be connecting).
+  bool Hearing() const;
 
   // A command begins: changes wait.
   void Hold();
@@ -69,6 +75,8 @@ class LiveChanges : public QObject {
 
  private:
   void Receive(const QList<LibraryChange>& changes);
+  // The library is heard again after a loss: what changed meanwhile was not heard.
+  void Restored();
   void Gather();
   bool HasWaiting() const { return read_all_ || !waiting_.isEmpty(); }
   void CatchUp();
@@ -86,9 +94,7 @@ class LiveChanges : public QObject {
 
   RecordView& main_;
   IdListView& list_;
-  std::unique_ptr<LibraryWatch> watch_;
-  std::unique_ptr<SqliteWatch> file_watch_;
-  bool watching_library_ = false;
+  std::unique_ptr<ChangeWatch> watch_;
   QTimer gather_;
   QList<LibraryChange> waiting_;
   // The keys of the tests this station added, by ID; a library's keys only ever grow.

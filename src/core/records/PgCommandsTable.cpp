@@ -97,8 +97,9 @@ Result<std::optional<std::int64_t>> PgCommandsTable::SeekId(const QString& id) {
 }
 
 Result<QStringList> PgCommandsTable::AllIds() {
-  ASSIGN_OR_RETURN(const PgResult result,
-                   connection_->Exec(R"(SELECT "CmdID" FROM "Commands" ORDER BY "CmdKey")"));
+  // No order asked, as on a SQLite file: the server reads the table straight through rather than
+  // through an index, and the test list sorts the IDs anyway.
+  ASSIGN_OR_RETURN(const PgResult result, connection_->Exec(R"(SELECT "CmdID" FROM "Commands")"));
   QStringList ids;
   const int rows = result.Rows();
   ids.reserve(rows);

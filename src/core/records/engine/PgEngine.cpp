@@ -5,6 +5,8 @@
 #include "core/records/LibrarySchema.h"
 #include "core/records/PgCommandsTable.h"
 #include "core/records/database/PgConnection.h"
+#include "core/records/engine/LibraryWatch.h"
+#include "core/records/engine/PgReadStore.h"
 #include "core/records/exchange/PgTableExchange.h"
 #include "core/records/history/ChangeHistory.h"
 
@@ -28,6 +30,14 @@ Result<std::unique_ptr<TableExchange>> PgEngine::OpenLibrary() const {
   return library;
 }
 
+Result<std::unique_ptr<ReadStore>> PgEngine::OpenReadStore() const {
+  return PgReadStore::Open(location_);
+}
+
+std::unique_ptr<ChangeWatch> PgEngine::OpenWatch(WatchRequest request) const {
+  return std::make_unique<LibraryWatch>(location_, std::move(request.channels));
+}
+
 void PgEngine::RenewNotifications() const {
   if (const auto connection = Connection()) (void)library_schema::RenewNotices(**connection);
 }
@@ -39,8 +49,8 @@ Result<void> PgEngine::PrepareHistory() const {
 }
 
 Result<void> PgEngine::PrepareLoadRecords() const {
-  // Its own connection: the start-up makes it before the views share one.
-  ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location_));
+  // On the views' connection when the engine has the station's pool: no log-in of its own.
+  ASSIGN_OR_RETURN(const auto connection, Connection());
   return load_records::PrepareForStation(*connection);
 }
 

@@ -9,10 +9,11 @@ class PgEngine : public StoreEngine {
  public:
   PgEngine(QString location, PgConnectionPool* pool);
 
-  bool IsLibrary() const override { return true; }
   const QString& Location() const override { return location_; }
   Result<std::unique_ptr<CommandsTable>> OpenTable() const override;
   Result<std::unique_ptr<TableExchange>> OpenLibrary() const override;
+  Result<std::unique_ptr<ReadStore>> OpenReadStore() const override;
+  std::unique_ptr<ChangeWatch> OpenWatch(WatchRequest request) const override;
   void RenewNotifications() const override;
   Result<void> PrepareHistory() const override;
   Result<void> PrepareLoadRecords() const override;

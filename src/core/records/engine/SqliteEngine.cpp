@@ -4,6 +4,8 @@
 
 #include "core/records/SqliteCommandsTable.h"
 #include "core/records/database/SqliteDatabase.h"
+#include "core/records/engine/SqliteReadStore.h"
+#include "core/records/engine/SqliteWatch.h"
 #include "core/records/exchange/SqliteTableExchange.h"
 #include "core/records/history/ChangeHistory.h"
 
@@ -26,6 +28,14 @@ Result<std::unique_ptr<CommandsTable>> SqliteEngine::OpenTable() const {
 Result<std::unique_ptr<TableExchange>> SqliteEngine::OpenLibrary() const {
   ASSIGN_OR_RETURN(std::unique_ptr<TableExchange> library, SqliteTableExchange::Open(path_));
   return library;
+}
+
+Result<std::unique_ptr<ReadStore>> SqliteEngine::OpenReadStore() const {
+  return SqliteReadStore::Open(path_);
+}
+
+std::unique_ptr<ChangeWatch> SqliteEngine::OpenWatch(WatchRequest request) const {
+  return std::make_unique<SqliteWatch>(std::move(request));
 }
 
 Result<void> SqliteEngine::PrepareHistory() const {

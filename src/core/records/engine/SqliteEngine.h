@@ -12,10 +12,11 @@ class SqliteEngine : public StoreEngine {
   explicit SqliteEngine(QString path);
   ~SqliteEngine() override;
 
-  bool IsLibrary() const override { return false; }
   const QString& Location() const override { return path_; }
   Result<std::unique_ptr<CommandsTable>> OpenTable() const override;
   Result<std::unique_ptr<TableExchange>> OpenLibrary() const override;
+  Result<std::unique_ptr<ReadStore>> OpenReadStore() const override;
+  std::unique_ptr<ChangeWatch> OpenWatch(WatchRequest request) const override;
   Result<void> PrepareHistory() const override;
   Result<void> PrepareLoadRecords() const override;
   Result<void> AddLoad(const load_records::LoadRecord& record) const override;

@@ -12,3 +12,7 @@ Result<std::unique_ptr<StoreEngine>> OpenStoreEngine(const QString& location,
   }
   return std::unique_ptr<StoreEngine>(std::make_unique<SqliteEngine>(location));
 }
+
+QString CompleteLocation(const QString& location, const StationFolder& station) {
+  return IsLibraryLocation(location) ? location : station.File(location);
+}

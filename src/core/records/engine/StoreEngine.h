@@ -5,23 +5,25 @@
 #include <memory>
 
 #include "core/common/Result.h"
+#include "core/common/StationFolder.h"
 #include "core/records/CommandsTable.h"
+#include "core/records/engine/ChangeWatch.h"
+#include "core/records/engine/ReadStore.h"
 #include "core/records/exchange/TableExchange.h"
 #include "core/records/loads/LoadRecords.h"
 
 class PgConnectionPool;
 
 // What a database location gives, by its engine: table Commands for the record views, the whole
-// table for the library tool, the change history and the table of loads. OpenStoreEngine is the
-// one place that tells a SQLite file from a shared test library; a new engine is one more
-// implementation of this interface, picked there.
+// table for the library tool, the change history and the table of loads, the live watch of other
+// programs' changes, and the store for a reader that only reads (the web view). OpenStoreEngine is
+// the one place that tells a SQLite file from a shared test library; a new engine is one more
+// implementation of this interface, picked there, and nothing outside this folder asks which
+// engine a location has.
 class StoreEngine {
  public:
   virtual ~StoreEngine() = default;
 
-  // A shared test library, whose changes reach the station by notifications (a SQLite file's
-  // are found by polling it).
-  virtual bool IsLibrary() const = 0;
   // The location as the engine's messages name it.
   virtual const QString& Location() const = 0;
 
@@ -29,6 +31,12 @@ class StoreEngine {
   virtual Result<std::unique_ptr<CommandsTable>> OpenTable() const = 0;
   // The whole table: export, import and the history, for the library tool.
   virtual Result<std::unique_ptr<TableExchange>> OpenLibrary() const = 0;
+  // The location opened for reading only, on a connection of its own.
+  virtual Result<std::unique_ptr<ReadStore>> OpenReadStore() const = 0;
+  // Watches for other programs' changes to the location as the engine can (a library's
+  // notifications on a connection and a thread of its own, a SQLite file's commit count polled
+  // through the request), starting at once; it never waits for a server on the caller's thread.
+  virtual std::unique_ptr<ChangeWatch> OpenWatch(WatchRequest request) const = 0;
 
   // At the station's start: a library made by an older setup sends notifications that name no
   // change, which costs every station a whole read of the list at each change; the station renews
@@ -55,3 +63,8 @@ class StoreEngine {
 // Fails when a library's address is refused (a password in it).
 Result<std::unique_ptr<StoreEngine>> OpenStoreEngine(const QString& location,
                                                      PgConnectionPool* pool = nullptr);
+
+// The location as a station holds it: a SQLite file's name as its full path in the station's
+// folder, so that the database stays the same one when the record views open it again later; a
+// library's address as it is (an address is no path).
+QString CompleteLocation(const QString& location, const StationFolder& station);

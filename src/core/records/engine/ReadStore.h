@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "core/common/Result.h"
+#include "core/records/database/CommandRecord.h"
+#include "core/records/history/ChangeHistory.h"
+#include "core/records/loads/LoadRecords.h"
+
+// A store opened for reading only, as a viewer of it (the web view) reads it: it never changes
+// the store, even by a mistake of its own, and takes no station's lock. One connection, used on
+// one thread.
+class ReadStore {
+ public:
+  virtual ~ReadStore() = default;
+
+  // The tests in natural order: all of them, or the first limit.
+  virtual Result<QList<CommandRecord>> Tests(int limit) = 0;
+  virtual Result<qint64> TestCount() = 0;
+  virtual Result<std::optional<CommandRecord>> Test(const QString& id) = 0;
+  // The changes newest first, of one test or of all; none where the store keeps no history.
+  virtual Result<QList<change_history::Entry>> History(const std::optional<QString>& id,
+                                                       int newest) = 0;
+  // The loads on record, oldest first; none where the store keeps none yet.
+  virtual Result<QList<load_records::LoadRecord>> Loads(const load_records::Query& query) = 0;
+  // See CommandsTable::OthersChangeCount: what a SQLite file's watch asks; none for a store that
+  // tells of its changes itself.
+  virtual Result<std::optional<std::int64_t>> OthersChangeCount() {
+    return std::optional<std::int64_t>();
+  }
+};

@@ -193,7 +193,7 @@ bool LiveChanges::ApplyInPlace(const LibraryChange& change) {
 }
 
 void LiveChanges::AddedHere(const QString& id, std::int64_t key) {
-  if (watching_library_) added_here_[id] = key;
+  added_here_[id] = key;
 }
 
 std::optional<bool> LiveChanges::RemovesOlderThanAddedHere(const LibraryChange& removal) const {

@@ -111,12 +111,16 @@ void StationSession::PrepareRecordStore() {
       OpenStoreEngine(main_view_.DatabaseName(), connections_.get());
   // The record views opened this location a moment ago: it is one the station takes.
   if (!engine) return;
-  // On the store thread, as the views' calls: a frozen library does not hold the window. A
-  // database made before the change history existed gets it now; where the station may not add
-  // it, the user hears once that changes go unrecorded.
+  // On the store thread, as the views' calls, and on their connection to a library: a frozen
+  // library does not hold the window, and no one logs in again. A database made before the
+  // change history existed gets it now; where the station may not add it, the user hears once
+  // that changes go unrecorded. One made before loads were recorded gets their table; where it
+  // cannot, the first load tells why.
   const Result<void> prepared = store_thread_->Run([&engine] {
     (*engine)->RenewNotifications();
-    return (*engine)->PrepareHistory();
+    Result<void> history = (*engine)->PrepareHistory();
+    (void)(*engine)->PrepareLoadRecords();
+    return history;
   });
   if (!prepared) emit Told(prepared.Error(), QStringLiteral("Quarvel Test"));
 }
@@ -157,13 +161,10 @@ void StationSession::WritePasswordAsHash() {
 }
 
 void StationSession::StartLoadRecords() {
-  // Only now that every station file was read and accepted: a refused start writes nothing. A
-  // database made before loads were recorded gets the table; where it cannot, the first load
-  // tells why.
+  // The recorder writes on a thread and a connection of its own, apart from the views'.
   Result<std::unique_ptr<StoreEngine>> engine = OpenStoreEngine(main_view_.DatabaseName());
   // The record views opened this location a moment ago: it is one the station takes.
   if (!engine) return;
-  (void)store_thread_->Run([&engine] { return (*engine)->PrepareLoadRecords(); });
   load_recorder_ = std::make_unique<LoadRecorder>(std::move(engine).Value());
   connect(load_recorder_.get(), &LoadRecorder::Failed, this, [this](const QString& message) {
     if (std::exchange(load_record_failure_told_, true)) return;

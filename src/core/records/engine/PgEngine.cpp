@@ -55,9 +55,13 @@ Result<void> PgEngine::PrepareLoadRecords() const {
 }
 
 Result<void> PgEngine::AddLoad(const load_records::LoadRecord& record) const {
-  // The load recorder's thread has a connection of its own for each load.
-  ASSIGN_OR_RETURN(const auto connection, PgConnection::Open(location_));
-  return load_records::Add(*connection, record);
+  if (!load_connection_) {
+    ASSIGN_OR_RETURN(std::unique_ptr<PgConnection> own, PgConnection::Open(location_));
+    load_connection_ = std::move(own);
+  }
+  Result<void> added = load_records::Add(*load_connection_, record);
+  if (!added) load_connection_.reset();
+  return added;
 }
 
 Result<QList<load_records::LoadRecord>> PgEngine::ReadLoads(

@@ -27,4 +27,7 @@ class PgEngine : public StoreEngine {
 
   QString location_;
   PgConnectionPool* pool_;
+  // The load recorder's own connection, made at its first load and kept for the next ones; a
+  // failed load drops it, and the next one connects afresh. Used by one thread at a time.
+  mutable std::shared_ptr<PgConnection> load_connection_;
 };

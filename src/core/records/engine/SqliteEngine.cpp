@@ -39,26 +39,34 @@ std::unique_ptr<ChangeWatch> SqliteEngine::OpenWatch(WatchRequest request) const
 }
 
 Result<void> SqliteEngine::PrepareHistory() const {
-  const Result<std::unique_ptr<SqliteDatabase>> db = SqliteDatabase::Open(path_);
+  const Result<SqliteDatabase*> db = Kept(SqliteDatabase::kBusyTimeoutMs);
   if (!db) return change_history::WithoutHistory(db.Failure());
-  return change_history::PrepareForStation(**db);
+  return DropOnFailure(change_history::PrepareForStation(**db));
 }
 
 Result<void> SqliteEngine::PrepareLoadRecords() const {
-  ASSIGN_OR_RETURN(const auto db, SqliteDatabase::Open(path_));
-  return load_records::PrepareForStation(*db);
+  ASSIGN_OR_RETURN(SqliteDatabase* const db, Kept(SqliteDatabase::kBusyTimeoutMs));
+  return DropOnFailure(load_records::PrepareForStation(*db));
 }
 
 Result<void> SqliteEngine::AddLoad(const load_records::LoadRecord& record) const {
-  if (!load_db_) {
-    Result<std::unique_ptr<SqliteDatabase>> opened = SqliteDatabase::Open(path_, kLoadBusyWaitMs);
+  ASSIGN_OR_RETURN(SqliteDatabase* const db, Kept(kLoadBusyWaitMs));
+  return DropOnFailure(load_records::Add(*db, record));
+}
+
+Result<SqliteDatabase*> SqliteEngine::Kept(int busy_timeout_ms) const {
+  if (!kept_db_) {
+    Result<std::unique_ptr<SqliteDatabase>> opened = SqliteDatabase::Open(path_, busy_timeout_ms);
     if (!opened) return opened.Failure();
-    load_db_ = std::move(opened).Value();
+    kept_db_ = std::move(opened).Value();
   }
-  Result<void> added = load_records::Add(*load_db_, record);
-  // The next load opens the file afresh: whatever failed may have been the connection.
-  if (!added) load_db_.reset();
-  return added;
+  kept_db_->SetBusyTimeout(busy_timeout_ms);
+  return kept_db_.get();
+}
+
+Result<void> SqliteEngine::DropOnFailure(Result<void> done) const {
+  if (!done) kept_db_.reset();
+  return done;
 }
 
 Result<QList<load_records::LoadRecord>> SqliteEngine::ReadLoads(

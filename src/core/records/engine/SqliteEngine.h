@@ -24,8 +24,13 @@ class SqliteEngine : public StoreEngine {
       const load_records::Query& query) const override;
 
  private:
+  // The connection this engine's own statements go through (the start's preparations, the
+  // loads), opened at first use and kept: opening the file and reading its schema cost more than
+  // a row. A failed statement drops it, and the next use opens the file afresh. Used by one
+  // thread at a time.
+  Result<SqliteDatabase*> Kept(int busy_timeout_ms) const;
+  Result<void> DropOnFailure(Result<void> done) const;
+
   QString path_;
-  // The connection the loads are added through, kept from the first load on: opening the file
-  // and reading its schema cost more than the row. Used by one thread at a time.
-  mutable std::unique_ptr<SqliteDatabase> load_db_;
+  mutable std::unique_ptr<SqliteDatabase> kept_db_;
 };

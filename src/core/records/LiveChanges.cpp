@@ -192,9 +192,7 @@ bool LiveChanges::ApplyInPlace(const LibraryChange& change) {
   return false;
 }
 
-void LiveChanges::AddedHere(const QString& id, std::int64_t key) {
-  added_here_[id] = key;
-}
+void LiveChanges::AddedHere(const QString& id, std::int64_t key) { added_here_[id] = key; }
 
 std::optional<bool> LiveChanges::RemovesOlderThanAddedHere(const LibraryChange& removal) const {
   const auto added = added_here_.find(removal.id);

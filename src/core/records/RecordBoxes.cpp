@@ -15,6 +15,20 @@ QString Version(const CommandRecord& record) {
          QStringLiteral("\nTest Instructions: ") + instructions;
 }
 
+QString ConflictText(const StoreConflict& conflict) {
+  // Plain concatenation: the texts may hold "%1" and the like, which arg() would substitute.
+  return QStringLiteral("Test \"") + conflict.stored.CmdID +
+         QStringLiteral(
+             "\" was changed at another station after it was shown here.\n\n"
+             "Your version:\n") +
+         Version(conflict.yours) + QStringLiteral("\n\nThe stored version:\n") +
+         Version(conflict.stored) +
+         QStringLiteral(
+             "\n\nYes stores your version over the stored one.\n"
+             "No shows the stored version and gives up your typed changes.\n"
+             "Cancel stores nothing: your texts stay in the fields.");
+}
+
 }  // namespace
 
 std::optional<QString> RecordBoxes::IdToAddOrFind() {
@@ -43,20 +57,6 @@ bool RecordBoxes::AddRemovedTestAgain(const RecordView::DroppedEdits& dropped) {
              DescribeDroppedEdits(dropped) + QStringLiteral("\n\nAdd test \"") + dropped.test_id +
                  QStringLiteral("\" again, as a new test holding the texts you typed?"),
              kErrorTitle, MessageButtons::YesNo, MessageIcon::Exclamation) == kResultYes;
-}
-
-QString RecordBoxes::ConflictText(const StoreConflict& conflict) {
-  // Plain concatenation: the texts may hold "%1" and the like, which arg() would substitute.
-  return QStringLiteral("Test \"") + conflict.stored.CmdID +
-         QStringLiteral(
-             "\" was changed at another station after it was shown here.\n\n"
-             "Your version:\n") +
-         Version(conflict.yours) + QStringLiteral("\n\nThe stored version:\n") +
-         Version(conflict.stored) +
-         QStringLiteral(
-             "\n\nYes stores your version over the stored one.\n"
-             "No shows the stored version and gives up your typed changes.\n"
-             "Cancel stores nothing: your texts stay in the fields.");
 }
 
 ConflictAnswer RecordBoxes::Resolve(const StoreConflict& conflict) {

@@ -22,7 +22,6 @@ class RecordBoxes : public RecordDecider {
   void IdTooLong(const QString& id, int limit) override;
   void NothingToDelete(const QString& id) override;
 
-  static QString ConflictText(const StoreConflict& conflict);
   static constexpr const char* kConflictTitle = "Test Changed at Another Station";
 
  private:

@@ -12,8 +12,10 @@
 // each timed load ends once the events it left behind (the list's delayed layout of its new
 // lines, the repaints) have been handled. "wall" is the time from the click until then, waits
 // for the worker thread included; "cpu" is the processor time the whole station (both threads)
-// spent on it; "click" is the part on the window's thread up to the hand-off (the texts taken,
-// the log lines inserted, the calls handed to the worker).
+// spent on it; "window" is the part of it spent on the window's thread (the rest is the bus
+// worker's calls and the load's record, written durably on a thread of its own); "click" is the
+// part on the window's thread up to the hand-off (the texts taken, the log lines inserted, the
+// calls handed to the worker).
 
 #include <QApplication>
 #include <QDir>
@@ -57,9 +59,9 @@ Figures Summarise(std::vector<qint64> nanoseconds) {
   return {at(0.5), total / static_cast<double>(nanoseconds.size()) / 1000.0, at(0.99)};
 }
 
-qint64 ProcessCpuNanoseconds() {
+qint64 CpuNanoseconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
@@ -90,29 +92,35 @@ void FillLog(QuarvilTest& w, const LoadTest& load_test, int lines) {
 struct LoadFigures {
   Figures wall;
   Figures cpu;
+  Figures window;
   Figures click;
 };
 
 LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count) {
   std::vector<qint64> wall;
   std::vector<qint64> cpu;
+  std::vector<qint64> window;
   std::vector<qint64> click;
   wall.reserve(static_cast<std::size_t>(count));
   cpu.reserve(static_cast<std::size_t>(count));
+  window.reserve(static_cast<std::size_t>(count));
   QElapsedTimer timer;
   for (int i = 0; i < count; ++i) {
-    const qint64 cpu_before = ProcessCpuNanoseconds();
+    const qint64 cpu_before = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+    const qint64 window_before = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
     timer.start();
     LoadOnce(w, load_test);
     wall.push_back(timer.nsecsElapsed());
-    cpu.push_back(ProcessCpuNanoseconds() - cpu_before);
+    cpu.push_back(CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_before);
+    window.push_back(CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - window_before);
     click.push_back(click_ns);
     for (int line = 0; line < 3; ++line)
       delete Control<QListWidget>(w, "ReadingsList")->takeItem(0);
     QCoreApplication::processEvents();  // the list laid out again without them, untimed
   }
   QCoreApplication::processEvents();
-  return {Summarise(std::move(wall)), Summarise(std::move(cpu)), Summarise(std::move(click))};
+  return {Summarise(std::move(wall)), Summarise(std::move(cpu)), Summarise(std::move(window)),
+          Summarise(std::move(click))};
 }
 
 void Print(const char* what, int log_lines, const Figures& f) {
@@ -160,6 +168,7 @@ int main(int argc, char* argv[]) {
     const LoadFigures figures = TimeLoads(w, load_test, loads);
     Print("wall", log_lines, figures.wall);
     Print("cpu", log_lines, figures.cpu);
+    Print("window", log_lines, figures.window);
     Print("click", log_lines, figures.click);
   }
   if (!dialogs.messages.isEmpty()) {

@@ -1,6 +1,9 @@
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 #include "LoadExpectations.h"
@@ -56,6 +59,8 @@ class LoadTestTest : public QObject {
   void SendsShownTextAsCodePageBytes();
   void LogReachesTheEndOfItsWidestLine();
   void LogLinesTakeTheSizeOfTheLogsFont();
+  void LogLinesAreDrawnAsTheListDrawsAnyLine_data();
+  void LogLinesAreDrawnAsTheListDrawsAnyLine();
   void LongStoredCommandLineIsShownInPart_data();
   void LongStoredCommandLineIsShownInPart();
   void ReportsAreShownAndSequenceGoesOn();
@@ -191,6 +196,50 @@ void LoadTestTest::LogLinesTakeTheSizeOfTheLogsFont() {
     QVERIFY(line.height() >= metrics.height());
     QVERIFY(line.height() > small_height);
     QVERIFY(line.width() >= metrics.horizontalAdvance(log->item(1)->text()));
+  }
+}
+
+// The log draws its lines from text it laid out earlier: each looks exactly as the list's own
+// drawing of a line of text would, in every state a line can be in.
+void LoadTestTest::LogLinesAreDrawnAsTheListDrawsAnyLine_data() {
+  QTest::addColumn<int>("state");
+  const auto active = static_cast<int>(QStyle::State_Enabled | QStyle::State_Active);
+  QTest::newRow("plain") << active;
+  QTest::newRow("selected") << (active | static_cast<int>(QStyle::State_Selected));
+  QTest::newRow("focused") << (active | static_cast<int>(QStyle::State_HasFocus));
+  QTest::newRow("selected and focused")
+      << (active | static_cast<int>(QStyle::State_Selected | QStyle::State_HasFocus));
+  QTest::newRow("window not active")
+      << static_cast<int>(QStyle::State_Enabled | QStyle::State_Selected);
+  QTest::newRow("disabled") << static_cast<int>(QStyle::State_Selected);
+}
+
+void LoadTestTest::LogLinesAreDrawnAsTheListDrawsAnyLine() {
+  QFETCH(int, state);
+  WriteStation(fixture_.dir(), false);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
+  Control<TextBox>(w, "txtCommand(0)")->setText(QString::fromUtf8("DISP \"5 \u20AC\" ; *OPC?"));
+  QVERIFY(fixture_.station().Load());
+  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
+
+  const QStyledItemDelegate plain;
+  for (int row = 0; row < log->count(); ++row) {
+    QStyleOptionViewItem option;
+    option.initFrom(log);
+    option.widget = log;
+    option.rect = QRect(QPoint(3, 2), log->visualItemRect(log->item(row)).size());
+    option.state = QStyle::State(state);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    const QModelIndex index = log->model()->index(row, 0);
+    const auto drawn = [&](const QAbstractItemDelegate& delegate) {
+      QImage image(option.rect.size() + QSize(6, 4), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter painter(&image);
+      delegate.paint(&painter, option, index);
+      return image;
+    };
+    QVERIFY2(drawn(*log->itemDelegate()) == drawn(plain), qPrintable(log->item(row)->text()));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QHash>
 #include <QSize>
+#include <QStaticText>
 #include <QString>
 #include <QStyledItemDelegate>
 
@@ -16,7 +17,10 @@ class QStyle;
 //
 // Measuring a line lays its text out in full, and a load logs the same command lines again and
 // again: the sizes of the lines measured lately are kept, for as long as the font and the style
-// they were measured in stay.
+// they were measured in stay. Painting would lay the shown lines out again on every paint (and a
+// load moves every shown line down, so all are painted): the lines are drawn as the style draws
+// a plain line of text (its background, selection and focus frame, the text in the line's colour
+// at the same place), from their laid-out text kept for the lines shown lately.
 class ActionsLogLines : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -27,10 +31,15 @@ class ActionsLogLines : public QStyledItemDelegate {
   void Reset();
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
 
  private:
   // How many measured lines are kept; past it the sizes kept are dropped and measured anew.
   static constexpr qsizetype kRememberedLines = 64;
+  // How many laid-out lines are kept for painting: more than a tall log shows at once; past it
+  // they are dropped and laid out anew.
+  static constexpr qsizetype kRememberedLayouts = 256;
 
   // What a line's measure depends on besides its text, for a plain line of text: the font, the
   // style, and the screen's resolution the font's points become pixels at.
@@ -42,9 +51,14 @@ class ActionsLogLines : public QStyledItemDelegate {
     bool operator==(const MeasureContext&) const = default;
   };
 
+  static bool IsPlainLine(const QStyleOptionViewItem& line, const QModelIndex& index);
+  static MeasureContext ContextOf(const QStyleOptionViewItem& line);
   QSize Measured(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  const QStaticText& LaidOut(const QStyleOptionViewItem& line) const;
 
   int widest_ = 0;
   mutable QHash<QString, QSize> measured_;
   mutable MeasureContext measured_in_;
+  mutable QHash<QString, QStaticText> laid_out_;
+  mutable MeasureContext laid_out_in_;
 };

@@ -82,13 +82,24 @@ Result<void> PrepareForStation(PgConnection& connection) {
 
 QString ThisHost() { return QSysInfo::machineHostName(); }
 
-QString ThisUser() {
+namespace {
+
+QString LookUpUser() {
   if (const passwd* entry = ::getpwuid(::geteuid());
       entry != nullptr && entry->pw_name != nullptr) {
     return QString::fromLocal8Bit(entry->pw_name);
   }
   const QString from_environment = qEnvironmentVariable("USER");
   return from_environment.isEmpty() ? QString::number(::geteuid()) : from_environment;
+}
+
+}  // namespace
+
+// Looked up once per run: the program runs as one user throughout, and the look-up reads the
+// system's user list, which a load that records its user would otherwise read each time.
+QString ThisUser() {
+  static const QString user = LookUpUser();
+  return user;
 }
 
 QStringList DifferentFields(const CommandRecord& before, const CommandRecord& after) {

@@ -6,8 +6,10 @@
 #include <signal.h>
 
 #include <QCursor>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -49,6 +51,7 @@ class StoreWaitTest : public QObject {
  private slots:
   void WindowAnswersWhileTheStoreWaits_data();
   void WindowAnswersWhileTheStoreWaits();
+  void BoxOpenedDuringTheWaitTakesInputAtOnce();
 };
 
 void StoreWaitTest::WindowAnswersWhileTheStoreWaits_data() {
@@ -128,6 +131,44 @@ void StoreWaitTest::WindowAnswersWhileTheStoreWaits() {
   QCOMPARE(station->dialogs.messages.size(), 1);
   QCOMPARE(Shown(w), kA);
   QCOMPARE(dir.Records(), (QList<CommandRecord>{kC, kA, typed}));
+}
+
+// A box that opens while a command waits (a timer's message) is answered at once, not after the
+// wait; once it is closed, the window is held again until the command ends.
+void StoreWaitTest::BoxOpenedDuringTheWaitTakesInputAtOnce() {
+  StationDir dir;
+  auto station = StartStation(dir, kRecords);
+  QuarvilTest& w = station->window();
+  ClickRow(w, RowOf(w, "B"));
+  // Typed changes to store make the next pick wait for the locked file.
+  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
+  std::optional<HeldLock> lock;
+  lock.emplace(dir.Path("Commands.db"), false);
+
+  QString typed_in_box;
+  bool box_closed_during_wait = false;
+  QTimer::singleShot(300, [&] {
+    QDialog box(&w);
+    box.setModal(true);
+    auto* answer = new QLineEdit(&box);
+    QTimer::singleShot(100, [&] {
+      QTest::keyClicks(answer, QStringLiteral("seen"));
+      QTest::keyClick(answer, Qt::Key_Return);  // the box's default answer closes it
+      typed_in_box = answer->text();
+      box.accept();
+    });
+    box.exec();
+    box_closed_during_wait = true;
+  });
+  QTimer::singleShot(700, [&] { ClickRow(w, RowOf(w, "C")); });
+  ClickRow(w, RowOf(w, "A"));
+  lock.reset();
+
+  QVERIFY(box_closed_during_wait);
+  QCOMPARE(typed_in_box, QStringLiteral("seen"));
+  // The click on C after the box was gone was dropped: one report, of A, and B still selected.
+  QCOMPARE(station->dialogs.messages.size(), 1);
+  QCOMPARE(SelectedTexts(w), QStringList{QStringLiteral("B")});
 }
 
 QTEST_MAIN(StoreWaitTest)

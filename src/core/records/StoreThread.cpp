@@ -6,12 +6,18 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
+#include <QSet>
 #include <utility>
 
 namespace {
 
 // Drops what the user does to the program's windows while it lasts. Only what the window system
 // delivers counts (spontaneous events): the program's own events go on.
+//
+// A box that a timer opens meanwhile (a message the user must answer) blocks the windows that
+// were there; for as long as it does, what the user does goes through, to the box (the windows
+// it blocks take nothing anyway), so that it can be answered at once. Once it is closed, the
+// windows are held again until the call ends.
 class UserInputHold : public QObject {
  public:
   UserInputHold() { QCoreApplication::instance()->installEventFilter(this); }
@@ -24,8 +30,22 @@ class UserInputHold : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-    return event->spontaneous() && IsUserInput(event->type());
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::WindowBlocked:
+        if (!blocked_since_hold_.contains(watched)) {
+          blocked_since_hold_.insert(watched);
+          // A window closed for good while blocked is never unblocked.
+          connect(watched, &QObject::destroyed, this,
+                  [this](QObject* gone) { blocked_since_hold_.remove(gone); });
+        }
+        return false;
+      case QEvent::WindowUnblocked:
+        blocked_since_hold_.remove(watched);
+        return false;
+      default:
+        return blocked_since_hold_.isEmpty() && event->spontaneous() && IsUserInput(event->type());
+    }
   }
 
  private:
@@ -51,6 +71,9 @@ class UserInputHold : public QObject {
         return false;
     }
   }
+
+  // Windows that a box opened during the hold blocks; compared, never used.
+  QSet<const QObject*> blocked_since_hold_;
 };
 
 }  // namespace

@@ -14,12 +14,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "RecordTestHelpers.h"
 #include "core/records/database/PgConnection.h"
 #include "core/records/engine/LibraryWatch.h"
 #include "support/Backends.h"
+#include "support/Must.h"
 #include "support/RunningStation.h"
 #include "support/WindowControl.h"
 #include "ui/station/IdListAdapter.h"
@@ -55,11 +57,11 @@ void LoseListener(const StationDir& dir, QuarvilTest& w) {
   QTRY_COMPARE_WITH_TIMEOUT(ListTip(w), IdListAdapter::StaleListTip(), kWaitMs);
 }
 
-// Runs destroy while the server's main process is stopped, and tells whether it returned while
-// the server still was. A thread of the test resumes the server once the server's own connect
-// time-out has passed, which is before the station's deadline for a connect can run out: a
-// destroy that waits for a listener's connect to give up can only return after that, and finds
-// the server resumed. The server runs again when this returns.
+// Runs destroy while a server process is stopped, and tells whether it returned while the process
+// still was. A thread of the test resumes the process once the server's own connect time-out has
+// passed, which is before the station's deadline for a connect or a statement can run out: a
+// destroy that waits for a connection to give up can only return after that, and finds the
+// process resumed. The process runs again when this returns.
 bool ReturnsWhileServerStopped(pid_t server, const std::function<void()>& destroy) {
   std::mutex mutex;
   std::condition_variable ended;
@@ -96,6 +98,7 @@ class LibraryOutageTest : public QObject {
   void FrozenServerKeepsOnlyTheListenerWaiting();
   void ClosingStationWaitsNotForFrozenServer();
   void DestroyedWatchWaitsNotForFrozenServer();
+  void InterruptEndsStatementOnFrozenServer();
 };
 
 void LibraryOutageTest::init() {
@@ -198,6 +201,34 @@ void LibraryOutageTest::DestroyedWatchWaitsNotForFrozenServer() {
   QTest::qWait(200);
 
   QVERIFY(ReturnsWhileServerStopped(server, [&watch] { watch.reset(); }));
+}
+
+void LibraryOutageTest::InterruptEndsStatementOnFrozenServer() {
+  const ScratchLibrary library;
+  const auto interrupt = std::make_shared<PgInterrupt>();
+  const std::unique_ptr<PgConnection> connection =
+      Must(PgConnection::Open(library.Uri(), false, interrupt));
+  // The process that serves the connection stops: the statement waits for its answer.
+  const pid_t session = connection->SessionId();
+  QCOMPARE(::kill(session, SIGSTOP), 0);
+  std::optional<Result<PgResult>> answered;
+  std::thread asking([&] { answered.emplace(connection->Exec("SELECT 1")); });
+  // Lets the statement reach its wait (one stopped sooner fails before it is sent, the same way).
+  QTest::qWait(200);
+
+  QVERIFY(ReturnsWhileServerStopped(session, [&] {
+    interrupt->Trigger();
+    asking.join();
+  }));
+  const auto stopped = [](const Result<PgResult>& result) {
+    return !result && result.Error().endsWith(
+                          QStringLiteral("could not be read: the station stopped its connection."));
+  };
+  QVERIFY2(stopped(*answered), qPrintable(answered->Error()));
+  QVERIFY(!connection->IsUp());
+  // Nor does it connect anew.
+  QVERIFY(stopped(connection->Exec("SELECT 1")));
+  QVERIFY(!connection->IsUp());
 }
 
 QTEST_MAIN(LibraryOutageTest)

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QStringList>
@@ -65,35 +67,47 @@ using std::chrono::milliseconds;
 // How much longer than the server's own time-outs the station waits for an answer.
 constexpr milliseconds kAnswerMargin{2000};
 
-// Waits until libpq's socket is ready for the events, or the wait runs out: the events that came
-// (> 0), 0 when the wait ran out, < 0 when the socket is gone.
-int AwaitSocket(pg_conn* conn, short events, milliseconds wait) {
+enum class Waited { kDone, kTimedOut, kBroken, kStopped };
+
+// What a wait for libpq's socket came to: kDone with the events that came.
+struct Ready {
+  Waited outcome;
+  short events = 0;
+};
+
+// Waits until libpq's socket is ready for the events, the wait runs out, or the connection's
+// interrupt is triggered.
+Ready AwaitSocket(const PgConnection& connection, short events, milliseconds wait) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
+  const PgInterrupt* interrupt = connection.Interrupt();
   for (;;) {
-    const int socket = PQsocket(conn);
-    if (socket < 0) return -1;
+    if (connection.IsStopped()) return {Waited::kStopped};
+    const int socket = PQsocket(connection.Handle());
+    if (socket < 0) return {Waited::kBroken};
     const auto left =
         std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return 0;
-    pollfd watched{socket, events, 0};
-    const int ready = ::poll(&watched, 1, static_cast<int>(std::min<long long>(left, 3600000)));
-    if (ready > 0) return watched.revents;
-    if (ready < 0 && errno != EINTR) return -1;
+    if (left <= 0) return {Waited::kTimedOut};
+    // poll passes over a negative descriptor: without an interrupt only the socket is watched.
+    std::array<pollfd, 2> watched{
+        {{socket, events, 0}, {interrupt != nullptr ? interrupt->Fd() : -1, POLLIN, 0}}};
+    const int ready = ::poll(watched.data(), watched.size(),
+                             static_cast<int>(std::min<long long>(left, 3600000)));
+    if (ready > 0 && watched[1].revents != 0) return {Waited::kStopped};
+    if (ready > 0) return {Waited::kDone, watched[0].revents};
+    if (ready < 0 && errno != EINTR) return {Waited::kBroken};
   }
 }
 
-enum class Waited { kDone, kTimedOut, kBroken };
-
 // Sends what libpq still holds of a request, reading what the server sends meanwhile.
-Waited Flush(pg_conn* conn, milliseconds wait) {
+Waited Flush(const PgConnection& connection, milliseconds wait) {
+  pg_conn* conn = connection.Handle();
   for (;;) {
     const int pending = PQflush(conn);
     if (pending == 0) return Waited::kDone;
     if (pending < 0) return Waited::kBroken;
-    const int ready = AwaitSocket(conn, POLLIN | POLLOUT, wait);
-    if (ready == 0) return Waited::kTimedOut;
-    if (ready < 0) return Waited::kBroken;
-    if ((ready & POLLIN) != 0 && PQconsumeInput(conn) == 0) return Waited::kBroken;
+    const Ready ready = AwaitSocket(connection, POLLIN | POLLOUT, wait);
+    if (ready.outcome != Waited::kDone) return ready.outcome;
+    if ((ready.events & POLLIN) != 0 && PQconsumeInput(conn) == 0) return Waited::kBroken;
   }
 }
 
@@ -104,13 +118,14 @@ bool Succeeded(const pg_result* result) {
 
 // Reads the results of the request sent last, each wait bounded: keeps the last one, or the first
 // that failed. Stops at the start of a COPY ... FROM STDIN, which waits for its rows.
-Waited Collect(pg_conn* conn, milliseconds wait, PgResult& kept) {
+Waited Collect(const PgConnection& connection, milliseconds wait, PgResult& kept) {
+  pg_conn* conn = connection.Handle();
   bool failed = false;
   for (;;) {
     while (PQisBusy(conn) != 0) {
-      const int ready = AwaitSocket(conn, POLLIN, wait);
-      if (ready == 0) return Waited::kTimedOut;
-      if (ready < 0 || PQconsumeInput(conn) == 0) return Waited::kBroken;
+      const Ready ready = AwaitSocket(connection, POLLIN, wait);
+      if (ready.outcome != Waited::kDone) return ready.outcome;
+      if (PQconsumeInput(conn) == 0) return Waited::kBroken;
     }
     pg_result* next = PQgetResult(conn);
     if (next == nullptr) return Waited::kDone;
@@ -208,18 +223,40 @@ std::int64_t PgResult::Int64(int row, int column) const {
   return QByteArray(PQgetvalue(result_, row, column)).toLongLong();
 }
 
-PgConnection::PgConnection(QString location, bool listen, QString role)
-    : location_(std::move(location)), listen_(listen), role_(std::move(role)) {}
+PgInterrupt::PgInterrupt() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
-Result<std::unique_ptr<PgConnection>> PgConnection::Open(const QString& location, bool listen) {
-  std::unique_ptr<PgConnection> connection(new PgConnection(location, listen, QString()));
+PgInterrupt::~PgInterrupt() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void PgInterrupt::Trigger() {
+  triggered_ = true;
+  if (fd_ < 0) return;
+  // Never read back: the descriptor stays ready for every later wait. A counter already at its
+  // limit (EAGAIN) is ready all the same.
+  const std::uint64_t one = 1;
+  while (::write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
+  }
+}
+
+PgConnection::PgConnection(QString location, bool listen, QString role,
+                           std::shared_ptr<const PgInterrupt> interrupt)
+    : location_(std::move(location)),
+      listen_(listen),
+      role_(std::move(role)),
+      interrupt_(std::move(interrupt)) {}
+
+Result<std::unique_ptr<PgConnection>> PgConnection::Open(
+    const QString& location, bool listen, std::shared_ptr<const PgInterrupt> interrupt) {
+  std::unique_ptr<PgConnection> connection(
+      new PgConnection(location, listen, QString(), std::move(interrupt)));
   RETURN_IF_FAILED(connection->Connect());
   return connection;
 }
 
 Result<std::unique_ptr<PgConnection>> PgConnection::Open(const QString& location,
                                                          const QString& role) {
-  std::unique_ptr<PgConnection> connection(new PgConnection(location, false, role));
+  std::unique_ptr<PgConnection> connection(new PgConnection(location, false, role, nullptr));
   RETURN_IF_FAILED(connection->Connect());
   return connection;
 }
@@ -236,7 +273,9 @@ Result<std::shared_ptr<PgConnection>> PgConnectionPool::Open(const QString& loca
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
 Result<void> PgConnection::Connect() {
+  if (IsStopped()) return Stopped(QStringLiteral("cannot be reached"));
   PQfinish(conn_);
+  conn_ = nullptr;
   const QByteArray address = location_.toUtf8();
   const QByteArray connect_timeout = QByteArray::number(kConnectTimeoutSeconds);
   const QByteArray options = "-c statement_timeout=" + QByteArray::number(kStatementTimeoutMs);
@@ -274,9 +313,11 @@ Result<void> PgConnection::Connect() {
     if (polled == PGRES_POLLING_FAILED || PQstatus(conn_) == CONNECTION_BAD) {
       return Failure(QStringLiteral("cannot be reached"));
     }
-    const int ready = AwaitSocket(conn_, polled == PGRES_POLLING_READING ? POLLIN : POLLOUT, wait);
-    if (ready == 0) return Abandon(QStringLiteral("cannot be reached"));
-    if (ready < 0) return Failure(QStringLiteral("cannot be reached"));
+    const Ready ready =
+        AwaitSocket(*this, polled == PGRES_POLLING_READING ? POLLIN : POLLOUT, wait);
+    if (ready.outcome == Waited::kTimedOut) return Abandon(QStringLiteral("cannot be reached"));
+    if (ready.outcome == Waited::kStopped) return Stopped(QStringLiteral("cannot be reached"));
+    if (ready.outcome != Waited::kDone) return Failure(QStringLiteral("cannot be reached"));
     polled = PQconnectPoll(conn_);
   }
   if (PQsetnonblocking(conn_, 1) != 0) return Failure(QStringLiteral("cannot be reached"));
@@ -308,6 +349,14 @@ Fault PgConnection::Abandon(const QString& what) {
     PQfinish(conn_);
     conn_ = nullptr;
   }
+  return fault;
+}
+
+Fault PgConnection::Stopped(const QString& what) {
+  Fault fault{
+      QStringLiteral("The test %1 %2: the station stopped its connection.").arg(Name(), what)};
+  PQfinish(conn_);
+  conn_ = nullptr;
   return fault;
 }
 
@@ -356,6 +405,7 @@ Result<void> PgConnection::EnsureUp() {
 
 Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>& values,
                                     const char* what) {
+  if (IsStopped()) return Stopped(QString::fromLatin1(what));
   RETURN_IF_FAILED(EnsureUp());
   std::vector<QByteArray> texts;
   texts.reserve(values.size());
@@ -374,8 +424,8 @@ Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>&
                           nullptr, nullptr, 0) == 0) {
       return Waited::kBroken;
     }
-    const Waited sent = Flush(conn_, AnswerWait());
-    return sent == Waited::kDone ? Collect(conn_, AnswerWait(), result) : sent;
+    const Waited sent = Flush(*this, AnswerWait());
+    return sent == Waited::kDone ? Collect(*this, AnswerWait(), result) : sent;
   };
   // A connection the server dropped (a restart) is only noticed by the next statement. Outside a
   // transaction that statement is simply run again on a new connection; inside one, the
@@ -384,6 +434,7 @@ Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>&
   PgResult result(nullptr);
   Waited waited = run(result);
   if (waited == Waited::kTimedOut) return Abandon(QString::fromLatin1(what));
+  if (waited == Waited::kStopped) return Stopped(QString::fromLatin1(what));
   if ((waited != Waited::kDone || !Succeeded(result.Handle())) && !IsUp() && may_run_again) {
     const Result<void> again = Connect();
     if (!again && conn_ == nullptr) return Fault{again.Error()};  // given up on at the log-in
@@ -391,6 +442,7 @@ Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>&
       result = PgResult(nullptr);
       waited = run(result);
       if (waited == Waited::kTimedOut) return Abandon(QString::fromLatin1(what));
+      if (waited == Waited::kStopped) return Stopped(QString::fromLatin1(what));
     }
   }
   if (waited != Waited::kDone || !Succeeded(result.Handle()) ||
@@ -482,9 +534,10 @@ Result<void> CopyRows(PgConnection& connection, const QByteArray& target, std::s
   const QByteArray sql = "COPY " + target + " FROM STDIN";
   PgResult started(nullptr);
   if (PQsendQuery(conn, sql.constData()) == 0) return connection.Failure(failed);
-  Waited waited = Flush(conn, wait);
-  if (waited == Waited::kDone) waited = Collect(conn, wait, started);
+  Waited waited = Flush(connection, wait);
+  if (waited == Waited::kDone) waited = Collect(connection, wait, started);
   if (waited == Waited::kTimedOut) return connection.Abandon(failed);
+  if (waited == Waited::kStopped) return connection.Stopped(failed);
   if (waited != Waited::kDone || PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
     return connection.Failure(failed);
   }
@@ -498,9 +551,8 @@ Result<void> CopyRows(PgConnection& connection, const QByteArray& target, std::s
       const int taken = PQputCopyData(conn, data.constData(), static_cast<int>(data.size()));
       if (taken < 0) return Waited::kBroken;
       if (taken == 1) break;
-      const int ready = AwaitSocket(conn, POLLOUT, wait);
-      if (ready == 0) return Waited::kTimedOut;
-      if (ready < 0) return Waited::kBroken;
+      const Ready ready = AwaitSocket(connection, POLLOUT, wait);
+      if (ready.outcome != Waited::kDone) return ready.outcome;
     }
     data.clear();
     return Waited::kDone;
@@ -517,17 +569,22 @@ Result<void> CopyRows(PgConnection& connection, const QByteArray& target, std::s
   }
   if (waited == Waited::kDone && !data.isEmpty()) waited = send();
   if (waited == Waited::kTimedOut) return connection.Abandon(failed);
+  if (waited == Waited::kStopped) return connection.Stopped(failed);
   // A send that failed ends the copy with an error, so that the server takes none of the rows.
   const bool sent = waited == Waited::kDone;
   for (int ended = 0; ended == 0;) {
     ended = PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent");
     if (ended < 0) return connection.Failure(failed);
-    if (ended == 0 && AwaitSocket(conn, POLLOUT, wait) <= 0) return connection.Abandon(failed);
+    if (ended != 0) break;
+    const Waited ready = AwaitSocket(connection, POLLOUT, wait).outcome;
+    if (ready == Waited::kStopped) return connection.Stopped(failed);
+    if (ready != Waited::kDone) return connection.Abandon(failed);
   }
   PgResult copied(nullptr);
-  waited = Flush(conn, wait);
-  if (waited == Waited::kDone) waited = Collect(conn, wait, copied);
+  waited = Flush(connection, wait);
+  if (waited == Waited::kDone) waited = Collect(connection, wait, copied);
   if (waited == Waited::kTimedOut) return connection.Abandon(failed);
+  if (waited == Waited::kStopped) return connection.Stopped(failed);
   if (!sent || waited != Waited::kDone || PQresultStatus(copied.Handle()) != PGRES_COMMAND_OK) {
     return connection.Failure(failed);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -58,6 +59,31 @@ class PgResult {
 // A statement parameter: text, or no value.
 using PgValue = std::optional<QString>;
 
+// Stops the waits of a connection from another thread: once triggered, the wait in progress and
+// every later one end at once, the connection is dropped and every call fails, saying the station
+// stopped the connection. Whoever runs a connection on a thread of its own triggers it before
+// waiting for that thread, so that a server that answers nothing (a stopped process, a host that
+// drops packets) keeps no one waiting for the connection's deadline. An eventfd, polled beside the
+// connection's socket, wakes the waiting thread at once; it is never read, so it stays ready.
+class PgInterrupt {
+ public:
+  PgInterrupt();
+  ~PgInterrupt();
+  PgInterrupt(const PgInterrupt&) = delete;
+  PgInterrupt& operator=(const PgInterrupt&) = delete;
+
+  // From any thread.
+  void Trigger();
+  bool Triggered() const { return triggered_.load(); }
+  // What a wait polls for reading beside the socket; -1 when the system would give no eventfd,
+  // and then a wait ends at its next start rather than at once.
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::atomic<bool> triggered_{false};
+};
+
 // One connection to a PostgreSQL server. It is made with a connect time-out and a statement
 // time-out, so that a dead server keeps the station waiting a few seconds at most. Those are the
 // server's to keep, and a server that is stopped or frozen keeps none: so the station also keeps
@@ -72,8 +98,11 @@ class PgConnection {
   static constexpr int kStatementTimeoutMs = 5000;
 
   // Connects; the location must have passed CheckLibraryLocation. With listen, the connection
-  // also looks after itself with TCP keepalives, for a connection that mostly waits.
-  static Result<std::unique_ptr<PgConnection>> Open(const QString& location, bool listen = false);
+  // also looks after itself with TCP keepalives, for a connection that mostly waits. With an
+  // interrupt, its waits (connecting included) end as soon as the interrupt is triggered.
+  static Result<std::unique_ptr<PgConnection>> Open(
+      const QString& location, bool listen = false,
+      std::shared_ptr<const PgInterrupt> interrupt = nullptr);
   // Connects as another role than the location names (the setup, which may need more rights
   // than a station has).
   static Result<std::unique_ptr<PgConnection>> Open(const QString& location, const QString& role);
@@ -108,6 +137,12 @@ class PgConnection {
   // own, so that nothing waits on the server) and drops the connection, which is made anew before
   // the next statement. Returns the failure to report.
   Fault Abandon(const QString& what);
+  // Drops the connection after its interrupt was triggered, with nothing sent to the server (it
+  // sees the socket close). Returns the failure to report.
+  Fault Stopped(const QString& what);
+  // The connection's interrupt, or none.
+  const PgInterrupt* Interrupt() const { return interrupt_.get(); }
+  bool IsStopped() const { return interrupt_ != nullptr && interrupt_->Triggered(); }
 
   // Whether the library's schema was found right on this connection, so that the views sharing
   // it check it once.
@@ -115,13 +150,15 @@ class PgConnection {
   void MarkSchemaChecked() { schema_checked_ = true; }
 
  private:
-  PgConnection(QString location, bool listen, QString role);
+  PgConnection(QString location, bool listen, QString role,
+               std::shared_ptr<const PgInterrupt> interrupt);
   Result<void> Connect();
   Result<void> ApplySessionSettings();
 
   QString location_;
   bool listen_;
   QString role_;
+  std::shared_ptr<const PgInterrupt> interrupt_;
   pg_conn* conn_ = nullptr;
   std::optional<std::chrono::milliseconds> lock_wait_;
   bool schema_checked_ = false;

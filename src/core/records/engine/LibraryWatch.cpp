@@ -12,22 +12,27 @@
 // listener's thread only. What it hears is posted to the watch's thread.
 class LibraryListener : public QObject {
  public:
-  LibraryListener(QString location, QStringList channels, LibraryWatch* watch)
-      : location_(std::move(location)), channels_(std::move(channels)), watch_(watch) {}
+  LibraryListener(QString location, QStringList channels,
+                  std::shared_ptr<const PgInterrupt> interrupt, LibraryWatch* watch)
+      : location_(std::move(location)),
+        channels_(std::move(channels)),
+        interrupt_(std::move(interrupt)),
+        watch_(watch) {}
 
-  // Connects anew and listens; tells the watch whether it hears.
+  // Connects anew and listens; tells the watch whether it hears. A watch that is stopping is
+  // told nothing: no one is left to hear of it.
   void Connect() {
     notifier_.reset();
     connection_.reset();
-    Result<std::unique_ptr<PgConnection>> opened = PgConnection::Open(location_, true);
+    Result<std::unique_ptr<PgConnection>> opened = PgConnection::Open(location_, true, interrupt_);
     if (!opened) {
-      TellDown(opened.Error());
+      if (!interrupt_->Triggered()) TellDown(opened.Error());
       return;
     }
     connection_ = std::move(opened).Value();
     if (const Result<void> listening = Listen(); !listening) {
       connection_.reset();
-      TellDown(listening.Error());
+      if (!interrupt_->Triggered()) TellDown(listening.Error());
       return;
     }
     Post([](LibraryWatch& watch) { watch.TellUp(); });
@@ -91,21 +96,26 @@ class LibraryListener : public QObject {
 
   QString location_;
   QStringList channels_;
+  std::shared_ptr<const PgInterrupt> interrupt_;
   LibraryWatch* watch_;
   std::unique_ptr<PgConnection> connection_;
   std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 LibraryWatch::LibraryWatch(const QString& location, QStringList channels, QObject* parent)
-    : ChangeWatch(parent) {
+    : ChangeWatch(parent), interrupt_(std::make_shared<PgInterrupt>()) {
   if (channels.isEmpty()) channels = {QString::fromLatin1(library_schema::kChannel)};
-  listener_ = std::make_unique<LibraryListener>(location, std::move(channels), this);
+  listener_ = std::make_unique<LibraryListener>(location, std::move(channels), interrupt_, this);
   listener_->moveToThread(&thread_);
   thread_.start();
   QMetaObject::invokeMethod(listener_.get(), &LibraryListener::Connect, Qt::QueuedConnection);
 }
 
 LibraryWatch::~LibraryWatch() {
+  // A connect or a statement in progress on a server that answers nothing would hold the
+  // destructor (and a closing window) until its deadline: it ends at once instead, as does every
+  // connect still queued.
+  interrupt_->Trigger();
   QMetaObject::invokeMethod(listener_.get(), &LibraryListener::Stop, Qt::BlockingQueuedConnection);
   thread_.quit();
   thread_.wait();

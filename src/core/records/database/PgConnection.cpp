@@ -225,12 +225,26 @@ Result<std::unique_ptr<PgConnection>> PgConnection::Open(const QString& location
 }
 
 Result<std::shared_ptr<PgConnection>> PgConnectionPool::Open(const QString& location) {
+  if (const auto failed = failed_ahead_.find(location); failed != failed_ahead_.end()) {
+    Fault failure = std::move(failed->second);
+    failed_ahead_.erase(failed);
+    return failure;
+  }
   // Kept only while someone holds the connection: the last holder gone, the connection closes.
   if (std::shared_ptr<PgConnection> held = open_[location].lock()) return held;
   ASSIGN_OR_RETURN(std::unique_ptr<PgConnection> made, PgConnection::Open(location));
   std::shared_ptr<PgConnection> shared = std::move(made);
   open_[location] = shared;
   return shared;
+}
+
+void PgConnectionPool::OpenAhead(const QString& location) {
+  Result<std::shared_ptr<PgConnection>> opened = Open(location);
+  if (opened) {
+    ahead_ = std::move(opened).Value();
+  } else {
+    failed_ahead_.insert_or_assign(location, opened.Failure());
+  }
 }
 
 PgConnection::~PgConnection() { PQfinish(conn_); }

@@ -137,8 +137,20 @@ class PgConnectionPool {
  public:
   Result<std::shared_ptr<PgConnection>> Open(const QString& location);
 
+  // Logs in to location ahead of its first Open and holds the connection until ReleaseAhead, so
+  // that the server's log-in overlaps the station's other start-up work. A log-in that failed is
+  // kept for the next Open of the location to report, as its own would have, without a second
+  // wait for the same server.
+  void OpenAhead(const QString& location);
+  void ReleaseAhead() {
+    ahead_.reset();
+    failed_ahead_.clear();
+  }
+
  private:
   std::map<QString, std::weak_ptr<PgConnection>> open_;
+  std::shared_ptr<PgConnection> ahead_;
+  std::map<QString, Fault> failed_ahead_;
 };
 
 // Runs "head VALUES (row), (row) ... tail" for many rows of columns.size() values each (values

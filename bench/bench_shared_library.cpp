@@ -65,11 +65,12 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Time from showing the window to the list holding every test.
+// Time from making the station (its window is built, then shown) to the list holding every test:
+// a library's log-in may begin while the window is built.
 double StartupMs(const StationDir& dir) {
-  RunningStation station(dir.Folder());
   QElapsedTimer timer;
   timer.start();
+  RunningStation station(dir.Folder());
   if (!station.Start(false)) qFatal("the station did not start");
   QCoreApplication::processEvents();
   const double ms = Milliseconds(timer);

@@ -51,6 +51,15 @@ void RecordStoreTest::StartupListsEveryRecordAndShowsFirstInNaturalOrder_data() 
   QTest::newRow("record without an ID gives an empty item")
       << QList<CommandRecord>{} << QStringList{"*IDN?"} << QStringList{""}
       << CommandRecord{"", "*IDN?", "", ""};
+  // A library hands the IDs over in COPY's text format, which writes these characters as
+  // backslash sequences and no value as \N.
+  const CommandRecord tab{"Tab\there", "*RST", "", ""};
+  QTest::newRow("IDs with backslashes, line breaks, tabs and letters beyond ASCII")
+      << QList<CommandRecord>{tab, OnlyId("A\\B"), OnlyId("Line\nbreak\r"), OnlyId("\\N"),
+                              OnlyId(QStringLiteral("\u00dcbung"))}
+      << QStringList{"*CLS"}
+      << QStringList{"", "\\N", "A\\B", "Line\nbreak\r", "Tab\there", QStringLiteral("\u00dcbung")}
+      << tab;
   QTest::newRow("empty ID and no ID")
       << QList<CommandRecord>{OnlyId(""), dmm} << QStringList{"*CLS"}
       << QStringList{"", "", "dmm-01"} << CommandRecord{};

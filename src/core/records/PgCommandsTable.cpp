@@ -98,13 +98,9 @@ Result<std::optional<std::int64_t>> PgCommandsTable::SeekId(const QString& id) {
 
 Result<QStringList> PgCommandsTable::AllIds() {
   // No order asked, as on a SQLite file: the server reads the table straight through rather than
-  // through an index, and the test list sorts the IDs anyway.
-  ASSIGN_OR_RETURN(const PgResult result, connection_->Exec(R"(SELECT "CmdID" FROM "Commands")"));
-  QStringList ids;
-  const int rows = result.Rows();
-  ids.reserve(rows);
-  for (int row = 0; row < rows; ++row) ids.append(result.Text(row, 0));
-  return ids;
+  // through an index, and the test list sorts the IDs anyway. Copied out rather than selected:
+  // each ID is taken as it comes, while the server still reads the next ones.
+  return connection_->CopyColumn(R"(SELECT "CmdID" FROM "Commands")");
 }
 
 Result<std::optional<QList<LibraryChange>>> PgCommandsTable::RecordedChanges(std::int64_t first,

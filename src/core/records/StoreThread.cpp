@@ -100,6 +100,11 @@ StoreThread::~StoreThread() {
   thread_.wait();
 }
 
+void StoreThread::Post(std::function<void()> job) {
+  if (QCoreApplication::instance() == nullptr) return;
+  QMetaObject::invokeMethod(worker_.get(), std::move(job), Qt::QueuedConnection);
+}
+
 void StoreThread::Execute(const std::function<void()>& job) {
   if (QCoreApplication::instance() == nullptr || QThread::currentThread() == &thread_) {
     job();

@@ -38,6 +38,12 @@ class StoreThread : public QObject {
   // Whether a call is in the store now, the caller's thread waiting for it.
   bool InFlight() const { return in_flight_ > 0; }
 
+  // Hands job to the store thread and returns at once: work that readies what a later call needs
+  // (a log-in), so that it overlaps what the window's thread does meanwhile; the later call waits
+  // for it in turn. It is not in flight. Without an application object nothing is done: the later
+  // call does the work itself.
+  void Post(std::function<void()> job);
+
   // Runs call on the store thread and gives back what it returned.
   template <typename Call>
   std::invoke_result_t<Call&> Run(Call call) {

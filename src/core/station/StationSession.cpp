@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <utility>
 
 #include "core/common/FolderLock.h"
@@ -52,11 +53,27 @@ StationSession::StationSession(StationFolder folder)
   check_view_.SetConnectionPool(connections_);
   main_view_.SetStoreThread(store_thread_);
   check_view_.SetStoreThread(store_thread_);
+  LogInAhead();
 }
 
 StationSession::~StationSession() = default;
 
+void StationSession::LogInAhead() {
+  // A library's log-in is the longest wait of a start on a library, and needs nothing of the
+  // window: it begins on the store thread now, while the window is built and shown, and the
+  // start-up's first call on the library waits for it. Logging in writes nothing, so a start
+  // refused later has changed nothing; the start-up reads the location again and reports what is
+  // wrong with it, or the log-in's failure, as it would without this.
+  const Result<QString> location = ReadDatabaseLocation(folder_);
+  if (!location || !IsLibraryLocation(*location) || !CheckLibraryLocation(*location)) return;
+  store_thread_->Post([pool = connections_, address = *location] { pool->OpenAhead(address); });
+}
+
 Result<void> StationSession::Start() {
+  // The connection logged in ahead is held no longer than the start-up: from then on the views
+  // hold it, or no one does.
+  const auto release_ahead =
+      qScopeGuard([this] { store_thread_->Post([pool = connections_] { pool->ReleaseAhead(); }); });
   for (const auto& step : {&StationSession::OpenRecordStore, &StationSession::LoadSettings}) {
     Result<void> done = (this->*step)();
     if (!done) return done;

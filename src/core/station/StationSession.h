@@ -84,6 +84,7 @@ class StationSession : public QObject {
   void Told(const QString& message, const QString& title);
 
  private:
+  void LogInAhead();
   QString SettingsFile() const;
   Result<void> LoadSettings();
   void PrepareRecordStore();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -111,13 +112,18 @@ Waited Flush(const PgConnection& connection, milliseconds wait) {
   }
 }
 
+bool IsCopy(const pg_result* result) {
+  const ExecStatusType status = PQresultStatus(result);
+  return status == PGRES_COPY_IN || status == PGRES_COPY_OUT;
+}
+
 bool Succeeded(const pg_result* result) {
   const ExecStatusType status = PQresultStatus(result);
-  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN;
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || IsCopy(result);
 }
 
 // Reads the results of the request sent last, each wait bounded: keeps the last one, or the first
-// that failed. Stops at the start of a COPY ... FROM STDIN, which waits for its rows.
+// that failed. Stops at the start of a COPY, which waits for its rows to be sent or read.
 Waited Collect(const PgConnection& connection, milliseconds wait, PgResult& kept) {
   pg_conn* conn = connection.Handle();
   bool failed = false;
@@ -129,14 +135,14 @@ Waited Collect(const PgConnection& connection, milliseconds wait, PgResult& kept
     }
     pg_result* next = PQgetResult(conn);
     if (next == nullptr) return Waited::kDone;
-    const bool copy_in = PQresultStatus(next) == PGRES_COPY_IN;
+    const bool copy = IsCopy(next);
     if (!failed) {
       failed = !Succeeded(next);
       kept = PgResult(next);
     } else {
       PQclear(next);
     }
-    if (copy_in) return Waited::kDone;
+    if (copy) return Waited::kDone;
   }
 }
 
@@ -262,12 +268,26 @@ Result<std::unique_ptr<PgConnection>> PgConnection::Open(const QString& location
 }
 
 Result<std::shared_ptr<PgConnection>> PgConnectionPool::Open(const QString& location) {
+  if (const auto failed = failed_ahead_.find(location); failed != failed_ahead_.end()) {
+    Fault failure = std::move(failed->second);
+    failed_ahead_.erase(failed);
+    return failure;
+  }
   // Kept only while someone holds the connection: the last holder gone, the connection closes.
   if (std::shared_ptr<PgConnection> held = open_[location].lock()) return held;
   ASSIGN_OR_RETURN(std::unique_ptr<PgConnection> made, PgConnection::Open(location));
   std::shared_ptr<PgConnection> shared = std::move(made);
   open_[location] = shared;
   return shared;
+}
+
+void PgConnectionPool::OpenAhead(const QString& location) {
+  Result<std::shared_ptr<PgConnection>> opened = Open(location);
+  if (opened) {
+    ahead_ = std::move(opened).Value();
+  } else {
+    failed_ahead_.insert_or_assign(location, opened.Failure());
+  }
 }
 
 PgConnection::~PgConnection() { PQfinish(conn_); }
@@ -403,6 +423,41 @@ Result<void> PgConnection::EnsureUp() {
   return Connect();
 }
 
+template <typename Request>
+Result<PgResult> PgConnection::Attempt(const Request& send_and_read, const char* what) {
+  // A connection the server dropped (a restart) is only noticed by the next statement. Outside a
+  // transaction that statement is simply run again on a new connection; inside one, the
+  // transaction is gone and the failure stands.
+  const bool may_run_again = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  PgResult result(nullptr);
+  Waited waited = send_and_read(result);
+  if (waited == Waited::kTimedOut) return Abandon(QString::fromLatin1(what));
+  if (waited == Waited::kStopped) return Stopped(QString::fromLatin1(what));
+  if ((waited != Waited::kDone || !Succeeded(result.Handle())) && !IsUp() && may_run_again) {
+    const Result<void> again = Connect();
+    if (!again && conn_ == nullptr) return Fault{again.Error()};  // given up on at the log-in
+    if (again) {
+      result = PgResult(nullptr);
+      waited = send_and_read(result);
+      if (waited == Waited::kTimedOut) return Abandon(QString::fromLatin1(what));
+      if (waited == Waited::kStopped) return Stopped(QString::fromLatin1(what));
+    }
+  }
+  if (waited != Waited::kDone || !Succeeded(result.Handle()) || IsCopy(result.Handle())) {
+    Fault failure = Failure(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
+    const QString grant = MissingGrant(result, QString::fromUtf8(PQuser(conn_)));
+    if (!grant.isEmpty()) {
+      if (!failure.message.endsWith(u'.')) failure.message += u'.';
+      failure.message += QStringLiteral(
+                             " The role %1 lacks a right that the library's owner gives it on "
+                             "the server: %2")
+                             .arg(QString::fromUtf8(PQuser(conn_)), grant);
+    }
+    return failure;
+  }
+  return result;
+}
+
 Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>& values,
                                     const char* what) {
   if (IsStopped()) return Stopped(QString::fromLatin1(what));
@@ -419,46 +474,107 @@ Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>&
     }
   }
   // Sent and answered step by step, each wait bounded (see AnswerWait).
-  const auto run = [&](PgResult& result) {
-    if (PQsendQueryParams(conn_, sql, static_cast<int>(pointers.size()), nullptr, pointers.data(),
-                          nullptr, nullptr, 0) == 0) {
-      return Waited::kBroken;
+  return Attempt(
+      [&](PgResult& result) {
+        if (PQsendQueryParams(conn_, sql, static_cast<int>(pointers.size()), nullptr,
+                              pointers.data(), nullptr, nullptr, 0) == 0) {
+          return Waited::kBroken;
+        }
+        const Waited sent = Flush(*this, AnswerWait());
+        return sent == Waited::kDone ? Collect(*this, AnswerWait(), result) : sent;
+      },
+      what);
+}
+
+namespace {
+
+// A value as COPY's text format writes it, read back: "\N" alone is no value, and a backslash
+// stands before each character that the format escapes.
+QString FromCopyText(const char* text, int length) {
+  if (length == 2 && text[0] == '\\' && text[1] == 'N') return {};
+  if (std::memchr(text, '\\', static_cast<std::size_t>(length)) == nullptr) {
+    return QString::fromUtf8(text, length);
+  }
+  QByteArray plain;
+  plain.reserve(length);
+  for (int i = 0; i < length; ++i) {
+    if (text[i] != '\\' || i + 1 == length) {
+      plain += text[i];
+      continue;
     }
-    const Waited sent = Flush(*this, AnswerWait());
-    return sent == Waited::kDone ? Collect(*this, AnswerWait(), result) : sent;
-  };
-  // A connection the server dropped (a restart) is only noticed by the next statement. Outside a
-  // transaction that statement is simply run again on a new connection; inside one, the
-  // transaction is gone and the failure stands.
-  const bool may_run_again = PQtransactionStatus(conn_) == PQTRANS_IDLE;
-  PgResult result(nullptr);
-  Waited waited = run(result);
-  if (waited == Waited::kTimedOut) return Abandon(QString::fromLatin1(what));
-  if (waited == Waited::kStopped) return Stopped(QString::fromLatin1(what));
-  if ((waited != Waited::kDone || !Succeeded(result.Handle())) && !IsUp() && may_run_again) {
-    const Result<void> again = Connect();
-    if (!again && conn_ == nullptr) return Fault{again.Error()};  // given up on at the log-in
-    if (again) {
-      result = PgResult(nullptr);
-      waited = run(result);
-      if (waited == Waited::kTimedOut) return Abandon(QString::fromLatin1(what));
-      if (waited == Waited::kStopped) return Stopped(QString::fromLatin1(what));
+    switch (const char escaped = text[++i]) {
+      case 'b':
+        plain += '\b';
+        break;
+      case 'f':
+        plain += '\f';
+        break;
+      case 'n':
+        plain += '\n';
+        break;
+      case 'r':
+        plain += '\r';
+        break;
+      case 't':
+        plain += '\t';
+        break;
+      case 'v':
+        plain += '\v';
+        break;
+      default:
+        plain += escaped;
     }
   }
-  if (waited != Waited::kDone || !Succeeded(result.Handle()) ||
-      PQresultStatus(result.Handle()) == PGRES_COPY_IN) {
-    Fault failure = Failure(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
-    const QString grant = MissingGrant(result, QString::fromUtf8(PQuser(conn_)));
-    if (!grant.isEmpty()) {
-      if (!failure.message.endsWith(u'.')) failure.message += u'.';
-      failure.message += QStringLiteral(
-                             " The role %1 lacks a right that the library's owner gives it on "
-                             "the server: %2")
-                             .arg(QString::fromUtf8(PQuser(conn_)), grant);
+  return QString::fromUtf8(plain);
+}
+
+// Takes the rows of a COPY ... TO STDOUT as they come, each wait bounded, until the copy ends.
+Waited ReadCopiedColumn(const PgConnection& connection, milliseconds wait, QStringList& values) {
+  pg_conn* conn = connection.Handle();
+  for (;;) {
+    char* row = nullptr;
+    const int length = PQgetCopyData(conn, &row, 1);
+    if (length > 0) {
+      // A row is the one value and its line end.
+      values.append(FromCopyText(row, length - 1));
+      PQfreemem(row);
+    } else if (length == 0) {
+      const Ready ready = AwaitSocket(connection, POLLIN, wait);
+      if (ready.outcome != Waited::kDone) return ready.outcome;
+      if (PQconsumeInput(conn) == 0) return Waited::kBroken;
+    } else {
+      return length == -1 ? Waited::kDone : Waited::kBroken;
     }
-    return failure;
   }
-  return result;
+}
+
+}  // namespace
+
+Result<QStringList> PgConnection::CopyColumn(const char* query, const char* what) {
+  if (IsStopped()) return Stopped(QString::fromLatin1(what));
+  RETURN_IF_FAILED(EnsureUp());
+  const QByteArray sql = QByteArrayLiteral("COPY (") + query + ") TO STDOUT";
+  QStringList values;
+  RETURN_IF_FAILED(Attempt(
+      [&](PgResult& result) {
+        values.clear();
+        if (PQsendQuery(conn_, sql.constData()) == 0) return Waited::kBroken;
+        Waited waited = Flush(*this, AnswerWait());
+        if (waited == Waited::kDone) waited = Collect(*this, AnswerWait(), result);
+        // A statement refused at once has its reason in the result.
+        if (waited != Waited::kDone || PQresultStatus(result.Handle()) != PGRES_COPY_OUT) {
+          return waited;
+        }
+        waited = ReadCopiedColumn(*this, AnswerWait(), values);
+        // The copy's end says whether it went through (a server that failed halfway says why).
+        if (waited == Waited::kDone) {
+          result = PgResult(nullptr);
+          waited = Collect(*this, AnswerWait(), result);
+        }
+        return waited;
+      },
+      what));
+  return values;
 }
 
 Result<void> PgConnection::SetLockWait(std::chrono::milliseconds wait) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -121,6 +122,11 @@ class PgConnection {
   // ("could not be read", "could not be changed").
   Result<PgResult> Exec(const char* sql, const std::vector<PgValue>& values = {},
                         const char* what = "could not be read");
+  // Reads one column of text through COPY (query) TO STDOUT: query is a SELECT of one column;
+  // a missing value reads as empty text. For many rows it is quicker than the same SELECT, whose
+  // result libpq keeps whole, row by row, before the first is read; a row of a copy is taken as it
+  // comes. Waits, failures and a new connection after a lost one are as Exec's.
+  Result<QStringList> CopyColumn(const char* query, const char* what = "could not be read");
   // How long a statement waits for a lock another connection holds.
   Result<void> SetLockWait(std::chrono::milliseconds wait);
   // Makes the connection anew if it was lost; fails when the server cannot be reached.
@@ -154,6 +160,11 @@ class PgConnection {
                std::shared_ptr<const PgInterrupt> interrupt);
   Result<void> Connect();
   Result<void> ApplySessionSettings();
+  // Runs a request that send_and_read sends and answers into its result, on a new connection
+  // once more when the server had dropped this one outside a transaction; what failed is
+  // reported, with the GRANT a refusal for want of a right needs.
+  template <typename Request>
+  Result<PgResult> Attempt(const Request& send_and_read, const char* what);
 
   QString location_;
   bool listen_;
@@ -174,8 +185,20 @@ class PgConnectionPool {
  public:
   Result<std::shared_ptr<PgConnection>> Open(const QString& location);
 
+  // Logs in to location ahead of its first Open and holds the connection until ReleaseAhead, so
+  // that the server's log-in overlaps the station's other start-up work. A log-in that failed is
+  // kept for the next Open of the location to report, as its own would have, without a second
+  // wait for the same server.
+  void OpenAhead(const QString& location);
+  void ReleaseAhead() {
+    ahead_.reset();
+    failed_ahead_.clear();
+  }
+
  private:
   std::map<QString, std::weak_ptr<PgConnection>> open_;
+  std::shared_ptr<PgConnection> ahead_;
+  std::map<QString, Fault> failed_ahead_;
 };
 
 // Runs "head VALUES (row), (row) ... tail" for many rows of columns.size() values each (values

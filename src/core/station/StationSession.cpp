@@ -65,8 +65,8 @@ void StationSession::LogInAhead() {
   // refused later has changed nothing; the start-up reads the location again and reports what is
   // wrong with it, or the log-in's failure, as it would without this.
   const Result<QString> location = ReadDatabaseLocation(folder_);
-  if (!location || !IsLibraryLocation(*location) || !CheckLibraryLocation(*location)) return;
-  store_thread_->Post([pool = connections_, address = *location] { pool->OpenAhead(address); });
+  if (!location) return;
+  store_thread_->Post([pool = connections_, address = *location] { ::LogInAhead(address, *pool); });
 }
 
 Result<void> StationSession::Start() {

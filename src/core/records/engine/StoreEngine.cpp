@@ -13,6 +13,10 @@ Result<std::unique_ptr<StoreEngine>> OpenStoreEngine(const QString& location,
   return std::unique_ptr<StoreEngine>(std::make_unique<SqliteEngine>(location));
 }
 
+void LogInAhead(const QString& location, PgConnectionPool& pool) {
+  if (IsLibraryLocation(location) && CheckLibraryLocation(location)) pool.OpenAhead(location);
+}
+
 QString CompleteLocation(const QString& location, const StationFolder& station) {
   return IsLibraryLocation(location) ? location : station.File(location);
 }

@@ -64,6 +64,12 @@ class StoreEngine {
 Result<std::unique_ptr<StoreEngine>> OpenStoreEngine(const QString& location,
                                                      PgConnectionPool* pool = nullptr);
 
+// Begins on the pool what opening the location's engine with that pool will wait for longest and
+// which writes nothing, so that it overlaps other start-up work: a library's log-in (the pool's
+// first Open of the address then waits for it). Nothing for a SQLite file or an address that
+// would be refused. Runs where it is called: the station calls it on its store thread.
+void LogInAhead(const QString& location, PgConnectionPool& pool);
+
 // The location as a station holds it: a SQLite file's name as its full path in the station's
 // folder, so that the database stays the same one when the record views open it again later; a
 // library's address as it is (an address is no path).

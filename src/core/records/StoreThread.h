@@ -18,8 +18,9 @@
 // waits in an event loop of its own, with Busy(true) sent at the start (the window shows a wait
 // cursor) and Busy(false) at the end; meanwhile the user's clicks, keys and window closes are
 // dropped, not kept for later, so that no second command starts while one is in the store or
-// once it is done; only a box that opens meanwhile (a timer's message) is answered as it comes. A call made during that wait (by a timer) would find the database's connection
-// in use: callers ask InFlight and leave the database alone meanwhile.
+// once it is done; only a box that opens meanwhile (a timer's message) is answered as it comes. A
+// call made during that wait (by a timer) would find the database's connection in use: callers ask
+// InFlight and leave the database alone meanwhile.
 //
 // Without an application object (nothing to wait in), or when called on the store thread itself,
 // a call runs where it is called.

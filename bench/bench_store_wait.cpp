@@ -49,8 +49,7 @@ void BenchHeldStore(Hold hold, const char* what) {
   StationDir dir;
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
+  TypeChangeIntoB(w);
 
   std::optional<HeldLock> lock;
   pid_t stopped = 0;

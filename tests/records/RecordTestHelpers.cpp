@@ -123,6 +123,11 @@ void TypeAtEnd(QWidget* field, const QString& text) {
   }
 }
 
+void TypeChangeIntoB(QuarvilTest& window) {
+  ClickRow(window, RowOf(window, "B"));
+  TypeAtEnd(Control<TextBox>(window, "txtCommand(1)"), QStringLiteral("AMPL 2"));
+}
+
 CommandRecord OnlyId(const QString& id) { return {id, {}, {}, {}}; }
 
 HeldLock::HeldLock(const QString& path, bool exclusive) {

@@ -56,6 +56,9 @@ void Choose(RunningStation& station, const QString& id);
 
 // Types text at the end of a bound field, as a programmer would.
 void TypeAtEnd(QWidget* field, const QString& text);
+// Shows test B and types a change at the end of its second command line ("AMPL 2"), not yet
+// stored: the next pick or command stores it first.
+void TypeChangeIntoB(QuarvilTest& window);
 
 // A record as the station stores an added one: its ID, the other fields without a value.
 CommandRecord OnlyId(const QString& id);

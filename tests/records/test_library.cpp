@@ -245,8 +245,7 @@ void LibraryTest::FrozenServerIsGivenUpAtTheStationsDeadline() {
   StationDir dir;
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
+  TypeChangeIntoB(w);
   const CommandRecord typed = Shown(w);
   const QStringList pids = dir.Library()->Column(
       QStringLiteral(R"(SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND )"

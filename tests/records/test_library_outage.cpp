@@ -111,8 +111,7 @@ void LibraryOutageTest::ServerStoppedAndStartedDuringWork() {
   auto station = StartStation(dir, {kC, kA, kB});
   QuarvilTest& w = station->window();
   const QString usual_tip = ListTip(w);
-  ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
+  TypeChangeIntoB(w);
   const CommandRecord typed{"B", "FREQ 1k", "AMPL 2", ""};
 
   pg_test_server::Pause();

@@ -76,8 +76,7 @@ void StoreWaitTest::WindowAnswersWhileTheStoreWaits() {
   StationDir dir;
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "B"));
-  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
+  TypeChangeIntoB(w);
   const CommandRecord typed = Shown(w);
 
   std::optional<HeldLock> lock;
@@ -139,9 +138,8 @@ void StoreWaitTest::BoxOpenedDuringTheWaitTakesInputAtOnce() {
   StationDir dir;
   auto station = StartStation(dir, kRecords);
   QuarvilTest& w = station->window();
-  ClickRow(w, RowOf(w, "B"));
   // Typed changes to store make the next pick wait for the locked file.
-  TypeAtEnd(Control<TextBox>(w, "txtCommand(1)"), QStringLiteral("AMPL 2"));
+  TypeChangeIntoB(w);
   std::optional<HeldLock> lock;
   lock.emplace(dir.Path("Commands.db"), false);
 

@@ -7,19 +7,22 @@
 // line of text, shows what any window that draws text pays before it is shown: the font
 // configuration read and the first font opened.
 //
+// The floors run in a program of their own (bare-qt-window), linked with Qt Widgets alone: a bare
+// window inside this program would load every library the station links (the PostgreSQL client
+// and its own, SQLite, libsodium, Qt's network and serial port modules) and so pay most of the
+// station's loading cost in the floor. The station runs as this program's child, which links what
+// the station links and the test helpers.
+//
 //   bench_empty_start                  all figures
-//   bench_empty_start --child KIND     one run: KIND is bare, text, station; prints
-//                                      "cpu_ms peak_kb"
+//   bench_empty_start --child          one start of the station in the working directory;
+//                                      prints "cpu_ms peak_kb"
 
 #include <time.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QProcess>
-#include <QTest>
-#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -52,26 +55,11 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-int Child(const QString& kind) {
-  if (kind == QLatin1String("bare")) {
-    QWidget window;
-    window.resize(640, 480);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    QCoreApplication::processEvents();
-  } else if (kind == QLatin1String("text")) {
-    QWidget window;
-    window.resize(640, 480);
-    QLabel line(QStringLiteral("Quarvel Test"), &window);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return 1;
-    QCoreApplication::processEvents();
-  } else {
-    // The child is started in the station folder and takes it, as the station does.
-    RunningStation station(StationFolder(QDir::currentPath()));
-    if (!station.Start()) return 1;
-    QCoreApplication::processEvents();
-  }
+int StationChild() {
+  // The child is started in the station folder and takes it, as the station does.
+  RunningStation station(StationFolder(QDir::currentPath()));
+  if (!station.Start()) return 1;
+  QCoreApplication::processEvents();
   std::printf("%.2f %ld\n", ProcessCpuMs(), PeakMemoryKb());
   return 0;
 }
@@ -84,14 +72,15 @@ struct Cost {
 // The median cost of the kind over several runs in the folder; before each run, prepare() puts
 // the folder's files as they are to be.
 template <typename Prepare>
-Cost Measure(const StationDir& dir, const QString& kind, Prepare prepare) {
+Cost Measure(const StationDir& dir, const QString& program, const QStringList& args,
+             Prepare prepare) {
   std::vector<double> cpu;
   std::vector<double> peak;
   for (int run = 0; run < kRuns; ++run) {
     prepare();
     QProcess child;
     child.setWorkingDirectory(dir.Root());
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind});
+    child.start(program, args);
     if (!child.waitForFinished(120000) || child.exitCode() != 0) qFatal("a child run failed");
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
     if (figures.size() != 2) qFatal("a child run printed no figures");
@@ -112,7 +101,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 3 && args[1] == QLatin1String("--child")) return Child(args[2]);
+  if (args.size() == 2 && args[1] == QLatin1String("--child")) return StationChild();
 
   StationDir dir;
   dir.WriteStation({});
@@ -131,10 +120,13 @@ int main(int argc, char** argv) {
     return [&dir, bytes] { dir.Write(QString::fromLatin1(settings_file::kFileName), bytes); };
   };
 
-  const Cost bare = Measure(dir, QStringLiteral("bare"), [] {});
-  const Cost text = Measure(dir, QStringLiteral("text"), [] {});
-  const Cost station = Measure(dir, QStringLiteral("station"), put(marked));
-  const Cost older = Measure(dir, QStringLiteral("station"), put(unmarked));
+  const QString bare_program = QStringLiteral(BARE_QT_WINDOW);
+  const QString station_program = QCoreApplication::applicationFilePath();
+  const QStringList station_args{QStringLiteral("--child")};
+  const Cost bare = Measure(dir, bare_program, {}, [] {});
+  const Cost text = Measure(dir, bare_program, {QStringLiteral("text")}, [] {});
+  const Cost station = Measure(dir, station_program, station_args, put(marked));
+  const Cost older = Measure(dir, station_program, station_args, put(unmarked));
   std::printf("From the program's start to its window shown, median of %d runs:\n", kRuns);
   Print("bare Qt window", bare, bare);
   Print("bare Qt window with one line of text", text, bare);

@@ -1,0 +1,56 @@
+// The floor of the empty start's benchmark: a Qt program that shows a bare window and nothing
+// else, linked with Qt Widgets alone, so that it loads no library the station needs beyond Qt's.
+// Prints its processor time and peak memory from its start until the window is shown:
+// "cpu_ms peak_kb".
+//
+//   bare-qt-window          an empty window
+//   bare-qt-window text     the same with one line of text
+
+#include <time.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+
+namespace {
+
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+long PeakMemoryKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QWidget window;
+  window.resize(640, 480);
+  if (app.arguments().contains(QStringLiteral("text"))) {
+    new QLabel(QStringLiteral("Quarvel Test"), &window);
+  }
+  window.show();
+  QElapsedTimer waited;
+  waited.start();
+  while (!window.windowHandle()->isExposed()) {
+    if (waited.hasExpired(5000)) return 1;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  QCoreApplication::processEvents();
+  std::printf("%.2f %ld\n", ProcessCpuMs(), PeakMemoryKb());
+  return 0;
+}

@@ -6,34 +6,14 @@
 //   bare-qt-window          an empty window
 //   bare-qt-window text     the same with one line of text
 
-#include <time.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
 
-namespace {
-
-double ProcessCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-long PeakMemoryKb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
-  }
-  return -1;
-}
-
-}  // namespace
+#include "ProcessFigures.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -51,6 +31,6 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
   QCoreApplication::processEvents();
-  std::printf("%.2f %ld\n", ProcessCpuMs(), PeakMemoryKb());
+  std::printf("%.2f %ld\n", bench::ProcessCpuMs(), bench::PeakMemoryKb());
   return 0;
 }

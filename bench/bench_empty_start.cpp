@@ -17,16 +17,14 @@
 //   bench_empty_start --child          one start of the station in the working directory;
 //                                      prints "cpu_ms peak_kb"
 
-#include <time.h>
-
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "ProcessFigures.h"
 #include "core/settings/StationSettings.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
@@ -34,21 +32,6 @@
 namespace {
 
 constexpr int kRuns = 7;
-
-double ProcessCpuMs() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-long PeakMemoryKb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
-  }
-  return -1;
-}
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -60,7 +43,7 @@ int StationChild() {
   RunningStation station(StationFolder(QDir::currentPath()));
   if (!station.Start()) return 1;
   QCoreApplication::processEvents();
-  std::printf("%.2f %ld\n", ProcessCpuMs(), PeakMemoryKb());
+  std::printf("%.2f %ld\n", bench::ProcessCpuMs(), bench::PeakMemoryKb());
   return 0;
 }
 

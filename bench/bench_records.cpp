@@ -12,13 +12,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
 
+#include "ProcessFigures.h"
 #include "core/records/RecordCatalog.h"
 #include "core/settings/PasswordHash.h"
 #include "support/RunningStation.h"
@@ -71,15 +71,6 @@ double Median(std::vector<double> values) {
 
 // The list lays its items out when the event loop next runs; that belongs to the rebuild.
 void LetListSettle() { QCoreApplication::processEvents(); }
-
-long PeakMemoryKb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
-  }
-  return -1;
-}
 
 void BenchListing(int count) {
   StationDir dir;
@@ -180,12 +171,12 @@ int MemoryRun() {
   if (!station.Start()) return 1;
   LetListSettle();
   const double cpu_ms = CpuMs();
-  const long started_kb = PeakMemoryKb();
+  const long started_kb = bench::PeakMemoryKb();
   if (!station.station().Records().Commands().RefreshTestList()) {
     qFatal("the list was not rebuilt");
   }
   LetListSettle();
-  std::printf("%.1f %ld %ld\n", cpu_ms, started_kb, PeakMemoryKb());
+  std::printf("%.1f %ld %ld\n", cpu_ms, started_kb, bench::PeakMemoryKb());
   return 0;
 }
 

@@ -46,15 +46,9 @@ Result<std::optional<CommandRecord>> PgReadStore::Test(const QString& id) {
 
 Result<QList<change_history::Entry>> PgReadStore::History(const std::optional<QString>& id,
                                                           int newest) {
-  ASSIGN_OR_RETURN(const bool present, change_history::IsPresent(*pg_));
-  if (!present) return QList<change_history::Entry>{};
-  ASSIGN_OR_RETURN(QList<change_history::Entry> entries, change_history::Read(*pg_, id));
-  if (newest > 0 && entries.size() > newest) entries.resize(newest);
-  return entries;
+  return read_store::History(*pg_, id, newest);
 }
 
 Result<QList<load_records::LoadRecord>> PgReadStore::Loads(const load_records::Query& query) {
-  ASSIGN_OR_RETURN(const bool present, load_records::IsPresent(*pg_));
-  if (!present) return QList<load_records::LoadRecord>{};
-  return load_records::Read(*pg_, query);
+  return read_store::Loads(*pg_, query);
 }

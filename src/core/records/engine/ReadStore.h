@@ -32,3 +32,27 @@ class ReadStore {
     return std::optional<std::int64_t>();
   }
 };
+
+// The history and the loads as a read store gives them, on either engine's connection (the
+// change-history and load-record functions take both): none where the table is not there yet.
+namespace read_store {
+
+template <typename Connection>
+Result<QList<change_history::Entry>> History(Connection& connection,
+                                             const std::optional<QString>& id, int newest) {
+  ASSIGN_OR_RETURN(const bool present, change_history::IsPresent(connection));
+  if (!present) return QList<change_history::Entry>{};
+  ASSIGN_OR_RETURN(QList<change_history::Entry> entries, change_history::Read(connection, id));
+  if (newest > 0 && entries.size() > newest) entries.resize(newest);
+  return entries;
+}
+
+template <typename Connection>
+Result<QList<load_records::LoadRecord>> Loads(Connection& connection,
+                                              const load_records::Query& query) {
+  ASSIGN_OR_RETURN(const bool present, load_records::IsPresent(connection));
+  if (!present) return QList<load_records::LoadRecord>{};
+  return load_records::Read(connection, query);
+}
+
+}  // namespace read_store

@@ -52,17 +52,11 @@ Result<std::optional<CommandRecord>> SqliteReadStore::Test(const QString& id) {
 
 Result<QList<change_history::Entry>> SqliteReadStore::History(const std::optional<QString>& id,
                                                               int newest) {
-  ASSIGN_OR_RETURN(const bool present, change_history::IsPresent(*db_));
-  if (!present) return QList<change_history::Entry>{};
-  ASSIGN_OR_RETURN(QList<change_history::Entry> entries, change_history::Read(*db_, id));
-  if (newest > 0 && entries.size() > newest) entries.resize(newest);
-  return entries;
+  return read_store::History(*db_, id, newest);
 }
 
 Result<QList<load_records::LoadRecord>> SqliteReadStore::Loads(const load_records::Query& query) {
-  ASSIGN_OR_RETURN(const bool present, load_records::IsPresent(*db_));
-  if (!present) return QList<load_records::LoadRecord>{};
-  return load_records::Read(*db_, query);
+  return read_store::Loads(*db_, query);
 }
 
 Result<std::optional<std::int64_t>> SqliteReadStore::OthersChangeCount() {

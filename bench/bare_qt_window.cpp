@@ -13,7 +13,7 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "ProcessFigures.h"
+#include "support/ProcessFigures.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -31,6 +31,6 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   }
   QCoreApplication::processEvents();
-  std::printf("%.2f %ld\n", bench::ProcessCpuMs(), bench::PeakMemoryKb());
+  std::printf("%.2f %ld\n", process_figures::ProcessCpuMs(), process_figures::PeakMemoryKb());
   return 0;
 }

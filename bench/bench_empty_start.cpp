@@ -24,8 +24,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "ProcessFigures.h"
 #include "core/settings/StationSettings.h"
+#include "support/ProcessFigures.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 
@@ -43,7 +43,7 @@ int StationChild() {
   RunningStation station(StationFolder(QDir::currentPath()));
   if (!station.Start()) return 1;
   QCoreApplication::processEvents();
-  std::printf("%.2f %ld\n", bench::ProcessCpuMs(), bench::PeakMemoryKb());
+  std::printf("%.2f %ld\n", process_figures::ProcessCpuMs(), process_figures::PeakMemoryKb());
   return 0;
 }
 

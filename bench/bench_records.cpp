@@ -18,9 +18,9 @@
 #include <random>
 #include <vector>
 
-#include "ProcessFigures.h"
 #include "core/records/RecordCatalog.h"
 #include "core/settings/PasswordHash.h"
+#include "support/ProcessFigures.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/WindowControl.h"
@@ -171,12 +171,12 @@ int MemoryRun() {
   if (!station.Start()) return 1;
   LetListSettle();
   const double cpu_ms = CpuMs();
-  const long started_kb = bench::PeakMemoryKb();
+  const long started_kb = process_figures::PeakMemoryKb();
   if (!station.station().Records().Commands().RefreshTestList()) {
     qFatal("the list was not rebuilt");
   }
   LetListSettle();
-  std::printf("%.1f %ld %ld\n", cpu_ms, started_kb, bench::PeakMemoryKb());
+  std::printf("%.1f %ld %ld\n", cpu_ms, started_kb, process_figures::PeakMemoryKb());
   return 0;
 }
 

@@ -63,14 +63,4 @@ inline QMap<QString, QByteArray> Snapshot(const StationDir& dir) {
   return entries;
 }
 
-// The process's peak resident memory so far, in kB.
-inline long PeakMemoryKb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
-  }
-  return -1;
-}
-
 }  // namespace station_files

@@ -10,6 +10,7 @@
 #include "core/settings/PasswordHash.h"
 #include "help/FileSizeLimit.h"
 #include "help/HelpStation.h"
+#include "support/ProcessFigures.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/UserInput.h"
@@ -118,7 +119,7 @@ void HostileFilesTest::HelpFilesThatAreNoTextFiles() {
   RunningStation station(dir.Folder());
   QVERIFY(station.Start());
   QVERIFY(station_files::Put(dir, name, entry));
-  const long memory_before = station_files::PeakMemoryKb();
+  const long memory_before = process_figures::PeakMemoryKb();
 
   ClickAsUser(name.endsWith(QLatin1String(".txt"))
                   ? Control<ClickableLabel>(station.window(), "Help")
@@ -128,7 +129,7 @@ void HostileFilesTest::HelpFilesThatAreNoTextFiles() {
   const QString message = station.dialogs.messages.back().text;
   QVERIFY2(message.contains(problem), qPrintable(message));
   QVERIFY2(message.contains(dir.Path(name)), qPrintable(message));
-  QVERIFY(station_files::PeakMemoryKb() - memory_before < 256 * 1024);
+  QVERIFY(process_figures::PeakMemoryKb() - memory_before < 256 * 1024);
 }
 
 void HostileFilesTest::StationWritesNoFileThroughALink_data() {

@@ -10,6 +10,7 @@
 #include "core/settings/PasswordHash.h"
 #include "core/station/StationSession.h"
 #include "help/FileSizeLimit.h"
+#include "support/ProcessFigures.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
 
@@ -160,7 +161,7 @@ void StationSessionTest::StartRefusesFile() {
   WriteStationBeforeHistory(dir, hash_916_);
   QVERIFY(station_files::Put(dir, name, entry, bytes));
   const auto before = station_files::Snapshot(dir);
-  const long memory_before = station_files::PeakMemoryKb();
+  const long memory_before = process_figures::PeakMemoryKb();
 
   Session started(dir.Folder());
   const Result<void> start = started.session.Start();
@@ -172,7 +173,7 @@ void StationSessionTest::StartRefusesFile() {
   QVERIFY(started.dialogs.messages.isEmpty());
   QCOMPARE(station_files::Snapshot(dir), before);
   // Nothing near the file's size was read.
-  QVERIFY(station_files::PeakMemoryKb() - memory_before < 256 * 1024);
+  QVERIFY(process_figures::PeakMemoryKb() - memory_before < 256 * 1024);
 }
 
 void StationSessionTest::SettingsFileUpToItsLimitIsRead() {

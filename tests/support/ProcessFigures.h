@@ -1,7 +1,7 @@
 #pragma once
 
-// What a benchmark reads of its own process. Header-only, with Qt Core alone, so that the bare
-// window of the empty start's floor can use it without linking anything of the station.
+// What a test or a benchmark reads of its own process. Header-only, with Qt Core alone, so that
+// the empty start's bare window can use it without linking anything of the station.
 
 #include <time.h>
 
@@ -10,7 +10,7 @@
 #include <QList>
 #include <QString>
 
-namespace bench {
+namespace process_figures {
 
 // The processor time the whole process has used so far, every thread counted.
 inline double ProcessCpuMs() {
@@ -29,4 +29,4 @@ inline long PeakMemoryKb() {
   return -1;
 }
 
-}  // namespace bench
+}  // namespace process_figures

@@ -19,9 +19,11 @@ if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then fail "expected one .deb 
 deb="${debs[0]}"
 echo "check-package: $(basename "$deb")"
 
-# The declared dependencies: what the programs link, and Qt's platform plugins.
+# The declared dependencies: what the programs link, Qt's platform plugins and the PostgreSQL
+# client, which the programs load when they reach a shared test library.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libsodium23 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 libsodium23 qt6-qpa-plugins \
+              libpq5; do
   grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 # Every dependency can be had: apt-get's simulation resolves the package as it would install it.
@@ -43,6 +45,12 @@ for program in quarvel-test quarvel-test-setup quarvel-test-station quarvel-test
 done
 file -b "$root/usr/bin/quarvel-test-setup" | grep -q 'ELF' ||
   fail "quarvel-test-setup is no program"
+# A station on a SQLite file starts without the PostgreSQL client and the libraries it brings.
+for program in quarvel-test quarvel-test-bus; do
+  if readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libpq'; then
+    fail "/usr/bin/$program links the PostgreSQL client, which it should load only for a library"
+  fi
+done
 if command -v desktop-file-validate >/dev/null; then
   for entry in quarvel-test quarvel-bus-explorer; do
     desktop-file-validate "$root/usr/share/applications/$entry.desktop" ||

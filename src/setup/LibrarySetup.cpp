@@ -1,13 +1,12 @@
 #include "setup/LibrarySetup.h"
 
-#include <libpq-fe.h>
-
 #include <QFileInfo>
 #include <QStringList>
 #include <memory>
 
 #include "core/records/DatabaseLocation.h"
 #include "core/records/LibrarySchema.h"
+#include "core/records/database/PgClientLibrary.h"
 #include "core/records/database/PgConnection.h"
 #include "core/records/database/SqliteDatabase.h"
 #include "core/records/history/ChangeHistory.h"
@@ -103,7 +102,7 @@ Result<int> Copy(const QString& sqlite_file, const QString& location, const QStr
 QString StationRole(const QString& location, const QString& role, PgConnection& connection) {
   QString named = LibraryLocationUser(location);
   if (!named.isEmpty() || !role.isEmpty()) return named;
-  return QString::fromUtf8(PQuser(connection.Handle()));
+  return QString::fromUtf8(Pq().PQuser(connection.Handle()));
 }
 
 QString Quoted(QString name) {

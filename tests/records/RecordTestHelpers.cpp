@@ -1,6 +1,5 @@
 #include "RecordTestHelpers.h"
 
-#include <libpq-fe.h>
 #include <linux/capability.h>
 #include <sqlite3.h>
 #include <sys/syscall.h>
@@ -12,6 +11,7 @@
 #include <QWindow>
 
 #include "core/records/database/PgConnection.h"
+#include "support/Backends.h"
 #include "support/RunningStation.h"
 #include "support/WindowControl.h"
 
@@ -132,14 +132,15 @@ CommandRecord OnlyId(const QString& id) { return {id, {}, {}, {}}; }
 
 HeldLock::HeldLock(const QString& path, bool exclusive) {
   if (IsLibraryLocation(path)) {
-    library_ = PQconnectdb(path.toUtf8().constData());
+    library_ = pg_test_server::Client().PQconnectdb(path.toUtf8().constData());
     // EXCLUSIVE lets others read but not write; ACCESS EXCLUSIVE lets them do neither.
-    PGresult* result =
-        PQexec(library_, exclusive ? R"(BEGIN; LOCK TABLE "Commands" IN ACCESS EXCLUSIVE MODE)"
-                                   : R"(BEGIN; LOCK TABLE "Commands" IN EXCLUSIVE MODE)");
-    const bool locked = PQresultStatus(result) == PGRES_COMMAND_OK;
-    PQclear(result);
-    if (!locked) qFatal("cannot lock the test library: %s", PQerrorMessage(library_));
+    PGresult* result = pg_test_server::Client().PQexec(
+        library_, exclusive ? R"(BEGIN; LOCK TABLE "Commands" IN ACCESS EXCLUSIVE MODE)"
+                            : R"(BEGIN; LOCK TABLE "Commands" IN EXCLUSIVE MODE)");
+    const bool locked = pg_test_server::Client().PQresultStatus(result) == PGRES_COMMAND_OK;
+    pg_test_server::Client().PQclear(result);
+    if (!locked)
+      qFatal("cannot lock the test library: %s", pg_test_server::Client().PQerrorMessage(library_));
     return;
   }
   if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK ||
@@ -153,7 +154,7 @@ HeldLock::~HeldLock() { Release(); }
 
 void HeldLock::Release() {
   if (library_ != nullptr) {
-    PQfinish(library_);
+    pg_test_server::Client().PQfinish(library_);
     library_ = nullptr;
   }
   if (db_ == nullptr) return;

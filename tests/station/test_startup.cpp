@@ -1,7 +1,9 @@
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
 #include "StationFiles.h"
+#include "core/records/database/PgClientLibrary.h"
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/WindowControl.h"
@@ -15,6 +17,7 @@ class StartupTest : public QObject {
   void init() { fixture_.Init(); }
   void cleanup() { fixture_.Cleanup(); }
   void ListsTestsAndShowsFirstInNaturalOrder();
+  void PostgresqlClientIsLoadedOnlyForALibrary();
   void LocationFileFirstLine_data();
   void LocationFileFirstLine();
   void RefusedStartChangesNothing_data();
@@ -35,6 +38,43 @@ void StartupTest::ListsTestsAndShowsFirstInNaturalOrder() {
   QCOMPARE(Control<TextBox>(w, "txtTestId")->text(), QStringLiteral("PSU-02"));
   QCOMPARE(Control<TextBox>(w, "txtCommand(0)")->text(), QStringLiteral("VOLT 5"));
   QCOMPARE(Control<QPushButton>(w, "cmdOperatorProgrammer")->text(), QStringLiteral("Programmer"));
+}
+
+namespace {
+
+bool PostgresqlClientLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libpq.so");
+}
+
+}  // namespace
+
+// A station on a SQLite file starts without the PostgreSQL client and the libraries it brings;
+// the client is loaded the first time a library is reached, and a client that cannot be loaded
+// is named with the loader's reason.
+void StartupTest::PostgresqlClientIsLoadedOnlyForALibrary() {
+  fixture_.dir().WriteStation({{"DMM-01", "*RST", "CONF:VOLT", ""}});
+  QVERIFY(fixture_.Start());
+  QVERIFY(!PostgresqlClientLoaded());
+
+  QVERIFY(OpenPgClient());
+  QVERIFY(PostgresqlClientLoaded());
+
+  PgClientLibrary missing("libquarvel-no-such-client.so.5");
+  const Result<void> not_found = missing.Open();
+  QVERIFY(!not_found);
+  QVERIFY2(not_found.Error().contains(QLatin1String("The PostgreSQL client library "
+                                                    "(libquarvel-no-such-client.so.5) could not "
+                                                    "be loaded: libquarvel-no-such-client.so.5: "
+                                                    "cannot open shared object file")),
+           qPrintable(not_found.Error()));
+  // A library of another kind loads but lacks the client's calls.
+  PgClientLibrary other("libsqlite3.so.0");
+  const Result<void> no_calls = other.Open();
+  QVERIFY(!no_calls);
+  QVERIFY2(no_calls.Error().contains(QLatin1String("undefined symbol: PQbackendPID")),
+           qPrintable(no_calls.Error()));
+  QVERIFY(other.PQbackendPID == nullptr);
 }
 
 void StartupTest::LocationFileFirstLine_data() {

@@ -1,7 +1,5 @@
 #include "support/Backends.h"
 
-#include <libpq-fe.h>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -26,19 +24,21 @@ QString ReadLine(const QString& path) {
 
 // Runs SQL on a connection of the test's own; fails the test on any error.
 QStringList RunSql(const QString& uri, const QString& sql) {
-  PGconn* conn = PQconnectdb(uri.toUtf8().constData());
-  if (PQstatus(conn) != CONNECTION_OK) qFatal("test server: %s", PQerrorMessage(conn));
-  PGresult* result = PQexec(conn, sql.toUtf8().constData());
-  const ExecStatusType status = PQresultStatus(result);
+  PGconn* conn = pg_test_server::Client().PQconnectdb(uri.toUtf8().constData());
+  if (pg_test_server::Client().PQstatus(conn) != CONNECTION_OK)
+    qFatal("test server: %s", pg_test_server::Client().PQerrorMessage(conn));
+  PGresult* result = pg_test_server::Client().PQexec(conn, sql.toUtf8().constData());
+  const ExecStatusType status = pg_test_server::Client().PQresultStatus(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    qFatal("test SQL failed: %s\n%s", PQerrorMessage(conn), sql.toUtf8().constData());
+    qFatal("test SQL failed: %s\n%s", pg_test_server::Client().PQerrorMessage(conn),
+           sql.toUtf8().constData());
   }
   QStringList column;
-  for (int row = 0; row < PQntuples(result); ++row) {
-    column.append(QString::fromUtf8(PQgetvalue(result, row, 0)));
+  for (int row = 0; row < pg_test_server::Client().PQntuples(result); ++row) {
+    column.append(QString::fromUtf8(pg_test_server::Client().PQgetvalue(result, row, 0)));
   }
-  PQclear(result);
-  PQfinish(conn);
+  pg_test_server::Client().PQclear(result);
+  pg_test_server::Client().PQfinish(conn);
   return column;
 }
 
@@ -74,6 +74,13 @@ QString Select(Backend backend) {
 
 namespace pg_test_server {
 
+const PgClientLibrary& Client() {
+  if (const Result<void> opened = OpenPgClient(); !opened) {
+    qFatal("%s", qPrintable(opened.Error()));
+  }
+  return Pq();
+}
+
 QString AdminUri() {
   if (ServerDir().isEmpty()) return {};
   return ReadLine(ServerDir() + QStringLiteral("/uri"));
@@ -105,13 +112,13 @@ ScratchLibrary::ScratchLibrary() {
 
 ScratchLibrary::~ScratchLibrary() {
   const QString admin = pg_test_server::AdminUri();
-  PGconn* conn = PQconnectdb(admin.toUtf8().constData());
-  if (PQstatus(conn) == CONNECTION_OK) {
-    PQclear(PQexec(
+  PGconn* conn = pg_test_server::Client().PQconnectdb(admin.toUtf8().constData());
+  if (pg_test_server::Client().PQstatus(conn) == CONNECTION_OK) {
+    pg_test_server::Client().PQclear(pg_test_server::Client().PQexec(
         conn,
         QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_).toUtf8().constData()));
   }
-  PQfinish(conn);
+  pg_test_server::Client().PQfinish(conn);
 }
 
 void ScratchLibrary::Exec(const QString& sql) const { RunSql(uri_, sql); }

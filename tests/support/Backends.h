@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/records/database/CommandRecord.h"
+#include "core/records/database/PgClientLibrary.h"
 
 // The record store a test's station directory uses: a SQLite file in the directory, or a library
 // on the private PostgreSQL server the test run starts (tests/support/pg-server.sh).
@@ -40,6 +41,9 @@ QString Select(Backend backend);
 // The private server of the test run, as ctest's fixture started it.
 namespace pg_test_server {
 
+// The PostgreSQL client library for the tests' own connections to the server; the test program
+// stops when it cannot be loaded.
+const PgClientLibrary& Client();
 // The superuser's address of the server, empty when there is none.
 QString AdminUri();
 // Why there is no server.

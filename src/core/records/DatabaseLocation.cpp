@@ -31,7 +31,13 @@ Result<QString> ReadDatabaseLocation(const StationFolder& station) {
                           ShortForMessage(location), QString::number(kMaxLength))};
   }
   // Such a line is never repeated in the message: it may hold a password.
-  if (const std::optional<bool> password = KeyValueConnectionHoldsPassword(location)) {
+  const Result<std::optional<bool>> key_value = KeyValueConnectionHoldsPassword(location);
+  if (!key_value) {
+    return Fault{QStringLiteral("The database location file %1 names on its first line a location "
+                                "that cannot be told: %2")
+                     .arg(FullPath(file_path), key_value.Error())};
+  }
+  if (const std::optional<bool> password = key_value.Value()) {
     QString message = QStringLiteral(
                           "The database location file %1 holds on its first line a connection "
                           "string of key=value pairs, which the station does not take: it names a "

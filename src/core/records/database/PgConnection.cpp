@@ -1,6 +1,5 @@
 #include "core/records/database/PgConnection.h"
 
-#include <libpq-fe.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -16,11 +15,15 @@
 #include <thread>
 #include <utility>
 
+#include "core/records/database/PgClientLibrary.h"
+
 namespace {
 
 struct ConninfoOptions {
   PQconninfoOption* options = nullptr;
-  ~ConninfoOptions() { PQconninfoFree(options); }
+  ~ConninfoOptions() {
+    if (options != nullptr) Pq().PQconninfoFree(options);
+  }
 };
 
 QString LibpqMessage(const char* message) {
@@ -46,9 +49,9 @@ QString LibpqMessage(const char* message) {
 // library's owner has not given its rights yet; empty for any other failure (a schema's refusal
 // may want USAGE or CREATE, which the message does not tell).
 QString MissingGrant(const PgResult& result, const QString& role) {
-  const char* state = PQresultErrorField(result.Handle(), PG_DIAG_SQLSTATE);
+  const char* state = Pq().PQresultErrorField(result.Handle(), PG_DIAG_SQLSTATE);
   if (state == nullptr || qstrcmp(state, "42501") != 0) return {};
-  const QString reason = QString::fromUtf8(PQresultErrorMessage(result.Handle()));
+  const QString reason = QString::fromUtf8(Pq().PQresultErrorMessage(result.Handle()));
   // "must be owner of table" is refused as well, and no GRANT gives that.
   if (!reason.contains(QLatin1String("permission denied for table"))) return {};
   const QString quoted_role =
@@ -83,7 +86,7 @@ Ready AwaitSocket(const PgConnection& connection, short events, milliseconds wai
   const PgInterrupt* interrupt = connection.Interrupt();
   for (;;) {
     if (connection.IsStopped()) return {Waited::kStopped};
-    const int socket = PQsocket(connection.Handle());
+    const int socket = Pq().PQsocket(connection.Handle());
     if (socket < 0) return {Waited::kBroken};
     const auto left =
         std::chrono::ceil<milliseconds>(deadline - std::chrono::steady_clock::now()).count();
@@ -103,22 +106,22 @@ Ready AwaitSocket(const PgConnection& connection, short events, milliseconds wai
 Waited Flush(const PgConnection& connection, milliseconds wait) {
   pg_conn* conn = connection.Handle();
   for (;;) {
-    const int pending = PQflush(conn);
+    const int pending = Pq().PQflush(conn);
     if (pending == 0) return Waited::kDone;
     if (pending < 0) return Waited::kBroken;
     const Ready ready = AwaitSocket(connection, POLLIN | POLLOUT, wait);
     if (ready.outcome != Waited::kDone) return ready.outcome;
-    if ((ready.events & POLLIN) != 0 && PQconsumeInput(conn) == 0) return Waited::kBroken;
+    if ((ready.events & POLLIN) != 0 && Pq().PQconsumeInput(conn) == 0) return Waited::kBroken;
   }
 }
 
 bool IsCopy(const pg_result* result) {
-  const ExecStatusType status = PQresultStatus(result);
+  const ExecStatusType status = Pq().PQresultStatus(result);
   return status == PGRES_COPY_IN || status == PGRES_COPY_OUT;
 }
 
 bool Succeeded(const pg_result* result) {
-  const ExecStatusType status = PQresultStatus(result);
+  const ExecStatusType status = Pq().PQresultStatus(result);
   return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || IsCopy(result);
 }
 
@@ -128,19 +131,19 @@ Waited Collect(const PgConnection& connection, milliseconds wait, PgResult& kept
   pg_conn* conn = connection.Handle();
   bool failed = false;
   for (;;) {
-    while (PQisBusy(conn) != 0) {
+    while (Pq().PQisBusy(conn) != 0) {
       const Ready ready = AwaitSocket(connection, POLLIN, wait);
       if (ready.outcome != Waited::kDone) return ready.outcome;
-      if (PQconsumeInput(conn) == 0) return Waited::kBroken;
+      if (Pq().PQconsumeInput(conn) == 0) return Waited::kBroken;
     }
-    pg_result* next = PQgetResult(conn);
+    pg_result* next = Pq().PQgetResult(conn);
     if (next == nullptr) return Waited::kDone;
     const bool copy = IsCopy(next);
     if (!failed) {
       failed = !Succeeded(next);
       kept = PgResult(next);
     } else {
-      PQclear(next);
+      Pq().PQclear(next);
     }
     if (copy) return Waited::kDone;
   }
@@ -154,8 +157,9 @@ bool IsLibraryLocation(const QString& location) {
 }
 
 QString LibraryLocationUser(const QString& location) {
+  if (!OpenPgClient()) return {};
   ConninfoOptions parsed;
-  parsed.options = PQconninfoParse(location.toUtf8().constData(), nullptr);
+  parsed.options = Pq().PQconninfoParse(location.toUtf8().constData(), nullptr);
   if (parsed.options == nullptr) return {};
   for (const PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
     if (qstrcmp(option->keyword, "user") == 0 && option->val != nullptr) {
@@ -165,29 +169,38 @@ QString LibraryLocationUser(const QString& location) {
   return {};
 }
 
-std::optional<bool> KeyValueConnectionHoldsPassword(const QString& location) {
+Result<std::optional<bool>> KeyValueConnectionHoldsPassword(const QString& location) {
   // libpq reads a text with an "=" that names only its own keywords as a connection string; a
   // file name with an "=" in it is refused by libpq for its unknown keyword and stays a file.
-  if (IsLibraryLocation(location) || !location.contains(QLatin1Char('='))) return std::nullopt;
+  if (IsLibraryLocation(location) || !location.contains(QLatin1Char('='))) {
+    return std::optional<bool>();
+  }
+  if (const Result<void> opened = OpenPgClient(); !opened) {
+    return Fault{QStringLiteral("It has an \"=\" in it, and only the PostgreSQL client library "
+                                "tells a file name with one from a connection string of "
+                                "key=value pairs. %1")
+                     .arg(opened.Error())};
+  }
   char* error = nullptr;
   ConninfoOptions parsed;
-  parsed.options = PQconninfoParse(location.toUtf8().constData(), &error);
-  PQfreemem(error);
-  if (parsed.options == nullptr) return std::nullopt;
+  parsed.options = Pq().PQconninfoParse(location.toUtf8().constData(), &error);
+  Pq().PQfreemem(error);
+  if (parsed.options == nullptr) return std::optional<bool>();
   bool password = false;
   for (const PQconninfoOption* option = parsed.options; option->keyword != nullptr; ++option) {
     password = password || (qstrcmp(option->keyword, "password") == 0 && option->val != nullptr);
   }
-  return password;
+  return std::optional<bool>(password);
 }
 
 Result<void> CheckLibraryLocation(const QString& location) {
+  RETURN_IF_FAILED(OpenPgClient());
   char* error = nullptr;
   ConninfoOptions parsed;
-  parsed.options = PQconninfoParse(location.toUtf8().constData(), &error);
+  parsed.options = Pq().PQconninfoParse(location.toUtf8().constData(), &error);
   if (parsed.options == nullptr) {
     const QString reason = error != nullptr ? LibpqMessage(error) : QStringLiteral("out of memory");
-    PQfreemem(error);
+    Pq().PQfreemem(error);
     return Fault{QStringLiteral("The test library address in CommandsPos.ini cannot be read: %1.")
                      .arg(reason)};
   }
@@ -203,30 +216,35 @@ Result<void> CheckLibraryLocation(const QString& location) {
   return {};
 }
 
-PgResult::~PgResult() { PQclear(result_); }
+PgResult::~PgResult() {
+  if (result_ != nullptr) Pq().PQclear(result_);
+}
 
 PgResult::PgResult(PgResult&& other) noexcept : result_(other.result_) { other.result_ = nullptr; }
 
 PgResult& PgResult::operator=(PgResult&& other) noexcept {
   if (this != &other) {
-    PQclear(result_);
+    if (result_ != nullptr) Pq().PQclear(result_);
     result_ = std::exchange(other.result_, nullptr);
   }
   return *this;
 }
 
-int PgResult::Rows() const { return PQntuples(result_); }
+int PgResult::Rows() const { return Pq().PQntuples(result_); }
 
-int PgResult::Affected() const { return QByteArray(PQcmdTuples(result_)).toInt(); }
+int PgResult::Affected() const { return QByteArray(Pq().PQcmdTuples(result_)).toInt(); }
 
 QString PgResult::Text(int row, int column) const {
-  return QString::fromUtf8(PQgetvalue(result_, row, column), PQgetlength(result_, row, column));
+  return QString::fromUtf8(Pq().PQgetvalue(result_, row, column),
+                           Pq().PQgetlength(result_, row, column));
 }
 
-bool PgResult::IsNull(int row, int column) const { return PQgetisnull(result_, row, column) != 0; }
+bool PgResult::IsNull(int row, int column) const {
+  return Pq().PQgetisnull(result_, row, column) != 0;
+}
 
 std::int64_t PgResult::Int64(int row, int column) const {
-  return QByteArray(PQgetvalue(result_, row, column)).toLongLong();
+  return QByteArray(Pq().PQgetvalue(result_, row, column)).toLongLong();
 }
 
 PgInterrupt::PgInterrupt() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -290,11 +308,14 @@ void PgConnectionPool::OpenAhead(const QString& location) {
   }
 }
 
-PgConnection::~PgConnection() { PQfinish(conn_); }
+PgConnection::~PgConnection() {
+  if (conn_ != nullptr) Pq().PQfinish(conn_);
+}
 
 Result<void> PgConnection::Connect() {
   if (IsStopped()) return Stopped(QStringLiteral("cannot be reached"));
-  PQfinish(conn_);
+  RETURN_IF_FAILED(OpenPgClient());
+  if (conn_ != nullptr) Pq().PQfinish(conn_);
   conn_ = nullptr;
   const QByteArray address = location_.toUtf8();
   const QByteArray connect_timeout = QByteArray::number(kConnectTimeoutSeconds);
@@ -320,17 +341,17 @@ Result<void> PgConnection::Connect() {
   }
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  conn_ = PQconnectStartParams(keys.data(), values.data(), 1);
+  conn_ = Pq().PQconnectStartParams(keys.data(), values.data(), 1);
   if (conn_ == nullptr) return Fault{QStringLiteral("Out of memory.")};
   // The server's notices ("already exists, skipping") are for people at a console, not for a
   // station's standard error.
-  PQsetNoticeProcessor(
+  Pq().PQsetNoticeProcessor(
       conn_, [](void*, const char*) {}, nullptr);
   // The log-in step by step, each wait bounded: libpq's connect_timeout is the server's to meet,
   // and a server that accepts the connection but is frozen never would.
   const milliseconds wait = std::chrono::seconds(kConnectTimeoutSeconds) + kAnswerMargin;
   for (PostgresPollingStatusType polled = PGRES_POLLING_WRITING; polled != PGRES_POLLING_OK;) {
-    if (polled == PGRES_POLLING_FAILED || PQstatus(conn_) == CONNECTION_BAD) {
+    if (polled == PGRES_POLLING_FAILED || Pq().PQstatus(conn_) == CONNECTION_BAD) {
       return Failure(QStringLiteral("cannot be reached"));
     }
     const Ready ready =
@@ -338,9 +359,9 @@ Result<void> PgConnection::Connect() {
     if (ready.outcome == Waited::kTimedOut) return Abandon(QStringLiteral("cannot be reached"));
     if (ready.outcome == Waited::kStopped) return Stopped(QStringLiteral("cannot be reached"));
     if (ready.outcome != Waited::kDone) return Failure(QStringLiteral("cannot be reached"));
-    polled = PQconnectPoll(conn_);
+    polled = Pq().PQconnectPoll(conn_);
   }
-  if (PQsetnonblocking(conn_, 1) != 0) return Failure(QStringLiteral("cannot be reached"));
+  if (Pq().PQsetnonblocking(conn_, 1) != 0) return Failure(QStringLiteral("cannot be reached"));
   return ApplySessionSettings();
 }
 
@@ -359,14 +380,14 @@ Fault PgConnection::Abandon(const QString& what) {
   if (conn_ != nullptr) {
     // The cancel request waits for the server to close its end, which a frozen server never does:
     // it is sent from a thread of its own, which owns the request and ends when it is answered.
-    if (PGcancel* cancel = PQgetCancel(conn_)) {
+    if (PGcancel* cancel = Pq().PQgetCancel(conn_)) {
       std::thread([cancel] {
         std::array<char, 256> error{};
-        PQcancel(cancel, error.data(), static_cast<int>(error.size()));
-        PQfreeCancel(cancel);
+        Pq().PQcancel(cancel, error.data(), static_cast<int>(error.size()));
+        Pq().PQfreeCancel(cancel);
       }).detach();
     }
-    PQfinish(conn_);
+    Pq().PQfinish(conn_);
     conn_ = nullptr;
   }
   return fault;
@@ -375,7 +396,7 @@ Fault PgConnection::Abandon(const QString& what) {
 Fault PgConnection::Stopped(const QString& what) {
   Fault fault{
       QStringLiteral("The test %1 %2: the station stopped its connection.").arg(Name(), what)};
-  PQfinish(conn_);
+  Pq().PQfinish(conn_);
   conn_ = nullptr;
   return fault;
 }
@@ -388,13 +409,13 @@ Result<void> PgConnection::ApplySessionSettings() {
 }
 
 QString PgConnection::Name() const {
-  const char* db = conn_ != nullptr ? PQdb(conn_) : nullptr;
-  const char* host = conn_ != nullptr ? PQhost(conn_) : nullptr;
-  const char* port = conn_ != nullptr ? PQport(conn_) : nullptr;
+  const char* db = conn_ != nullptr ? Pq().PQdb(conn_) : nullptr;
+  const char* host = conn_ != nullptr ? Pq().PQhost(conn_) : nullptr;
+  const char* port = conn_ != nullptr ? Pq().PQport(conn_) : nullptr;
   // A connection given up on: the names as the location gives them.
   ConninfoOptions parsed;
   if (conn_ == nullptr) {
-    parsed.options = PQconninfoParse(location_.toUtf8().constData(), nullptr);
+    parsed.options = Pq().PQconninfoParse(location_.toUtf8().constData(), nullptr);
     for (const PQconninfoOption* option = parsed.options;
          option != nullptr && option->keyword != nullptr; ++option) {
       if (qstrcmp(option->keyword, "dbname") == 0) db = option->val;
@@ -408,13 +429,15 @@ QString PgConnection::Name() const {
   return QStringLiteral("library %1 on server %2, port %3").arg(text(db), text(host), text(port));
 }
 
-int PgConnection::SessionId() const { return conn_ != nullptr ? PQbackendPID(conn_) : 0; }
+int PgConnection::SessionId() const { return conn_ != nullptr ? Pq().PQbackendPID(conn_) : 0; }
 
-bool PgConnection::IsUp() const { return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK; }
+bool PgConnection::IsUp() const {
+  return conn_ != nullptr && Pq().PQstatus(conn_) == CONNECTION_OK;
+}
 
 Fault PgConnection::Failure(const QString& what) const {
   const QString reason =
-      conn_ != nullptr ? LibpqMessage(PQerrorMessage(conn_)) : QStringLiteral("no connection");
+      conn_ != nullptr ? LibpqMessage(Pq().PQerrorMessage(conn_)) : QStringLiteral("no connection");
   return Fault{QStringLiteral("The test %1 %2: %3").arg(Name(), what, reason)};
 }
 
@@ -428,7 +451,7 @@ Result<PgResult> PgConnection::Attempt(const Request& send_and_read, const char*
   // A connection the server dropped (a restart) is only noticed by the next statement. Outside a
   // transaction that statement is simply run again on a new connection; inside one, the
   // transaction is gone and the failure stands.
-  const bool may_run_again = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+  const bool may_run_again = Pq().PQtransactionStatus(conn_) == PQTRANS_IDLE;
   PgResult result(nullptr);
   Waited waited = send_and_read(result);
   if (waited == Waited::kTimedOut) return Abandon(QString::fromLatin1(what));
@@ -445,13 +468,13 @@ Result<PgResult> PgConnection::Attempt(const Request& send_and_read, const char*
   }
   if (waited != Waited::kDone || !Succeeded(result.Handle()) || IsCopy(result.Handle())) {
     Fault failure = Failure(IsUp() ? QString::fromLatin1(what) : QStringLiteral("was lost"));
-    const QString grant = MissingGrant(result, QString::fromUtf8(PQuser(conn_)));
+    const QString grant = MissingGrant(result, QString::fromUtf8(Pq().PQuser(conn_)));
     if (!grant.isEmpty()) {
       if (!failure.message.endsWith(u'.')) failure.message += u'.';
       failure.message += QStringLiteral(
                              " The role %1 lacks a right that the library's owner gives it on "
                              "the server: %2")
-                             .arg(QString::fromUtf8(PQuser(conn_)), grant);
+                             .arg(QString::fromUtf8(Pq().PQuser(conn_)), grant);
     }
     return failure;
   }
@@ -476,8 +499,8 @@ Result<PgResult> PgConnection::Exec(const char* sql, const std::vector<PgValue>&
   // Sent and answered step by step, each wait bounded (see AnswerWait).
   return Attempt(
       [&](PgResult& result) {
-        if (PQsendQueryParams(conn_, sql, static_cast<int>(pointers.size()), nullptr,
-                              pointers.data(), nullptr, nullptr, 0) == 0) {
+        if (Pq().PQsendQueryParams(conn_, sql, static_cast<int>(pointers.size()), nullptr,
+                                   pointers.data(), nullptr, nullptr, 0) == 0) {
           return Waited::kBroken;
         }
         const Waited sent = Flush(*this, AnswerWait());
@@ -533,15 +556,15 @@ Waited ReadCopiedColumn(const PgConnection& connection, milliseconds wait, QStri
   pg_conn* conn = connection.Handle();
   for (;;) {
     char* row = nullptr;
-    const int length = PQgetCopyData(conn, &row, 1);
+    const int length = Pq().PQgetCopyData(conn, &row, 1);
     if (length > 0) {
       // A row is the one value and its line end.
       values.append(FromCopyText(row, length - 1));
-      PQfreemem(row);
+      Pq().PQfreemem(row);
     } else if (length == 0) {
       const Ready ready = AwaitSocket(connection, POLLIN, wait);
       if (ready.outcome != Waited::kDone) return ready.outcome;
-      if (PQconsumeInput(conn) == 0) return Waited::kBroken;
+      if (Pq().PQconsumeInput(conn) == 0) return Waited::kBroken;
     } else {
       return length == -1 ? Waited::kDone : Waited::kBroken;
     }
@@ -558,11 +581,11 @@ Result<QStringList> PgConnection::CopyColumn(const char* query, const char* what
   RETURN_IF_FAILED(Attempt(
       [&](PgResult& result) {
         values.clear();
-        if (PQsendQuery(conn_, sql.constData()) == 0) return Waited::kBroken;
+        if (Pq().PQsendQuery(conn_, sql.constData()) == 0) return Waited::kBroken;
         Waited waited = Flush(*this, AnswerWait());
         if (waited == Waited::kDone) waited = Collect(*this, AnswerWait(), result);
         // A statement refused at once has its reason in the result.
-        if (waited != Waited::kDone || PQresultStatus(result.Handle()) != PGRES_COPY_OUT) {
+        if (waited != Waited::kDone || Pq().PQresultStatus(result.Handle()) != PGRES_COPY_OUT) {
           return waited;
         }
         waited = ReadCopiedColumn(*this, AnswerWait(), values);
@@ -649,12 +672,12 @@ Result<void> CopyRows(PgConnection& connection, const QByteArray& target, std::s
   const QString failed = QString::fromLatin1(what);
   const QByteArray sql = "COPY " + target + " FROM STDIN";
   PgResult started(nullptr);
-  if (PQsendQuery(conn, sql.constData()) == 0) return connection.Failure(failed);
+  if (Pq().PQsendQuery(conn, sql.constData()) == 0) return connection.Failure(failed);
   Waited waited = Flush(connection, wait);
   if (waited == Waited::kDone) waited = Collect(connection, wait, started);
   if (waited == Waited::kTimedOut) return connection.Abandon(failed);
   if (waited == Waited::kStopped) return connection.Stopped(failed);
-  if (waited != Waited::kDone || PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
+  if (waited != Waited::kDone || Pq().PQresultStatus(started.Handle()) != PGRES_COPY_IN) {
     return connection.Failure(failed);
   }
   // Sent in pieces of about a megabyte, so that the rows are never held twice over.
@@ -664,7 +687,7 @@ Result<void> CopyRows(PgConnection& connection, const QByteArray& target, std::s
   // A piece libpq cannot take yet waits, bounded, until the server reads.
   const auto send = [&] {
     for (;;) {
-      const int taken = PQputCopyData(conn, data.constData(), static_cast<int>(data.size()));
+      const int taken = Pq().PQputCopyData(conn, data.constData(), static_cast<int>(data.size()));
       if (taken < 0) return Waited::kBroken;
       if (taken == 1) break;
       const Ready ready = AwaitSocket(connection, POLLOUT, wait);
@@ -689,7 +712,7 @@ Result<void> CopyRows(PgConnection& connection, const QByteArray& target, std::s
   // A send that failed ends the copy with an error, so that the server takes none of the rows.
   const bool sent = waited == Waited::kDone;
   for (int ended = 0; ended == 0;) {
-    ended = PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent");
+    ended = Pq().PQputCopyEnd(conn, sent ? nullptr : "the rows could not be sent");
     if (ended < 0) return connection.Failure(failed);
     if (ended != 0) break;
     const Waited ready = AwaitSocket(connection, POLLOUT, wait).outcome;
@@ -701,7 +724,8 @@ Result<void> CopyRows(PgConnection& connection, const QByteArray& target, std::s
   if (waited == Waited::kDone) waited = Collect(connection, wait, copied);
   if (waited == Waited::kTimedOut) return connection.Abandon(failed);
   if (waited == Waited::kStopped) return connection.Stopped(failed);
-  if (!sent || waited != Waited::kDone || PQresultStatus(copied.Handle()) != PGRES_COMMAND_OK) {
+  if (!sent || waited != Waited::kDone ||
+      Pq().PQresultStatus(copied.Handle()) != PGRES_COMMAND_OK) {
     return connection.Failure(failed);
   }
   return {};

@@ -21,8 +21,9 @@ bool IsLibraryLocation(const QString& location);
 
 // Whether a location is a libpq connection string of key=value pairs ("host=... dbname=..."),
 // which is neither a file name nor a library address: none when it is not one, else whether it
-// holds a password.
-std::optional<bool> KeyValueConnectionHoldsPassword(const QString& location);
+// holds a password. Only libpq can tell, so it fails for a location with an "=" in it when the
+// client library cannot be loaded.
+Result<std::optional<bool>> KeyValueConnectionHoldsPassword(const QString& location);
 
 // Where a password for the library belongs instead of the station's files.
 inline constexpr const char* kLibraryPasswordPlaces =

@@ -1,11 +1,10 @@
 #include "core/records/engine/LibraryWatch.h"
 
-#include <libpq-fe.h>
-
 #include <QSocketNotifier>
 #include <utility>
 
 #include "core/records/LibrarySchema.h"
+#include "core/records/database/PgClientLibrary.h"
 #include "core/records/database/PgConnection.h"
 
 // The listener's side of the watch: its connection and the notifier on its socket, used on the
@@ -51,8 +50,8 @@ class LibraryListener : public QObject {
       const QByteArray listen = "LISTEN \"" + channel.toUtf8() + '"';
       RETURN_IF_FAILED(connection_->Exec(listen.constData()));
     }
-    notifier_ =
-        std::make_unique<QSocketNotifier>(PQsocket(connection_->Handle()), QSocketNotifier::Read);
+    notifier_ = std::make_unique<QSocketNotifier>(Pq().PQsocket(connection_->Handle()),
+                                                  QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &LibraryListener::Read);
     return {};
   }
@@ -61,18 +60,18 @@ class LibraryListener : public QObject {
     PGconn* conn = connection_->Handle();
     QList<LibraryChange> changes;
     QStringList channels;
-    if (PQconsumeInput(conn) != 0) {
-      while (PGnotify* notify = PQnotifies(conn)) {
+    if (Pq().PQconsumeInput(conn) != 0) {
+      while (PGnotify* notify = Pq().PQnotifies(conn)) {
         const QString channel = QString::fromUtf8(notify->relname);
         if (!channels.contains(channel)) channels.append(channel);
         if (channel == QLatin1String(library_schema::kChannel)) {
           changes.append(ReadLibraryChange(QByteArray(notify->extra), notify->be_pid));
         }
-        PQfreemem(notify);
+        Pq().PQfreemem(notify);
       }
     }
-    if (PQstatus(conn) != CONNECTION_OK || PQsocket(conn) < 0) {
-      const QString reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (Pq().PQstatus(conn) != CONNECTION_OK || Pq().PQsocket(conn) < 0) {
+      const QString reason = QString::fromUtf8(Pq().PQerrorMessage(conn)).trimmed();
       // The notifier goes before the socket it watches is closed.
       notifier_.reset();
       connection_.reset();

@@ -36,7 +36,8 @@ for file in usr/bin/quarvel-test usr/bin/quarvel-test-setup usr/bin/quarvel-test
             usr/bin/quarvel-test-library usr/bin/quarvel-test-web usr/bin/quarvel-test-bus \
             usr/share/doc/quarvel-test/README.md usr/share/applications/quarvel-test.desktop \
             usr/share/applications/quarvel-bus-explorer.desktop \
-            usr/share/icons/hicolor/scalable/apps/quarvel-test.svg; do
+            usr/share/icons/hicolor/scalable/apps/quarvel-test.svg \
+            usr/lib/quarvel-test/libquarvel-bus-links.so; do
   [ -e "$root/$file" ] || fail "the package lacks /$file"
 done
 for program in quarvel-test quarvel-test-setup quarvel-test-station quarvel-test-library \
@@ -45,10 +46,12 @@ for program in quarvel-test quarvel-test-setup quarvel-test-station quarvel-test
 done
 file -b "$root/usr/bin/quarvel-test-setup" | grep -q 'ELF' ||
   fail "quarvel-test-setup is no program"
-# A station on a SQLite file starts without the PostgreSQL client and the libraries it brings.
+# A station on a SQLite file without adapters starts without the PostgreSQL client, the adapters'
+# and gateways' modules and the libraries they bring: they are loaded when first needed.
 for program in quarvel-test quarvel-test-bus; do
-  if readelf -d "$root/usr/bin/$program" | grep -q 'NEEDED.*libpq'; then
-    fail "/usr/bin/$program links the PostgreSQL client, which it should load only for a library"
+  if readelf -d "$root/usr/bin/$program" |
+      grep -qE 'NEEDED.*(libpq|libQt6Network|libQt6SerialPort|libtirpc)'; then
+    fail "/usr/bin/$program links a library that it should load only when first needed"
   fi
 done
 if command -v desktop-file-validate >/dev/null; then
@@ -110,6 +113,13 @@ bus="$root/usr/bin/quarvel-test-bus"
 "$bus" --help | grep -q 'Usage: quarvel-test-bus' || fail "the bus tool shows no usage"
 [ "$("$bus" -C "$station" query 0 5 '*IDN?')" = "Quarvel,Simulated instrument,0-5,1.0" ] ||
   fail "the bus tool got no answer from the new station's simulated board"
+# A board table naming an adapter loads the installed library of adapter and gateway boards.
+cp "$station/GpibBoards.ini" "$scratch/GpibBoards.ini"
+printf '0=simulated\r\n1=prologix-tcp 127.0.0.1:1234\r\n' >"$station/GpibBoards.ini"
+[ "$("$bus" -C "$station" query 0 5 '*IDN?' 2>"$scratch/links.log")" = \
+  "Quarvel,Simulated instrument,0-5,1.0" ] ||
+  { cat "$scratch/links.log" >&2; fail "the bus tool could not read a table naming an adapter"; }
+cp "$scratch/GpibBoards.ini" "$station/GpibBoards.ini"
 
 # The launcher with a fresh home: it makes ~/QuarvelStation and starts the station there, which
 # then runs until it is stopped (a quick exit means it failed to start).

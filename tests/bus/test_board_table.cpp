@@ -1,8 +1,12 @@
+#include <dlfcn.h>
+
 #include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "core/bus/BoardTable.h"
+#include "core/bus/BusLinks.h"
 #include "core/bus/StandardBoardKinds.h"
 #include "support/Must.h"
 #include "support/RunningStation.h"
@@ -21,6 +25,7 @@ Result<BoardTable> Read(const StationDir& dir, const QByteArray& bytes) {
 class BoardTableTest : public QObject {
   Q_OBJECT
  private slots:
+  void AdapterKindsLoadTheirLibraryWhenTheTableNamesOne();
   void MissingTableMakesEveryBoardLinuxGpib();
   void ReadsBoardsAndSkipsCommentsAndBlankLines_data();
   void ReadsBoardsAndSkipsCommentsAndBlankLines();
@@ -29,6 +34,44 @@ class BoardTableTest : public QObject {
   void TakesKindsItIsGiven();
   void MalformedTableStopsStartup();
 };
+
+namespace {
+
+bool BusLinksLoaded() {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(kBusLinksLibrary);
+}
+
+}  // namespace
+
+// A table without adapters and gateways leaves their library (and Qt Network, Qt Serial Port,
+// libtirpc) unloaded; the first line naming one loads it, and the library's kinds are the ones
+// the table knows by name.
+void BoardTableTest::AdapterKindsLoadTheirLibraryWhenTheTableNamesOne() {
+  StationDir dir;
+  QVERIFY_OK(Read(dir, "0=linux-gpib\r\n1=simulated\r\n"));
+  QVERIFY(!BusLinksLoaded());
+
+  const Result<BoardTable> read = Read(dir, "1=simulated\r\n2=prologix-tcp 127.0.0.1:1234\r\n");
+  QVERIFY_OK(read);
+  QCOMPARE(read->KindName(2), QStringLiteral("prologix-tcp"));
+  QVERIFY(BusLinksLoaded());
+
+  void* library = dlopen(kBusLinksLibrary, RTLD_NOW | RTLD_NOLOAD);
+  QVERIFY(library != nullptr);
+  auto* entry =
+      reinterpret_cast<decltype(&quarvel_bus_link_kinds)>(dlsym(library, "quarvel_bus_link_kinds"));
+  QVERIFY(entry != nullptr);
+  const BoardWaits waits;
+  BoardKinds linked;
+  entry(&waits, &linked);
+  QStringList names;
+  for (const BoardKind& kind : linked) names.append(kind.name);
+  QStringList known;
+  for (const char* name : kBusLinkKindNames) known.append(QString::fromLatin1(name));
+  QCOMPARE(names, known);
+  dlclose(library);
+}
 
 void BoardTableTest::MissingTableMakesEveryBoardLinuxGpib() {
   StationDir dir;

@@ -1,17 +1,15 @@
 #include "core/bus/StandardBoardKinds.h"
 
+#include <iterator>
+
+#include "core/bus/BusLinks.h"
 #include "core/bus/LinuxGpibDriver.h"
 #include "core/bus/SimulatedBoard.h"
-#include "core/bus/vxi11/Vxi11Kind.h"
 
 BoardKinds StandardBoardKinds(const BoardWaits& waits) {
-  return {
-      LinuxGpibBoardKind(),
-      SimulatedBoardKind(),
-      PrologixTcpKind(waits.adapters),
-      PrologixSerialKind(waits.adapters),
-      Ar488SerialKind(waits.adapters),
-      ScpiSocketKind(waits.adapters),
-      Vxi11BoardKind(waits.vxi11),
-  };
+  BoardKinds kinds{LinuxGpibBoardKind(), SimulatedBoardKind()};
+  BoardKinds linked = BusLinkKinds(waits);
+  kinds.insert(kinds.end(), std::make_move_iterator(linked.begin()),
+               std::make_move_iterator(linked.end()));
+  return kinds;
 }

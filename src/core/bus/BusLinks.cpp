@@ -1,10 +1,11 @@
 #include "core/bus/BusLinks.h"
 
-#include <dlfcn.h>
-
 #include "core/bus/StandardBoardKinds.h"
+#include "core/common/LoadedLibrary.h"
 
 namespace {
+
+using loaded_library::LoaderMessage;
 
 using KindsEntry = decltype(&quarvel_bus_link_kinds);
 
@@ -12,11 +13,6 @@ struct LinksLibrary {
   KindsEntry kinds = nullptr;
   QString failure;  // the loader's words, when the library could not be used
 };
-
-QString LoaderMessage() {
-  const char* message = dlerror();
-  return message ? QString::fromLocal8Bit(message) : QStringLiteral("unknown loader error");
-}
 
 LinksLibrary Load() {
   dlerror();

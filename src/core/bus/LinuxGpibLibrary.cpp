@@ -1,23 +1,11 @@
 #include "core/bus/LinuxGpibLibrary.h"
 
-#include <dlfcn.h>
-
 #include <utility>
 
-namespace {
+#include "core/common/LoadedLibrary.h"
 
-QString LoaderMessage() {
-  const char* message = dlerror();
-  return message ? QString::fromLocal8Bit(message) : QStringLiteral("unknown loader error");
-}
-
-template <typename Call>
-bool Find(void* handle, const char* name, Call* call) {
-  *call = reinterpret_cast<Call>(dlsym(handle, name));
-  return *call != nullptr;
-}
-
-}  // namespace
+using loaded_library::Find;
+using loaded_library::LoaderMessage;
 
 LinuxGpibLibrary::LinuxGpibLibrary(QByteArray file_name) : file_name_(std::move(file_name)) {}
 

@@ -33,8 +33,10 @@ Result<QString> ReadDatabaseLocation(const StationFolder& station) {
   // Such a line is never repeated in the message: it may hold a password.
   const Result<std::optional<bool>> key_value = KeyValueConnectionHoldsPassword(location);
   if (!key_value) {
-    return Fault{QStringLiteral("The database location file %1 names on its first line a location "
-                                "that cannot be told: %2")
+    return Fault{QStringLiteral("The database location file %1 names on its first line a "
+                                "location with an \"=\" in it, which only the PostgreSQL client "
+                                "library can tell apart from a connection string of key=value "
+                                "pairs. %2")
                      .arg(FullPath(file_path), key_value.Error())};
   }
   if (const std::optional<bool> password = key_value.Value()) {

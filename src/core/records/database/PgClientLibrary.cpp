@@ -1,21 +1,13 @@
 #include "core/records/database/PgClientLibrary.h"
 
-#include <dlfcn.h>
-
 #include <utility>
+
+#include "core/common/LoadedLibrary.h"
 
 namespace {
 
-QString LoaderMessage() {
-  const char* message = dlerror();
-  return message ? QString::fromLocal8Bit(message) : QStringLiteral("unknown loader error");
-}
-
-template <typename Call>
-bool Find(void* handle, const char* name, Call* call) {
-  *call = reinterpret_cast<Call>(dlsym(handle, name));
-  return *call != nullptr;
-}
+using loaded_library::Find;
+using loaded_library::LoaderMessage;
 
 Fault CannotLoad(const QByteArray& file_name, const QString& reason) {
   return Fault{QStringLiteral("The PostgreSQL client library (%1) could not be loaded: %2. The "

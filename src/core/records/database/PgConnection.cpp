@@ -175,12 +175,7 @@ Result<std::optional<bool>> KeyValueConnectionHoldsPassword(const QString& locat
   if (IsLibraryLocation(location) || !location.contains(QLatin1Char('='))) {
     return std::optional<bool>();
   }
-  if (const Result<void> opened = OpenPgClient(); !opened) {
-    return Fault{QStringLiteral("It has an \"=\" in it, and only the PostgreSQL client library "
-                                "tells a file name with one from a connection string of "
-                                "key=value pairs. %1")
-                     .arg(opened.Error())};
-  }
+  RETURN_IF_FAILED(OpenPgClient());
   char* error = nullptr;
   ConninfoOptions parsed;
   parsed.options = Pq().PQconninfoParse(location.toUtf8().constData(), &error);

@@ -73,6 +73,7 @@ class PgClientLibrary {
   // names the library and the loader's reason.
   Result<void> Open();
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument is the member's name it declares.
 #define QUARVEL_PG_CLIENT_POINTER(name) decltype(&::name) name = nullptr;
   QUARVEL_PG_CLIENT_CALLS(QUARVEL_PG_CLIENT_POINTER)
 #undef QUARVEL_PG_CLIENT_POINTER

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -61,6 +62,7 @@ class LoadTestTest : public QObject {
   void LogLinesTakeTheSizeOfTheLogsFont();
   void LogLinesAreDrawnAsTheListDrawsAnyLine_data();
   void LogLinesAreDrawnAsTheListDrawsAnyLine();
+  void LogScrollBarShowsItsRangeAfterEveryLoad();
   void LongStoredCommandLineIsShownInPart_data();
   void LongStoredCommandLineIsShownInPart();
   void ReportsAreShownAndSequenceGoesOn();
@@ -241,6 +243,79 @@ void LoadTestTest::LogLinesAreDrawnAsTheListDrawsAnyLine() {
     };
     QVERIFY2(drawn(*log->itemDelegate()) == drawn(plain), qPrintable(log->item(row)->text()));
   }
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The log's scroll bar as the window shows it (its backing store) and as it would be drawn now.
+// Drawing it anew sends it a paint of its own.
+struct ScrollBarImages {
+  QImage shown;
+  QImage fresh;
+};
+
+ScrollBarImages ImagesOf(QuarvilTest& w, QScrollBar* bar) {
+  const QRect area(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+  const QImage window = w.screen()->grabWindow(w.winId()).toImage();
+  return {window.copy(area).convertToFormat(QImage::Format_RGB32),
+          bar->grab().toImage().convertToFormat(QImage::Format_RGB32)};
+}
+
+// The layout a load asked for, then the paints that asked for.
+void Settle() {
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+// The log's scroll bar is drawn again after a load only when its look changes, and the window
+// never shows it other than as it is: from a short log whose handle shrinks with each load to a
+// long one whose handle no longer moves, and after scrolling.
+void LoadTestTest::LogScrollBarShowsItsRangeAfterEveryLoad() {
+  WriteStation(fixture_.dir(), false);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
+  QScrollBar* bar = Control<QListWidget>(w, "ReadingsList")->verticalScrollBar();
+  const PaintCounter counter(bar);
+  int unchanged_loads = 0;
+  for (int load = 0; load < 40; ++load) {
+    const QImage before = ImagesOf(w, bar).fresh;
+    const int paints = counter.paints;
+    QVERIFY(fixture_.station().Load());
+    Settle();
+    const int load_paints = counter.paints - paints;
+    if (!bar->isVisible()) continue;  // the log still fits
+    const ScrollBarImages after = ImagesOf(w, bar);
+    QVERIFY2(after.shown == after.fresh, qPrintable(QStringLiteral("load %1").arg(load)));
+    if (before == after.fresh) {
+      QVERIFY2(load_paints == 0, qPrintable(QStringLiteral("load %1").arg(load)));
+      ++unchanged_loads;
+    }
+  }
+  QVERIFY(unchanged_loads > 20);
+
+  bar->setValue(bar->maximum() / 2);
+  Settle();
+  const ScrollBarImages scrolled = ImagesOf(w, bar);
+  QCOMPARE(scrolled.shown, scrolled.fresh);
+  QVERIFY(fixture_.station().Load());
+  Settle();
+  const ScrollBarImages loaded = ImagesOf(w, bar);
+  QCOMPARE(loaded.shown, loaded.fresh);
 }
 
 void LoadTestTest::LongStoredCommandLineIsShownInPart_data() {

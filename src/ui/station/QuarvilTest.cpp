@@ -11,6 +11,7 @@
 #include "core/settings/StationSettings.h"
 #include "core/text/MessageText.h"
 #include "ui/station/ActionsLogLines.h"
+#include "ui/station/ActionsLogScrollBar.h"
 #include "ui/station/BoardTooltips.h"
 #include "ui/station/IdListClicks.h"
 #include "ui/station/PasswordFlows.h"
@@ -115,6 +116,7 @@ void QuarvilTest::CreateControls() {
   readings_lines_ = new ActionsLogLines(ReadingsList);
   ReadingsList->setItemDelegate(readings_lines_);
   ReadingsList->setUniformItemSizes(true);
+  ReadingsList->setVerticalScrollBar(new ActionsLogScrollBar(Qt::Vertical, ReadingsList));
   Readings =
       MakeLabel(this, "Readings", QStringLiteral("Actions"), 240, 0, 5775, 255, Qt::AlignHCenter);
   ChkInt1 = MakeCaptioned<QCheckBox>(this, "ChkInt1", QStringLiteral("Check1"), 1920, 1800, 255,

@@ -4,9 +4,10 @@
 // log. Prints figures; asserts nothing.
 //
 //   bench_load_test                    3000 timed loads with a 10-line and a 10,000-line log
+//                                      (each grows by up to 93 lines in a run of loads)
 //   bench_load_test LOADS LINES...     LOADS timed loads with each log length given (for a
 //                                      profiler's run: valgrind --tool=callgrind
-//                                      --toggle-collect='*TimeLoads*' bench_load_test 200 10)
+//                                      --toggle-collect='*LoadOnce*' bench_load_test 200 10)
 //
 // The window is shown, as the operator has it, and Qt lays out and paints it on its own timing:
 // each timed load ends once the events it left behind (the list's delayed layout of its new
@@ -78,17 +79,27 @@ void LoadOnce(QuarvilTest& w, const LoadTest& load_test) {
   QCoreApplication::processEvents();
 }
 
+// Takes the oldest lines off until the log holds the wanted count, and lets the list lay itself
+// out and paint: the layout runs on a timer and asks for the paint, which one pass of the event
+// loop would leave for the next load.
+void TrimLog(QuarvilTest& w, int lines) {
+  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
+  while (log->count() > lines) delete log->takeItem(log->count() - 1);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+}
+
 // The log as a long run leaves it: lines written by Load Test itself, cut to the wanted count.
 void FillLog(QuarvilTest& w, const LoadTest& load_test, int lines) {
   w.ClearReadings();
   for (int i = 0; i < lines; i += 3) LoadOnce(w, load_test);
-  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
-  while (log->count() > lines) delete log->takeItem(log->count() - 1);
-  QCoreApplication::processEvents();
+  TrimLog(w, lines);
 }
 
-// Times loads one by one; after each, the three new lines are taken off again (untimed) so that
-// the log keeps its size.
+// Times loads one by one, in runs of kRunLoads made one after the other as the operator makes
+// them, each adding its three lines to the log. Between runs the log is cut back to its length
+// (untimed), and the first load after that is not timed: the first change to a list that lost
+// lines repaints its scroll bar too, which a station, whose log only grows, does not meet.
 struct LoadFigures {
   Figures wall;
   Figures cpu;
@@ -96,7 +107,9 @@ struct LoadFigures {
   Figures click;
 };
 
-LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count) {
+constexpr int kRunLoads = 30;
+
+LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count, int log_lines) {
   std::vector<qint64> wall;
   std::vector<qint64> cpu;
   std::vector<qint64> window;
@@ -106,6 +119,10 @@ LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count) {
   window.reserve(static_cast<std::size_t>(count));
   QElapsedTimer timer;
   for (int i = 0; i < count; ++i) {
+    if (i % kRunLoads == 0) {
+      TrimLog(w, log_lines);
+      LoadOnce(w, load_test);
+    }
     const qint64 cpu_before = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
     const qint64 window_before = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
     timer.start();
@@ -114,11 +131,8 @@ LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count) {
     cpu.push_back(CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_before);
     window.push_back(CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - window_before);
     click.push_back(click_ns);
-    for (int line = 0; line < 3; ++line)
-      delete Control<QListWidget>(w, "ReadingsList")->takeItem(0);
-    QCoreApplication::processEvents();  // the list laid out again without them, untimed
   }
-  QCoreApplication::processEvents();
+  TrimLog(w, log_lines);
   return {Summarise(std::move(wall)), Summarise(std::move(cpu)), Summarise(std::move(window)),
           Summarise(std::move(click))};
 }
@@ -164,8 +178,8 @@ int main(int argc, char* argv[]) {
   std::printf("window shown, laid out and painted by Qt:\n");
   for (const int log_lines : log_lengths) {
     FillLog(w, load_test, log_lines);
-    TimeLoads(w, load_test, kWarmUpLoads);
-    const LoadFigures figures = TimeLoads(w, load_test, loads);
+    TimeLoads(w, load_test, kWarmUpLoads, log_lines);
+    const LoadFigures figures = TimeLoads(w, load_test, loads, log_lines);
     Print("wall", log_lines, figures.wall);
     Print("cpu", log_lines, figures.cpu);
     Print("window", log_lines, figures.window);

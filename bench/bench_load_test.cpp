@@ -7,7 +7,7 @@
 //                                      (each grows by up to 93 lines in a run of loads)
 //   bench_load_test LOADS LINES...     LOADS timed loads with each log length given (for a
 //                                      profiler's run: valgrind --tool=callgrind
-//                                      --toggle-collect='*LoadOnce*' bench_load_test 200 10)
+//                                      --toggle-collect='*TimedLoad*' bench_load_test 200 10)
 //
 // The window is shown, as the operator has it, and Qt lays out and paints it on its own timing:
 // each timed load ends once the events it left behind (the list's delayed layout of its new
@@ -109,6 +109,23 @@ struct LoadFigures {
 
 constexpr int kRunLoads = 30;
 
+struct LoadTimes {
+  qint64 wall_ns = 0;
+  qint64 cpu_ns = 0;
+  qint64 window_ns = 0;
+};
+
+// One timed load; a function of its own, for a profiler to take alone.
+LoadTimes TimedLoad(QuarvilTest& w, const LoadTest& load_test) {
+  QElapsedTimer timer;
+  const qint64 cpu_before = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+  const qint64 window_before = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
+  timer.start();
+  LoadOnce(w, load_test);
+  return {timer.nsecsElapsed(), CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_before,
+          CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - window_before};
+}
+
 LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count, int log_lines) {
   std::vector<qint64> wall;
   std::vector<qint64> cpu;
@@ -117,19 +134,15 @@ LoadFigures TimeLoads(QuarvilTest& w, const LoadTest& load_test, int count, int 
   wall.reserve(static_cast<std::size_t>(count));
   cpu.reserve(static_cast<std::size_t>(count));
   window.reserve(static_cast<std::size_t>(count));
-  QElapsedTimer timer;
   for (int i = 0; i < count; ++i) {
     if (i % kRunLoads == 0) {
       TrimLog(w, log_lines);
       LoadOnce(w, load_test);
     }
-    const qint64 cpu_before = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-    const qint64 window_before = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);
-    timer.start();
-    LoadOnce(w, load_test);
-    wall.push_back(timer.nsecsElapsed());
-    cpu.push_back(CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu_before);
-    window.push_back(CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID) - window_before);
+    const LoadTimes times = TimedLoad(w, load_test);
+    wall.push_back(times.wall_ns);
+    cpu.push_back(times.cpu_ns);
+    window.push_back(times.window_ns);
     click.push_back(click_ns);
   }
   TrimLog(w, log_lines);

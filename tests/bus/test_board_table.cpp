@@ -57,7 +57,8 @@ void BoardTableTest::AdapterKindsLoadTheirLibraryWhenTheTableNamesOne() {
   QCOMPARE(read->KindName(2), QStringLiteral("prologix-tcp"));
   QVERIFY(BusLinksLoaded());
 
-  void* library = dlopen(kBusLinksLibrary, RTLD_NOW | RTLD_NOLOAD);
+  void* library =
+      dlopen(QFile::encodeName(BusLinksLibraryPath()).constData(), RTLD_NOW | RTLD_NOLOAD);
   QVERIFY(library != nullptr);
   auto* entry =
       reinterpret_cast<decltype(&quarvel_bus_link_kinds)>(dlsym(library, "quarvel_bus_link_kinds"));

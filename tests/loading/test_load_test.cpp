@@ -260,18 +260,16 @@ class PaintCounter : public QObject {
   }
 };
 
-// The log's scroll bar as the window shows it (its backing store) and as it would be drawn now.
-// Drawing it anew sends it a paint of its own.
-struct ScrollBarImages {
-  QImage shown;
-  QImage fresh;
-};
-
-ScrollBarImages ImagesOf(QuarvilTest& w, QScrollBar* bar) {
+// The log's scroll bar as the window shows it: its pixels in the window's backing store.
+QImage Shown(QuarvilTest& w, QScrollBar* bar) {
   const QRect area(bar->mapTo(&w, QPoint(0, 0)), bar->size());
-  const QImage window = w.screen()->grabWindow(w.winId()).toImage();
-  return {window.copy(area).convertToFormat(QImage::Format_RGB32),
-          bar->grab().toImage().convertToFormat(QImage::Format_RGB32)};
+  return w.screen()->grabWindow(w.winId()).toImage().copy(area).convertToFormat(
+      QImage::Format_RGB32);
+}
+
+// The bar drawn anew, which sends it a paint of its own.
+QImage Fresh(QScrollBar* bar) {
+  return bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // The layout a load asked for, then the paints that asked for.
@@ -293,15 +291,16 @@ void LoadTestTest::LogScrollBarShowsItsRangeAfterEveryLoad() {
   const PaintCounter counter(bar);
   int unchanged_loads = 0;
   for (int load = 0; load < 40; ++load) {
-    const QImage before = ImagesOf(w, bar).fresh;
+    const QImage before = Shown(w, bar);
     const int paints = counter.paints;
     QVERIFY(fixture_.station().Load());
     Settle();
     const int load_paints = counter.paints - paints;
     if (!bar->isVisible()) continue;  // the log still fits
-    const ScrollBarImages after = ImagesOf(w, bar);
-    QVERIFY2(after.shown == after.fresh, qPrintable(QStringLiteral("load %1").arg(load)));
-    if (before == after.fresh) {
+    const QImage shown = Shown(w, bar);
+    const QImage fresh = Fresh(bar);
+    QVERIFY2(shown == fresh, qPrintable(QStringLiteral("load %1").arg(load)));
+    if (before == fresh) {
       QVERIFY2(load_paints == 0, qPrintable(QStringLiteral("load %1").arg(load)));
       ++unchanged_loads;
     }
@@ -310,12 +309,10 @@ void LoadTestTest::LogScrollBarShowsItsRangeAfterEveryLoad() {
 
   bar->setValue(bar->maximum() / 2);
   Settle();
-  const ScrollBarImages scrolled = ImagesOf(w, bar);
-  QCOMPARE(scrolled.shown, scrolled.fresh);
+  QCOMPARE(Shown(w, bar), Fresh(bar));
   QVERIFY(fixture_.station().Load());
   Settle();
-  const ScrollBarImages loaded = ImagesOf(w, bar);
-  QCOMPARE(loaded.shown, loaded.fresh);
+  QCOMPARE(Shown(w, bar), Fresh(bar));
 }
 
 void LoadTestTest::LongStoredCommandLineIsShownInPart_data() {

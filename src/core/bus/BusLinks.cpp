@@ -1,5 +1,8 @@
 #include "core/bus/BusLinks.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "core/bus/StandardBoardKinds.h"
 #include "core/common/LoadedLibrary.h"
 
@@ -17,7 +20,8 @@ struct LinksLibrary {
 LinksLibrary Load() {
   dlerror();
   // Never closed: the drivers it makes run its code for the rest of the run.
-  void* handle = dlopen(kBusLinksLibrary, RTLD_NOW | RTLD_LOCAL);
+  void* handle =
+      dlopen(QFile::encodeName(BusLinksLibraryPath()).constData(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return {nullptr, LoaderMessage()};
   auto* entry = reinterpret_cast<KindsEntry>(dlsym(handle, "quarvel_bus_link_kinds"));
   if (entry == nullptr) return {nullptr, LoaderMessage()};
@@ -34,8 +38,8 @@ Result<BoardSetup> ReadLinked(const QString& name, const BoardWaits& waits, cons
   const LinksLibrary& library = TheLibrary();
   if (library.kinds == nullptr) {
     return Fault(QStringLiteral("the board kind \"%1\" needs the station's library of adapter "
-                                "and gateway boards, %2, which could not be loaded: %3")
-                     .arg(name, QLatin1String(kBusLinksLibrary), library.failure));
+                                "and gateway boards, which could not be loaded: %2")
+                     .arg(name, library.failure));
   }
   BoardKinds linked;
   library.kinds(&waits, &linked);
@@ -48,6 +52,14 @@ Result<BoardSetup> ReadLinked(const QString& name, const BoardWaits& waits, cons
 }
 
 }  // namespace
+
+QString BusLinksLibraryPath() {
+  const QString program = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+  if (program.startsWith(QStringLiteral(QUARVEL_BUILD_TREE "/"))) {
+    return QStringLiteral(QUARVEL_BUS_LINKS_BUILT);
+  }
+  return QFileInfo(program).absolutePath() + QStringLiteral("/../" QUARVEL_BUS_LINKS_INSTALLED);
+}
 
 BoardKinds BusLinkKinds(const BoardWaits& waits) {
   BoardKinds kinds;

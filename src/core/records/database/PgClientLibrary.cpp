@@ -22,9 +22,10 @@ struct ProcessClient {
 };
 
 const ProcessClient& TheProcessClient() {
-  // Made once, by the first thread that asks; the others wait for it.
-  static const ProcessClient client;
-  return client;
+  // Made once, by the first thread that asks; the others wait for it. Never destroyed: a
+  // cancellation's detached thread may still call the library while the program exits.
+  static const ProcessClient* const client = new ProcessClient;
+  return *client;
 }
 
 }  // namespace

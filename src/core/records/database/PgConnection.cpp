@@ -308,8 +308,8 @@ PgConnection::~PgConnection() {
 }
 
 Result<void> PgConnection::Connect() {
-  if (IsStopped()) return Stopped(QStringLiteral("cannot be reached"));
   RETURN_IF_FAILED(OpenPgClient());
+  if (IsStopped()) return Stopped(QStringLiteral("cannot be reached"));
   if (conn_ != nullptr) Pq().PQfinish(conn_);
   conn_ = nullptr;
   const QByteArray address = location_.toUtf8();
@@ -391,7 +391,7 @@ Fault PgConnection::Abandon(const QString& what) {
 Fault PgConnection::Stopped(const QString& what) {
   Fault fault{
       QStringLiteral("The test %1 %2: the station stopped its connection.").arg(Name(), what)};
-  Pq().PQfinish(conn_);
+  if (conn_ != nullptr) Pq().PQfinish(conn_);
   conn_ = nullptr;
   return fault;
 }

@@ -116,7 +116,7 @@ struct LoadTimes {
 };
 
 // One timed load; a function of its own, for a profiler to take alone.
-LoadTimes TimedLoad(QuarvilTest& w, const LoadTest& load_test) {
+[[gnu::noinline]] LoadTimes TimedLoad(QuarvilTest& w, const LoadTest& load_test) {
   QElapsedTimer timer;
   const qint64 cpu_before = CpuNanoseconds(CLOCK_PROCESS_CPUTIME_ID);
   const qint64 window_before = CpuNanoseconds(CLOCK_THREAD_CPUTIME_ID);

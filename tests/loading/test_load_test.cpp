@@ -63,6 +63,7 @@ class LoadTestTest : public QObject {
   void LogLinesAreDrawnAsTheListDrawsAnyLine_data();
   void LogLinesAreDrawnAsTheListDrawsAnyLine();
   void LogScrollBarShowsItsRangeAfterEveryLoad();
+  void LogLooksAsTheListItselfDrawsIt();
   void LongStoredCommandLineIsShownInPart_data();
   void LongStoredCommandLineIsShownInPart();
   void ReportsAreShownAndSequenceGoesOn();
@@ -313,6 +314,47 @@ void LoadTestTest::LogScrollBarShowsItsRangeAfterEveryLoad() {
   QVERIFY(fixture_.station().Load());
   Settle();
   QCOMPARE(Shown(w, bar), Fresh(bar));
+}
+
+// The whole log, drawn by its own line drawing (lines kept as images among them) and by the list's
+// stock one, is the same picture: with plain lines, a selected and focused one, and a line wider
+// than the log, scrolled sideways.
+void LoadTestTest::LogLooksAsTheListItselfDrawsIt() {
+  WriteStation(fixture_.dir(), false);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
+  Control<TextBox>(w, "txtCommand(0)")->setText(QString::fromUtf8("DISP \"5 \u20AC\" ; *OPC?"));
+  for (int load = 0; load < 3; ++load) QVERIFY(fixture_.station().Load());
+  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
+  QAbstractItemDelegate* own = log->itemDelegate();
+  QStyledItemDelegate stock;
+  const auto same_as_stock = [&] {
+    const QImage drawn = log->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The stock drawing sizes each line by itself, as the log's own lines take the widest size.
+    log->setItemDelegate(&stock);
+    log->setUniformItemSizes(false);
+    const QImage expected = log->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    log->setUniformItemSizes(true);
+    log->setItemDelegate(own);
+    return drawn == expected;
+  };
+  log->clearSelection();
+  log->setCurrentItem(nullptr);
+  QVERIFY(same_as_stock());
+  QVERIFY(same_as_stock());  // the second time from the lines kept
+  log->setCurrentRow(2);
+  log->setFocus();
+  QVERIFY(same_as_stock());
+
+  // A line far wider than the log, scrolled to its middle.
+  Control<TextBox>(w, "txtCommand(1)")->setText(QStringLiteral("DATA ") + QString(400, u'7'));
+  QVERIFY(fixture_.station().Load());
+  log->clearSelection();
+  log->setCurrentItem(nullptr);
+  QCoreApplication::processEvents();
+  QVERIFY(same_as_stock());
+  log->horizontalScrollBar()->setValue(log->horizontalScrollBar()->maximum() / 2);
+  QVERIFY(same_as_stock());
 }
 
 void LoadTestTest::LongStoredCommandLineIsShownInPart_data() {

@@ -1,5 +1,6 @@
 #include "ui/station/ActionsLogLines.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QStyle>
@@ -22,6 +23,7 @@ void ActionsLogLines::Reset() {
   widest_ = 0;
   measured_.clear();
   laid_out_.clear();
+  drawn_.clear();
 }
 
 QSize ActionsLogLines::sizeHint(const QStyleOptionViewItem& option,
@@ -40,12 +42,26 @@ void ActionsLogLines::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
+  constexpr QStyle::State kMarked = QStyle::State_Selected | QStyle::State_HasFocus;
+  const auto* view = qobject_cast<const QAbstractItemView*>(line.widget);
+  const std::optional<QColor> background = view ? SolidBackground(line, *view) : std::nullopt;
+  if (!(line.state & kMarked) && background) {
+    // Only the part of the line the log shows: every line is as wide as the widest one logged.
+    const QRect shown = line.rect & view->viewport()->rect();
+    if (!shown.isEmpty()) painter->drawPixmap(shown.topLeft(), Drawn(line, shown, *background));
+    return;
+  }
+  painter->save();
+  painter->setClipRect(line.rect);
+  DrawLine(painter, line);
+  painter->restore();
+}
+
+void ActionsLogLines::DrawLine(QPainter* painter, const QStyleOptionViewItem& line) const {
   const QWidget* view = line.widget;
   const QStyle* style = view ? view->style() : QApplication::style();
   const QPalette::ColorGroup group = ColorGroupOf(line.state);
   const bool selected = (line.state & QStyle::State_Selected) != 0;
-  painter->save();
-  painter->setClipRect(line.rect);
   style->drawPrimitive(QStyle::PE_PanelItemViewItem, &line, painter, view);
 
   painter->setPen(line.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
@@ -68,7 +84,51 @@ void ActionsLogLines::paint(QPainter* painter, const QStyleOptionViewItem& optio
         line.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
     style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
   }
-  painter->restore();
+}
+
+std::optional<QColor> ActionsLogLines::SolidBackground(const QStyleOptionViewItem& line,
+                                                       const QAbstractItemView& view) {
+  // A line's own background, or alternating rows, is drawn by its panel over the log's; the
+  // log's own is its viewport's, filled with the viewport's background colour, or with the colour
+  // the log's style sheet gives it, which sets that colour too.
+  if (line.backgroundBrush.style() != Qt::NoBrush ||
+      (line.features & QStyleOptionViewItem::Alternate)) {
+    return std::nullopt;
+  }
+  const QWidget* viewport = view.viewport();
+  const QBrush& brush = viewport->palette().brush(viewport->backgroundRole());
+  if (brush.style() != Qt::SolidPattern || !brush.isOpaque()) return std::nullopt;
+  return brush.color();
+}
+
+const QPixmap& ActionsLogLines::Drawn(const QStyleOptionViewItem& line, const QRect& shown,
+                                      const QColor& background) const {
+  const MeasureContext context = ContextOf(line);
+  if (context != drawn_in_ || drawn_.size() >= kRememberedImages) {
+    drawn_.clear();
+    drawn_in_ = context;
+  }
+  const QPoint from = shown.topLeft() - line.rect.topLeft();
+  const DrawnKey key{line.text,
+                     line.rect.size(),
+                     QRect(from, shown.size()),
+                     static_cast<int>(line.state),
+                     background.rgba(),
+                     line.palette.cacheKey()};
+  auto kept = drawn_.find(key);
+  if (kept == drawn_.end()) {
+    QPixmap image(shown.size() * context.device_pixel_ratio);
+    image.setDevicePixelRatio(context.device_pixel_ratio);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.translate(-from);
+    QStyleOptionViewItem at_origin = line;
+    at_origin.rect.moveTopLeft(QPoint(0, 0));
+    DrawLine(&painter, at_origin);
+    painter.end();
+    kept = drawn_.insert(key, image);
+  }
+  return *kept;
 }
 
 bool ActionsLogLines::IsPlainLine(const QStyleOptionViewItem& line, const QModelIndex& index) {

@@ -16,6 +16,7 @@
 
 #include "PrivateServer.h"
 #include "core/records/RecordCatalog.h"
+#include "core/records/database/PgClientLibrary.h"
 #include "core/settings/StationSettings.h"
 #include "support/Backends.h"
 #include "support/RunningStation.h"
@@ -143,11 +144,24 @@ void BenchLiveChange() {
       kTests, kStores, Median(times), *std::max_element(times.begin(), times.end()));
 }
 
+// A station loads the PostgreSQL client the first time it reaches a library, once per run; the
+// start-ups timed below run in this one process, after the first, and so no longer pay it.
+void BenchClientLoad() {
+  QElapsedTimer timer;
+  timer.start();
+  if (!OpenPgClient()) qFatal("the PostgreSQL client could not be loaded");
+  std::printf(
+      "Loading the PostgreSQL client, once per run (on the store thread, while the window "
+      "is built): %.1f ms\n",
+      Milliseconds(timer));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  BenchClientLoad();
   PrivateServer server;
   if (!server.Started()) {
     std::printf("No PostgreSQL server could be started (%s): no figures.\n",

@@ -132,15 +132,15 @@ CommandRecord OnlyId(const QString& id) { return {id, {}, {}, {}}; }
 
 HeldLock::HeldLock(const QString& path, bool exclusive) {
   if (IsLibraryLocation(path)) {
-    library_ = pg_test_server::Client().PQconnectdb(path.toUtf8().constData());
+    const PgClientLibrary& pq = pg_test_server::Client();
+    library_ = pq.PQconnectdb(path.toUtf8().constData());
     // EXCLUSIVE lets others read but not write; ACCESS EXCLUSIVE lets them do neither.
-    PGresult* result = pg_test_server::Client().PQexec(
-        library_, exclusive ? R"(BEGIN; LOCK TABLE "Commands" IN ACCESS EXCLUSIVE MODE)"
-                            : R"(BEGIN; LOCK TABLE "Commands" IN EXCLUSIVE MODE)");
-    const bool locked = pg_test_server::Client().PQresultStatus(result) == PGRES_COMMAND_OK;
-    pg_test_server::Client().PQclear(result);
-    if (!locked)
-      qFatal("cannot lock the test library: %s", pg_test_server::Client().PQerrorMessage(library_));
+    PGresult* result =
+        pq.PQexec(library_, exclusive ? R"(BEGIN; LOCK TABLE "Commands" IN ACCESS EXCLUSIVE MODE)"
+                                      : R"(BEGIN; LOCK TABLE "Commands" IN EXCLUSIVE MODE)");
+    const bool locked = pq.PQresultStatus(result) == PGRES_COMMAND_OK;
+    pq.PQclear(result);
+    if (!locked) qFatal("cannot lock the test library: %s", pq.PQerrorMessage(library_));
     return;
   }
   if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK ||

@@ -24,21 +24,20 @@ QString ReadLine(const QString& path) {
 
 // Runs SQL on a connection of the test's own; fails the test on any error.
 QStringList RunSql(const QString& uri, const QString& sql) {
-  PGconn* conn = pg_test_server::Client().PQconnectdb(uri.toUtf8().constData());
-  if (pg_test_server::Client().PQstatus(conn) != CONNECTION_OK)
-    qFatal("test server: %s", pg_test_server::Client().PQerrorMessage(conn));
-  PGresult* result = pg_test_server::Client().PQexec(conn, sql.toUtf8().constData());
-  const ExecStatusType status = pg_test_server::Client().PQresultStatus(result);
+  const PgClientLibrary& pq = pg_test_server::Client();
+  PGconn* conn = pq.PQconnectdb(uri.toUtf8().constData());
+  if (pq.PQstatus(conn) != CONNECTION_OK) qFatal("test server: %s", pq.PQerrorMessage(conn));
+  PGresult* result = pq.PQexec(conn, sql.toUtf8().constData());
+  const ExecStatusType status = pq.PQresultStatus(result);
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    qFatal("test SQL failed: %s\n%s", pg_test_server::Client().PQerrorMessage(conn),
-           sql.toUtf8().constData());
+    qFatal("test SQL failed: %s\n%s", pq.PQerrorMessage(conn), sql.toUtf8().constData());
   }
   QStringList column;
-  for (int row = 0; row < pg_test_server::Client().PQntuples(result); ++row) {
-    column.append(QString::fromUtf8(pg_test_server::Client().PQgetvalue(result, row, 0)));
+  for (int row = 0; row < pq.PQntuples(result); ++row) {
+    column.append(QString::fromUtf8(pq.PQgetvalue(result, row, 0)));
   }
-  pg_test_server::Client().PQclear(result);
-  pg_test_server::Client().PQfinish(conn);
+  pq.PQclear(result);
+  pq.PQfinish(conn);
   return column;
 }
 
@@ -111,14 +110,15 @@ ScratchLibrary::ScratchLibrary() {
 }
 
 ScratchLibrary::~ScratchLibrary() {
+  const PgClientLibrary& pq = pg_test_server::Client();
   const QString admin = pg_test_server::AdminUri();
-  PGconn* conn = pg_test_server::Client().PQconnectdb(admin.toUtf8().constData());
-  if (pg_test_server::Client().PQstatus(conn) == CONNECTION_OK) {
-    pg_test_server::Client().PQclear(pg_test_server::Client().PQexec(
+  PGconn* conn = pq.PQconnectdb(admin.toUtf8().constData());
+  if (pq.PQstatus(conn) == CONNECTION_OK) {
+    pq.PQclear(pq.PQexec(
         conn,
         QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name_).toUtf8().constData()));
   }
-  pg_test_server::Client().PQfinish(conn);
+  pq.PQfinish(conn);
 }
 
 void ScratchLibrary::Exec(const QString& sql) const { RunSql(uri_, sql); }

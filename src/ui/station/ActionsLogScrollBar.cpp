@@ -4,9 +4,9 @@
 #include <QStyleOptionSlider>
 
 void ActionsLogScrollBar::sliderChange(SliderChange change) {
-  // The list sets both after each layout. A change of value or orientation is drawn as always; a
-  // state the range does not decide (hover, focus, a new style or size) repaints through its own
-  // events.
+  // The list sets the range and the steps after each layout. A change of value or orientation is
+  // drawn as always; a state the range does not decide (hover, focus, a new style or size)
+  // repaints through its own events.
   const bool range_or_steps = change == SliderRangeChange || change == SliderStepsChange;
   if (range_or_steps && painted_ == CurrentLook()) return;
   QScrollBar::sliderChange(change);

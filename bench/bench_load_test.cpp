@@ -32,6 +32,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
 #include "support/WindowControl.h"
+#include "ui/station/ActionsLogView.h"
 #include "ui/station/LoadTest.h"
 #include "ui/station/QuarvilTest.h"
 
@@ -79,12 +80,11 @@ void LoadOnce(QuarvilTest& w, const LoadTest& load_test) {
   QCoreApplication::processEvents();
 }
 
-// Takes the oldest lines off until the log holds the wanted count, and lets the list lay itself
-// out and paint: the layout runs on a timer and asks for the paint, which one pass of the event
-// loop would leave for the next load.
+// Takes the oldest lines off until the log holds the wanted count, and lets the log paint, which
+// one pass of the event loop would leave for the next load.
 void TrimLog(QuarvilTest& w, int lines) {
-  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
-  while (log->count() > lines) delete log->takeItem(log->count() - 1);
+  ActionsLogView* log = Control<ActionsLogView>(w, "ReadingsList");
+  if (log->count() > lines) log->model()->removeRows(lines, log->count() - lines);
   QCoreApplication::processEvents();
   QCoreApplication::processEvents();
 }

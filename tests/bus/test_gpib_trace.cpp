@@ -17,6 +17,7 @@
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/WindowControl.h"
+#include "ui/station/ActionsLogView.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ void GpibTraceTest::UnwritableTraceIsToldOnceAndLoadsGoOn() {
   if (reader >= 0) ::close(reader);
   QVERIFY(station.Load());
 
-  QCOMPARE(Control<QListWidget>(station.window(), "ReadingsList")->count(), 6);
+  QCOMPARE(Control<ActionsLogView>(station.window(), "ReadingsList")->count(), 6);
   QCOMPARE(station.dialogs.messages.size(), 1);
   const QString told = station.dialogs.messages[0].text;
   QVERIFY2(told.startsWith("The bus trace " + dir.Path("GpibTrace.csv") +

@@ -10,6 +10,7 @@
 #include "support/RunningStation.h"
 #include "support/StationDir.h"
 #include "support/WindowControl.h"
+#include "ui/station/ActionsLogView.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ void StationBusTest::ExampleStationLoadsOnSimulatedBoards() {
         true);
     QVERIFY(station.Load());
   }
-  QCOMPARE(Control<QListWidget>(station.window(), "ReadingsList")->count(), 6);
+  QCOMPARE(Control<ActionsLogView>(station.window(), "ReadingsList")->count(), 6);
   QVERIFY(station.dialogs.messages.isEmpty());
   QVERIFY(QFile::exists(dir.Path("GpibTrace.csv")));
 

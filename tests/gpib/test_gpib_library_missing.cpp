@@ -8,6 +8,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
 #include "support/WindowControl.h"
+#include "ui/station/ActionsLogView.h"
 #include "ui/station/QuarvilTest.h"
 
 // The station where linux-gpib is not installed: the library cannot be loaded, every call fails
@@ -77,7 +78,7 @@ void GpibLibraryMissingTest::LoadTestExplainsOnceAndStops() {
     QCOMPARE(shown[first].title, QStringLiteral("Error"));
     QCOMPARE(shown[first + 1].text, Report("Error SendIFC."));
   }
-  QCOMPARE(Control<QListWidget>(station.window(), "ReadingsList")->count(), 6);
+  QCOMPARE(Control<ActionsLogView>(station.window(), "ReadingsList")->count(), 6);
 }
 
 void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
@@ -90,7 +91,7 @@ void GpibLibraryMissingTest::CardClearNeedsNoLibrary() {
   QVERIFY(station.Load());
 
   QVERIFY(station.dialogs.messages.isEmpty());
-  QCOMPARE(Control<QListWidget>(station.window(), "ReadingsList")->count(), 3);
+  QCOMPARE(Control<ActionsLogView>(station.window(), "ReadingsList")->count(), 3);
   QVERIFY(driver.SetupFailure().isEmpty());
 }
 

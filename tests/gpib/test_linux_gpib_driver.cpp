@@ -12,6 +12,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/StationDir.h"
 #include "support/WindowControl.h"
+#include "ui/station/ActionsLogView.h"
 #include "ui/station/LoadTest.h"
 #include "ui/station/QuarvilTest.h"
 
@@ -584,13 +585,13 @@ void LinuxGpibDriverTest::BlockedCallLeavesWindowFreeAndIgnoresSecondClick() {
   QVERIFY(QTest::qWaitFor([&] { return !w.toolTip().isEmpty(); }));
   QCOMPARE(w.toolTip(), QStringLiteral("Load Test is waiting for the bus: SendIFC on board 0"));
   Control<QPushButton>(w, "cmdLoadTest")->click();
-  QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 3);
+  QCOMPARE(Control<ActionsLogView>(w, "ReadingsList")->count(), 3);
 
   StandIn::BlockCalls(0);
   QVERIFY(station.WaitForLoad());
   QCOMPARE(stand_in.Calls(), (QStringList{"SendIFC board=0", SendLine(0, 5, 2, "*RST"),
                                           SendLine(0, 5, 2, "CONF:VOLT:DC")}));
-  QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 3);
+  QCOMPARE(Control<ActionsLogView>(w, "ReadingsList")->count(), 3);
   QVERIFY(w.toolTip().isEmpty());
   QVERIFY(!QGuiApplication::overrideCursor());
 }

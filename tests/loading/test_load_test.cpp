@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include "support/StationDir.h"
 #include "support/WindowControl.h"
 #include "support/WindowFixture.h"
+#include "ui/station/ActionsLogView.h"
 #include "ui/station/BoardTooltips.h"
 #include "ui/station/BoundFields.h"
 #include "ui/station/LoadTest.h"
@@ -39,8 +41,8 @@ void SelectSlots(QuarvilTest& w, const QList<int>& numbers) {
 
 QStringList LogLines(QuarvilTest& w) {
   QStringList lines;
-  for (int i = 0; i < Control<QListWidget>(w, "ReadingsList")->count(); ++i)
-    lines << Control<QListWidget>(w, "ReadingsList")->item(i)->text();
+  const ActionsLogView* log = Control<ActionsLogView>(w, "ReadingsList");
+  for (int i = 0; i < log->count(); ++i) lines << log->Line(i);
   return lines;
 }
 
@@ -63,7 +65,8 @@ class LoadTestTest : public QObject {
   void LogLinesAreDrawnAsTheListDrawsAnyLine_data();
   void LogLinesAreDrawnAsTheListDrawsAnyLine();
   void LogScrollBarShowsItsRangeAfterEveryLoad();
-  void LogLooksAsTheListItselfDrawsIt();
+  void LogLooksAsAStockListBox();
+  void LogAnswersKeysAndClicksAsAStockListBox();
   void LongStoredCommandLineIsShownInPart_data();
   void LongStoredCommandLineIsShownInPart();
   void ReportsAreShownAndSequenceGoesOn();
@@ -99,7 +102,7 @@ void LoadTestTest::NoSlotSelectedShowsMessageOnly() {
   QCOMPARE(shown.title, QStringLiteral("Error"));
   QCOMPARE(shown.buttons, MessageButtons::Ok);
   QCOMPARE(shown.icon, MessageIcon::Exclamation);
-  QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 0);
+  QCOMPARE(Control<ActionsLogView>(w, "ReadingsList")->count(), 0);
   QVERIFY(fixture_.station().board.calls.isEmpty());
 }
 
@@ -168,12 +171,12 @@ void LoadTestTest::LogReachesTheEndOfItsWidestLine() {
   Control<TextBox>(w, "txtCommand(0)")->setText(QStringLiteral("*RST"));
   QVERIFY(fixture_.station().Load());
 
-  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
+  ActionsLogView* log = Control<ActionsLogView>(w, "ReadingsList");
   QCOMPARE(log->count(), 6);
-  QCOMPARE(log->item(4)->text(), kBlanks + QString(100, QLatin1Char('W')));
-  const int widest = log->fontMetrics().horizontalAdvance(log->item(4)->text());
+  QCOMPARE(log->Line(4), kBlanks + QString(100, QLatin1Char('W')));
+  const int widest = log->fontMetrics().horizontalAdvance(log->Line(4));
   for (int i = 0; i < log->count(); ++i) {
-    QVERIFY(log->visualItemRect(log->item(i)).width() >= widest);
+    QVERIFY(log->visualRect(log->model()->index(i, 0)).width() >= widest);
   }
   QVERIFY(log->horizontalScrollBar()->maximum() > 0);
 }
@@ -185,8 +188,8 @@ void LoadTestTest::LogLinesTakeTheSizeOfTheLogsFont() {
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
   QVERIFY(fixture_.station().Load());
-  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
-  const int small_height = log->visualItemRect(log->item(0)).height();
+  ActionsLogView* log = Control<ActionsLogView>(w, "ReadingsList");
+  const int small_height = log->visualRect(log->model()->index(0, 0)).height();
   QFont larger = log->font();
   larger.setPointSizeF(larger.pointSizeF() * 3);
   log->setFont(larger);
@@ -195,10 +198,10 @@ void LoadTestTest::LogLinesTakeTheSizeOfTheLogsFont() {
 
   const QFontMetrics metrics(larger);
   for (int i = 0; i < log->count(); ++i) {
-    const QRect line = log->visualItemRect(log->item(i));
+    const QRect line = log->visualRect(log->model()->index(i, 0));
     QVERIFY(line.height() >= metrics.height());
     QVERIFY(line.height() > small_height);
-    QVERIFY(line.width() >= metrics.horizontalAdvance(log->item(1)->text()));
+    QVERIFY(line.width() >= metrics.horizontalAdvance(log->Line(1)));
   }
 }
 
@@ -224,14 +227,14 @@ void LoadTestTest::LogLinesAreDrawnAsTheListDrawsAnyLine() {
   QuarvilTest& w = fixture_.window();
   Control<TextBox>(w, "txtCommand(0)")->setText(QString::fromUtf8("DISP \"5 \u20AC\" ; *OPC?"));
   QVERIFY(fixture_.station().Load());
-  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
+  ActionsLogView* log = Control<ActionsLogView>(w, "ReadingsList");
 
   const QStyledItemDelegate plain;
   for (int row = 0; row < log->count(); ++row) {
     QStyleOptionViewItem option;
     option.initFrom(log);
     option.widget = log;
-    option.rect = QRect(QPoint(3, 2), log->visualItemRect(log->item(row)).size());
+    option.rect = QRect(QPoint(3, 2), log->visualRect(log->model()->index(row, 0)).size());
     option.state = QStyle::State(state);
     option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     const QModelIndex index = log->model()->index(row, 0);
@@ -242,7 +245,7 @@ void LoadTestTest::LogLinesAreDrawnAsTheListDrawsAnyLine() {
       delegate.paint(&painter, option, index);
       return image;
     };
-    QVERIFY2(drawn(*log->itemDelegate()) == drawn(plain), qPrintable(log->item(row)->text()));
+    QVERIFY2(drawn(*log->itemDelegate()) == drawn(plain), qPrintable(log->Line(row)));
   }
 }
 
@@ -288,7 +291,7 @@ void LoadTestTest::LogScrollBarShowsItsRangeAfterEveryLoad() {
   WriteStation(fixture_.dir(), false);
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
-  QScrollBar* bar = Control<QListWidget>(w, "ReadingsList")->verticalScrollBar();
+  QScrollBar* bar = Control<ActionsLogView>(w, "ReadingsList")->verticalScrollBar();
   const PaintCounter counter(bar);
   int unchanged_loads = 0;
   for (int load = 0; load < 40; ++load) {
@@ -316,45 +319,150 @@ void LoadTestTest::LogScrollBarShowsItsRangeAfterEveryLoad() {
   QCOMPARE(Shown(w, bar), Fresh(bar));
 }
 
-// The whole log, drawn by its own line drawing (lines kept as images among them) and by the list's
-// stock one, is the same picture: with plain lines, a selected and focused one, and a line wider
-// than the log, scrolled sideways.
-void LoadTestTest::LogLooksAsTheListItselfDrawsIt() {
+namespace {
+
+// A stock list box in the log's place, holding the log's lines in its font and colours, with the
+// same line current, the same lines selected, the focus where the log has it, scrolled as the log
+// is: what the log should look like and do.
+class StockListBox {
+ public:
+  explicit StockListBox(ActionsLogView& log) : log_(log), list_(log.parentWidget()) {
+    list_.setGeometry(log.geometry());
+    list_.setFont(log.font());
+    list_.setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"));
+    for (int row = 0; row < log.count(); ++row) list_.addItem(log.Line(row));
+    list_.show();
+    Follow();
+  }
+
+  QListWidget& list() { return list_; }
+
+  // Takes the log's state, then draws the list.
+  QImage Look() {
+    const bool focused = log_.hasFocus();
+    if (focused) list_.setFocus();  // which may make a line current, as in the log
+    Follow();
+    const QImage look = list_.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (focused) log_.setFocus();
+    return look;
+  }
+
+ private:
+  void Follow() {
+    list_.doItemsLayout();
+    list_.setCurrentRow(log_.currentIndex().row(), QItemSelectionModel::NoUpdate);
+    list_.clearSelection();
+    for (const QModelIndex& selected : log_.selectionModel()->selectedIndexes()) {
+      list_.item(selected.row())->setSelected(true);
+    }
+    list_.verticalScrollBar()->setValue(log_.verticalScrollBar()->value());
+    list_.horizontalScrollBar()->setValue(log_.horizontalScrollBar()->value());
+  }
+
+  ActionsLogView& log_;
+  QListWidget list_;
+};
+
+// The log as the window shows it once its events have run.
+QImage Look(ActionsLogView& log) {
+  QCoreApplication::processEvents();
+  return log.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+// The whole log, with its lines drawn by its own drawing (lines kept as images among them), is the
+// picture a stock list box of the same lines shows: plain lines, a selected and focused one,
+// scrolled down, and a line far wider than the log, scrolled sideways.
+void LoadTestTest::LogLooksAsAStockListBox() {
   WriteStation(fixture_.dir(), false);
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
   Control<TextBox>(w, "txtCommand(0)")->setText(QString::fromUtf8("DISP \"5 \u20AC\" ; *OPC?"));
   for (int load = 0; load < 3; ++load) QVERIFY(fixture_.station().Load());
-  QListWidget* log = Control<QListWidget>(w, "ReadingsList");
-  QAbstractItemDelegate* own = log->itemDelegate();
-  QStyledItemDelegate stock;
-  const auto same_as_stock = [&] {
-    const QImage drawn = log->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    // The stock drawing sizes each line by itself, as the log's own lines take the widest size.
-    log->setItemDelegate(&stock);
-    log->setUniformItemSizes(false);
-    const QImage expected = log->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    log->setUniformItemSizes(true);
-    log->setItemDelegate(own);
-    return drawn == expected;
-  };
+  ActionsLogView* log = Control<ActionsLogView>(w, "ReadingsList");
   log->clearSelection();
-  log->setCurrentItem(nullptr);
-  QVERIFY(same_as_stock());
-  QVERIFY(same_as_stock());  // the second time from the lines kept
-  log->setCurrentRow(2);
+  log->setCurrentIndex(QModelIndex());
+  StockListBox stock(*log);
+  QCOMPARE(Look(*log), stock.Look());
+  QCOMPARE(Look(*log), stock.Look());  // the second time from the lines kept
+  log->setCurrentIndex(log->model()->index(2, 0));
   log->setFocus();
-  QVERIFY(same_as_stock());
+  QCOMPARE(Look(*log), stock.Look());
+  log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum() / 2);
+  QVERIFY(log->verticalScrollBar()->value() > 0);
+  QCOMPARE(Look(*log), stock.Look());
 
   // A line far wider than the log, scrolled to its middle.
   Control<TextBox>(w, "txtCommand(1)")->setText(QStringLiteral("DATA ") + QString(400, u'7'));
   QVERIFY(fixture_.station().Load());
   log->clearSelection();
-  log->setCurrentItem(nullptr);
-  QCoreApplication::processEvents();
-  QVERIFY(same_as_stock());
+  log->setCurrentIndex(QModelIndex());
+  StockListBox wider(*log);
+  QCOMPARE(Look(*log), wider.Look());
   log->horizontalScrollBar()->setValue(log->horizontalScrollBar()->maximum() / 2);
-  QVERIFY(same_as_stock());
+  QCOMPARE(Look(*log), wider.Look());
+}
+
+// Keys and clicks move the current line and the selection, and scroll, as in a stock list box.
+void LoadTestTest::LogAnswersKeysAndClicksAsAStockListBox() {
+  WriteStation(fixture_.dir(), false);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
+  for (int load = 0; load < 6; ++load) QVERIFY(fixture_.station().Load());
+  ActionsLogView* log = Control<ActionsLogView>(w, "ReadingsList");
+  log->setCurrentIndex(QModelIndex());
+  log->clearSelection();
+  StockListBox stock(*log);
+  QListWidget& list = stock.list();
+  const auto state = [](QAbstractItemView& view) {
+    QList<int> selected;
+    for (const QModelIndex& index : view.selectionModel()->selectedIndexes()) {
+      selected << index.row();
+    }
+    return QStringLiteral("current %1, selected %2, scrolled to %3")
+        .arg(view.currentIndex().row())
+        .arg(QString::number(selected.value(0, -1)))
+        .arg(view.verticalScrollBar()->value());
+  };
+  const auto click = [](QAbstractItemView& view, int row, Qt::KeyboardModifiers keys) {
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, keys,
+                      view.visualRect(view.model()->index(row, 0)).center());
+  };
+  struct Step {
+    Qt::Key key;  // or a click where it is Qt::Key_unknown
+    Qt::KeyboardModifiers modifiers;
+    int clicked_row;
+  };
+  const QList<Step> steps = {
+      {Qt::Key_Down, {}, 0},
+      {Qt::Key_Down, {}, 0},
+      {Qt::Key_unknown, {}, 1},
+      {Qt::Key_PageDown, {}, 0},
+      {Qt::Key_PageDown, {}, 0},
+      {Qt::Key_Down, {}, 0},
+      {Qt::Key_End, {}, 0},
+      {Qt::Key_Down, {}, 0},
+      {Qt::Key_PageUp, {}, 0},
+      {Qt::Key_Up, {}, 0},
+      {Qt::Key_Home, {}, 0},
+      {Qt::Key_Up, {}, 0},
+      {Qt::Key_Right, {}, 0},
+      {Qt::Key_Down, Qt::ShiftModifier, 0},
+      {Qt::Key_unknown, Qt::ControlModifier, 1},
+      {Qt::Key_unknown, Qt::ControlModifier, 2},
+  };
+  for (const Step& step : steps) {
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(log), static_cast<QAbstractItemView*>(&list)}) {
+      if (step.key == Qt::Key_unknown) {
+        click(*view, step.clicked_row, step.modifiers);
+      } else {
+        QTest::keyClick(view, step.key, step.modifiers);
+      }
+    }
+    QCOMPARE(state(*log), state(list));
+  }
 }
 
 void LoadTestTest::LongStoredCommandLineIsShownInPart_data() {
@@ -401,7 +509,7 @@ void LoadTestTest::LongStoredCommandLineIsShownInPart() {
     QVERIFY(fixture_.station().dialogs.messages.isEmpty());
   } else {
     QVERIFY(calls.isEmpty());
-    QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 0);
+    QCOMPARE(Control<ActionsLogView>(w, "ReadingsList")->count(), 0);
     QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
     QCOMPARE(fixture_.station().dialogs.messages[0].text,
              QStringLiteral("Test \"LONG-01\": Command Line 1 holds %1 characters, more than the "
@@ -437,7 +545,7 @@ void LoadTestTest::ReportsAreShownAndSequenceGoesOn() {
                           "Listener>\r\nibcnt = 0x3"));
   QCOMPARE(fixture_.station().dialogs.messages[1].title, QStringLiteral("Error"));
   QCOMPARE(fixture_.station().dialogs.messages[1].icon, MessageIcon::Exclamation);
-  QCOMPARE(Control<QListWidget>(fixture_.station().window(), "ReadingsList")->count(), 3);
+  QCOMPARE(Control<ActionsLogView>(fixture_.station().window(), "ReadingsList")->count(), 3);
 }
 
 // What the load sends is what was shown at the click: a line changed while a report is open

@@ -16,6 +16,7 @@
 #include "support/SetupRun.h"
 #include "support/StationDir.h"
 #include "support/WindowControl.h"
+#include "ui/station/ActionsLogView.h"
 
 namespace {
 
@@ -253,7 +254,7 @@ void NewStationTest::StationStartsInTheNewDirectory() {
   // A first Load Test goes over the simulated bus, and is traced.
   QVERIFY(station.Load());
   QVERIFY(station.dialogs.messages.isEmpty());
-  QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 3);
+  QCOMPARE(Control<ActionsLogView>(w, "ReadingsList")->count(), 3);
   QCOMPARE(ReadFile(dir.Path(QStringLiteral("GpibTrace.csv"))).count("\r\n"), 4);
 }
 

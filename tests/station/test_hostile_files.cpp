@@ -15,6 +15,7 @@
 #include "support/StationDir.h"
 #include "support/UserInput.h"
 #include "support/WindowControl.h"
+#include "ui/station/ActionsLogView.h"
 
 using station_files::Entry;
 
@@ -194,9 +195,9 @@ void HostileFilesTest::StationWritesNoFileThroughALink() {
         break;
       default: {
         QVERIFY(started.station.Load());
-        const int readings = Control<QListWidget>(w, "ReadingsList")->count();
+        const int readings = Control<ActionsLogView>(w, "ReadingsList")->count();
         QVERIFY(started.station.Load());
-        QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(), 2 * readings);  // loads go on
+        QCOMPARE(Control<ActionsLogView>(w, "ReadingsList")->count(), 2 * readings);  // loads go on
         break;
       }
     }

@@ -10,6 +10,7 @@
 #include "support/UserInput.h"
 #include "support/WindowControl.h"
 #include "support/WindowFixture.h"
+#include "ui/station/ActionsLogView.h"
 #include "ui/toolkit/Twips.h"
 
 namespace {
@@ -179,7 +180,7 @@ void MainWindowTest::SlotBoxCheck() {
     QCOMPARE(fixture_.station().dialogs.messages[0].text, QStringLiteral("Must be numeric"));
     QCOMPARE(fixture_.station().dialogs.messages[0].title, QStringLiteral("Error"));
     QVERIFY(slot_box->hasFocus());
-    QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(),
+    QCOMPARE(Control<ActionsLogView>(w, "ReadingsList")->count(),
              0);  // the press on Load Test never happened
     QCOMPARE(dir.Read("CommandsParams.ini"), before);
   }
@@ -274,7 +275,7 @@ void MainWindowTest::PressIntoInactiveWindowChecksItsFocus() {
     QCOMPARE(fixture_.station().dialogs.messages.size(), 1);
     QCOMPARE(fixture_.station().dialogs.messages[0].text, QStringLiteral("Must be numeric"));
     QCOMPARE(w.focusWidget(), focus);
-    QCOMPARE(Control<QListWidget>(w, "ReadingsList")->count(),
+    QCOMPARE(Control<ActionsLogView>(w, "ReadingsList")->count(),
              0);  // the press on Load Test never happened
     QCOMPARE(fixture_.dir().Read("CommandsParams.ini"), before);
   } else {

@@ -10,8 +10,7 @@
 #include "core/records/StoreFailure.h"
 #include "core/settings/StationSettings.h"
 #include "core/text/MessageText.h"
-#include "ui/station/ActionsLogLines.h"
-#include "ui/station/ActionsLogScrollBar.h"
+#include "ui/station/ActionsLogView.h"
 #include "ui/station/BoardTooltips.h"
 #include "ui/station/IdListClicks.h"
 #include "ui/station/PasswordFlows.h"
@@ -110,13 +109,10 @@ QuarvilTest::~QuarvilTest() { session_.datCommands().Bind(nullptr); }
 
 void QuarvilTest::CreateControls() {
   const QString select_tip = QStringLiteral("Select Interface to load Command line data");
-  ReadingsList = Make<QListWidget>(this, "ReadingsList", 240, 240, 5775, 1200,
-                                   QStringLiteral("Displays Command lines as loaded"));
-  ReadingsList->setStyleSheet(QStringLiteral("QListWidget { background: white; color: black; }"));
-  readings_lines_ = new ActionsLogLines(ReadingsList);
-  ReadingsList->setItemDelegate(readings_lines_);
-  ReadingsList->setUniformItemSizes(true);
-  ReadingsList->setVerticalScrollBar(new ActionsLogScrollBar(Qt::Vertical, ReadingsList));
+  ReadingsList = Make<ActionsLogView>(this, "ReadingsList", 240, 240, 5775, 1200,
+                                      QStringLiteral("Displays Command lines as loaded"));
+  ReadingsList->setStyleSheet(
+      QStringLiteral("ActionsLogView { background: white; color: black; }"));
   Readings =
       MakeLabel(this, "Readings", QStringLiteral("Actions"), 240, 0, 5775, 255, Qt::AlignHCenter);
   ChkInt1 = MakeCaptioned<QCheckBox>(this, "ChkInt1", QStringLiteral("Check1"), 1920, 1800, 255,
@@ -310,11 +306,7 @@ bool QuarvilTest::CheckSlotBox(TextBox* box) {
   return false;
 }
 
-void QuarvilTest::ClearReadings() {
-  for (int i = ReadingsList->count(); i > 0; --i) delete ReadingsList->takeItem(0);
-  readings_lines_->Reset();
-  ReadingsList->update();
-}
+void QuarvilTest::ClearReadings() { ReadingsList->Clear(); }
 
 void QuarvilTest::ApplyOperatorMode() {
   session_.Access().SetMode(AccessMode::Operator);
@@ -386,12 +378,7 @@ LoadInputs QuarvilTest::ShownLoadInputs() const {
   return inputs;
 }
 
-void QuarvilTest::AddActionLine(const QString& line) {
-  ReadingsList->insertItem(0, line);
-  // Only the new line is measured: the lines all take the widest one's size (ActionsLogLines).
-  readings_lines_->Widen(
-      ReadingsList->sizeHintForIndex(ReadingsList->model()->index(0, 0)).width());
-}
+void QuarvilTest::AddActionLine(const QString& line) { ReadingsList->Prepend(line); }
 
 void QuarvilTest::ShowBoardKinds(const BoardTable& table) {
   new BoardTooltips({txtBI1, txtBI2, txtBI3}, table, this);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCheckBox>
-#include <QListWidget>
 #include <QPushButton>
 #include <QWidget>
 #include <array>
@@ -25,7 +24,7 @@ class Dialogs;
 // password controls to its access model, and the buttons and labels that start a command raise
 // a signal for the command that runs it. The controls are the window's own; the commands reach
 // it only through the operations below.
-class ActionsLogLines;
+class ActionsLogView;
 
 class QuarvilTest : public QWidget {
   Q_OBJECT
@@ -81,7 +80,7 @@ class QuarvilTest : public QWidget {
   Dialogs& dialogs_;
 
   // Controls, in tab order.
-  QListWidget* ReadingsList;
+  ActionsLogView* ReadingsList;
   QLabel* Readings;
   QCheckBox* ChkInt1;
   QCheckBox* ChkInt2;
@@ -120,7 +119,6 @@ class QuarvilTest : public QWidget {
   ClickableLabel* About;
   QCheckBox* ChkProgStarted;
 
-  ActionsLogLines* readings_lines_ = nullptr;  // sizes ReadingsList's lines; its child
   std::unique_ptr<BoundFields> bound_fields_;
   std::unique_ptr<IdListAdapter> test_list_;
 };

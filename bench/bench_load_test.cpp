@@ -10,8 +10,8 @@
 //                                      --toggle-collect='*TimedLoad*' bench_load_test 200 10)
 //
 // The window is shown, as the operator has it, and Qt lays out and paints it on its own timing:
-// each timed load ends once the events it left behind (the list's delayed layout of its new
-// lines, the repaints) have been handled. "wall" is the time from the click until then, waits
+// each timed load ends once the events it left behind (the repaints, the scroll bars' showing)
+// have been handled. "wall" is the time from the click until then, waits
 // for the worker thread included; "cpu" is the processor time the whole station (both threads)
 // spent on it; "window" is the part of it spent on the window's thread (the rest is the bus
 // worker's calls and the load's record, written durably on a thread of its own); "click" is the
@@ -76,7 +76,7 @@ void LoadOnce(QuarvilTest& w, const LoadTest& load_test) {
   Control<QPushButton>(w, "cmdLoadTest")->click();
   click_ns = timer.nsecsElapsed();
   while (load_test.Busy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  // The layout and the repaints the load asked for, as the event loop would run them next.
+  // The repaints the load asked for, as the event loop would run them next.
   QCoreApplication::processEvents();
 }
 

@@ -141,7 +141,10 @@ void LoadRecordsTest::EachLoadAddsOneRow() {
   QStringList shown;
   for (const auto& message : station.dialogs.messages) shown << message.text;
   QCOMPARE(load.reports, shown.join(QStringLiteral("\r\n")));
-  QVERIFY(load.micros > 0);
+  // A load refused before any call can take less than a microsecond; one that calls the bus
+  // waits for its worker thread at least.
+  QVERIFY(load.micros >= 0);
+  if (card_installed && !selected.isEmpty()) QVERIFY(load.micros > 0);
 }
 
 void LoadRecordsTest::RowsFollowTheLoadsInOrder() {

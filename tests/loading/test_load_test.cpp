@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
 #include <QListWidget>
@@ -67,6 +68,7 @@ class LoadTestTest : public QObject {
   void LogScrollBarShowsItsRangeAfterEveryLoad();
   void LogLooksAsAStockListBox();
   void LogAnswersKeysAndClicksAsAStockListBox();
+  void LogIsAListToScreenReaders();
   void LongStoredCommandLineIsShownInPart_data();
   void LongStoredCommandLineIsShownInPart();
   void ReportsAreShownAndSequenceGoesOn();
@@ -463,6 +465,50 @@ void LoadTestTest::LogAnswersKeysAndClicksAsAStockListBox() {
     }
     QCOMPARE(state(*log), state(list));
   }
+}
+
+// A screen reader is told of the log what it is told of a stock list box: a list of its lines,
+// each with its text, place and state; after a load, of the new lines at the top.
+void LoadTestTest::LogIsAListToScreenReaders() {
+  WriteStation(fixture_.dir(), false);
+  QVERIFY(fixture_.Start());
+  QuarvilTest& w = fixture_.window();
+  for (int load = 0; load < 3; ++load) QVERIFY(fixture_.station().Load());
+  ActionsLogView* log = Control<ActionsLogView>(w, "ReadingsList");
+  log->setFocus();
+  log->setCurrentIndex(log->model()->index(1, 0));
+  const auto told = [](QWidget& view) {
+    QCoreApplication::processEvents();  // the window's own events: the scroll bars shown
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    QStringList said{QStringLiteral("role %1, %2 lines").arg(list->role()).arg(list->childCount())};
+    for (int i = 0; i < list->childCount(); ++i) {
+      const QAccessibleInterface* line = list->child(i);
+      const QAccessible::State state = line->state();
+      said << QStringLiteral("%1 %2 %3 selected %4 focused %5 invisible %6 index %7")
+                  .arg(line->role())
+                  .arg(line->text(QAccessible::Name))
+                  .arg(QDebug::toString(line->rect().translated(-view.mapToGlobal(QPoint()))))
+                  .arg(state.selected)
+                  .arg(state.focused)
+                  .arg(state.invisible)
+                  .arg(list->indexOfChild(line));
+    }
+    const QPoint second_line = view.mapToGlobal(
+        QPoint(40, list->child(1)->rect().center().y() - view.mapToGlobal(QPoint()).y()));
+    said << QStringLiteral("at the second line: %1, focus on: %2")
+                .arg(list->indexOfChild(list->childAt(second_line.x(), second_line.y())))
+                .arg(list->indexOfChild(list->focusChild()));
+    return said;
+  };
+  StockListBox stock(*log);
+  stock.Look();  // takes the log's state and focus
+  QCOMPARE(told(*log), told(stock.list()));
+  log->setFocus();
+
+  QVERIFY(fixture_.station().Load());
+  StockListBox longer(*log);
+  longer.Look();
+  QCOMPARE(told(*log), told(longer.list()));
 }
 
 void LoadTestTest::LongStoredCommandLineIsShownInPart_data() {

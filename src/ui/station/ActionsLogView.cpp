@@ -9,6 +9,7 @@
 #include <QStyleOptionViewItem>
 #include <algorithm>
 
+#include "ui/station/ActionsLogAccessible.h"
 #include "ui/station/ActionsLogLines.h"
 #include "ui/station/ActionsLogModel.h"
 #include "ui/station/ActionsLogScrollBar.h"
@@ -22,6 +23,7 @@ ActionsLogView::ActionsLogView(QWidget* parent)
   setSelectionMode(SingleSelection);
   setEditTriggers(NoEditTriggers);
   setVerticalScrollBar(new ActionsLogScrollBar(Qt::Vertical, this));
+  ActionsLogAccessible::Install();
 }
 
 void ActionsLogView::Prepend(const QString& line) { lines_->Prepend(line); }
@@ -227,6 +229,24 @@ QRegion ActionsLogView::visualRegionForSelection(const QItemSelection& selection
     region += (top | bottom) & shown;
   }
   return region;
+}
+
+void ActionsLogView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (hasFocus()) TellLine(QAccessible::Focus, current);
+  QAbstractItemView::currentChanged(current, previous);
+}
+
+void ActionsLogView::selectionChanged(const QItemSelection& selected,
+                                      const QItemSelection& deselected) {
+  if (!selected.isEmpty()) TellLine(QAccessible::Selection, selected.indexes().value(0));
+  QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void ActionsLogView::TellLine(QAccessible::Event change, const QModelIndex& line) {
+  if (!QAccessible::isActive() || !line.isValid()) return;
+  QAccessibleEvent event(this, change);
+  event.setChild(line.row());
+  QAccessible::updateAccessibility(&event);
 }
 
 bool ActionsLogView::viewportEvent(QEvent* event) {

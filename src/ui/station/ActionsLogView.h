@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QPersistentModelIndex>
 #include <QSize>
 #include <QString>
@@ -41,6 +42,8 @@ class ActionsLogView : public QAbstractItemView {
   QRegion visualRegionForSelection(const QItemSelection& selection) const override;
   void updateGeometries() override;
   void rowsInserted(const QModelIndex& parent, int start, int end) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void scrollContentsBy(int dx, int dy) override;
   void paintEvent(QPaintEvent* event) override;
   bool viewportEvent(QEvent* event) override;
@@ -57,6 +60,8 @@ class ActionsLogView : public QAbstractItemView {
   // Takes the lines' one size from the top line, in the log's present font and style.
   void MeasureLines();
   void SetScrollRanges();
+  // Tells a screen reader of a change to a line.
+  void TellLine(QAccessible::Event change, const QModelIndex& line);
 
   ActionsLogModel* lines_;
   ActionsLogLines* drawing_;

@@ -23,6 +23,11 @@ ActionsLogView::ActionsLogView(QWidget* parent)
   setSelectionMode(SingleSelection);
   setEditTriggers(NoEditTriggers);
   setVerticalScrollBar(new ActionsLogScrollBar(Qt::Vertical, this));
+  // The base view lays nothing out again once lines are gone: the ranges follow here.
+  connect(lines_, &QAbstractItemModel::rowsRemoved, this, [this] {
+    updateGeometries();
+    viewport()->update();
+  });
   ActionsLogAccessible::Install();
 }
 
@@ -31,9 +36,6 @@ void ActionsLogView::Prepend(const QString& line) { lines_->Prepend(line); }
 void ActionsLogView::Clear() {
   lines_->Clear();
   drawing_->Reset();
-  line_size_ = QSize();
-  updateGeometries();
-  viewport()->update();
 }
 
 int ActionsLogView::count() const { return lines_->rowCount(); }

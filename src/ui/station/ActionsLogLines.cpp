@@ -28,8 +28,8 @@ void ActionsLogLines::Reset() {
 
 QSize ActionsLogLines::sizeHint(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
-  // The list asks for one line's size per layout (its lines are all alike): the measured height
-  // of that line, and the widest width seen.
+  // The log asks for one line's size (its lines are all alike): the measured height of that
+  // line, and the widest width seen.
   const QSize measured = Measured(option, index);
   return {std::max(widest_, measured.width()), measured.height()};
 }

@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QGuiApplication>
+#include <QHoverEvent>
 #include <QImage>
 #include <QListWidget>
 #include <QPainter>
@@ -67,6 +68,7 @@ class LoadTestTest : public QObject {
   void LogLinesAreDrawnAsTheListDrawsAnyLine();
   void LogScrollBarShowsItsRangeAfterEveryLoad();
   void LogLooksAsAStockListBox();
+  void LogAnswersKeysAndClicksAsAStockListBox_data();
   void LogAnswersKeysAndClicksAsAStockListBox();
   void LogIsAListToScreenReaders();
   void LongStoredCommandLineIsShownInPart_data();
@@ -357,6 +359,7 @@ class StockListBox {
     for (const QModelIndex& selected : log_.selectionModel()->selectedIndexes()) {
       list_.item(selected.row())->setSelected(true);
     }
+    list_.setVerticalScrollMode(log_.verticalScrollMode());
     list_.verticalScrollBar()->setValue(log_.verticalScrollBar()->value());
     list_.horizontalScrollBar()->setValue(log_.horizontalScrollBar()->value());
   }
@@ -375,7 +378,8 @@ QImage Look(ActionsLogView& log) {
 
 // The whole log, with its lines drawn by its own drawing (lines kept as images among them), is the
 // picture a stock list box of the same lines shows: plain lines, a selected and focused one,
-// scrolled down, and a line far wider than the log, scrolled sideways.
+// scrolled down by lines and by pixels, a line under the pointer, a line far wider than the log,
+// scrolled sideways, and the log emptied.
 void LoadTestTest::LogLooksAsAStockListBox() {
   WriteStation(fixture_.dir(), false);
   QVERIFY(fixture_.Start());
@@ -394,6 +398,28 @@ void LoadTestTest::LogLooksAsAStockListBox() {
   log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum() / 2);
   QVERIFY(log->verticalScrollBar()->value() > 0);
   QCOMPARE(Look(*log), stock.Look());
+  // Where the style scrolls by pixels, part of a line shows at the top.
+  log->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  log->verticalScrollBar()->setValue(log->visualRect(log->model()->index(0, 0)).height() * 3 / 2);
+  QCOMPARE(Look(*log), stock.Look());
+  log->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+
+  // A line under the pointer, where the style marks it.
+  const auto hover = [](QAbstractItemView& view, const QPoint& at) {
+    QHoverEvent moved(QEvent::HoverMove, at, view.viewport()->mapToGlobal(at), QPoint(-1, -1));
+    QCoreApplication::sendEvent(view.viewport(), &moved);
+  };
+  const QString marked = QStringLiteral("::item:hover { background: yellow; }");
+  const QString sheet = log->styleSheet();
+  log->setStyleSheet(sheet + QStringLiteral(" ActionsLogView") + marked);
+  StockListBox hovered(*log);
+  hovered.list().setStyleSheet(hovered.list().styleSheet() + QStringLiteral(" QListWidget") +
+                               marked);
+  const QPoint second_line = log->visualRect(log->model()->index(1, 0)).center();
+  hover(*log, second_line);
+  hover(hovered.list(), second_line);
+  QCOMPARE(Look(*log), hovered.Look());
+  log->setStyleSheet(sheet);
 
   // A line far wider than the log, scrolled to its middle.
   Control<TextBox>(w, "txtCommand(1)")->setText(QStringLiteral("DATA ") + QString(400, u'7'));
@@ -404,10 +430,24 @@ void LoadTestTest::LogLooksAsAStockListBox() {
   QCOMPARE(Look(*log), wider.Look());
   log->horizontalScrollBar()->setValue(log->horizontalScrollBar()->maximum() / 2);
   QCOMPARE(Look(*log), wider.Look());
+
+  // Emptied, as when the window loads: no lines, no scroll bars left over.
+  w.ClearReadings();
+  QCOMPARE(log->count(), 0);
+  StockListBox empty(*log);
+  QCOMPARE(Look(*log), empty.Look());
 }
 
-// Keys and clicks move the current line and the selection, and scroll, as in a stock list box.
+void LoadTestTest::LogAnswersKeysAndClicksAsAStockListBox_data() {
+  QTest::addColumn<QAbstractItemView::ScrollMode>("scrolled");
+  QTest::newRow("by lines") << QAbstractItemView::ScrollPerItem;
+  QTest::newRow("by pixels") << QAbstractItemView::ScrollPerPixel;
+}
+
+// Keys and clicks move the current line and the selection, and scroll, as in a stock list box,
+// whether the style scrolls by lines or by pixels.
 void LoadTestTest::LogAnswersKeysAndClicksAsAStockListBox() {
+  QFETCH(QAbstractItemView::ScrollMode, scrolled);
   WriteStation(fixture_.dir(), false);
   QVERIFY(fixture_.Start());
   QuarvilTest& w = fixture_.window();
@@ -415,6 +455,7 @@ void LoadTestTest::LogAnswersKeysAndClicksAsAStockListBox() {
   ActionsLogView* log = Control<ActionsLogView>(w, "ReadingsList");
   log->setCurrentIndex(QModelIndex());
   log->clearSelection();
+  log->setVerticalScrollMode(scrolled);
   StockListBox stock(*log);
   QListWidget& list = stock.list();
   const auto state = [](QAbstractItemView& view) {
@@ -502,6 +543,9 @@ void LoadTestTest::LogIsAListToScreenReaders() {
   };
   StockListBox stock(*log);
   stock.Look();  // takes the log's state and focus
+  QCOMPARE(told(*log), told(stock.list()));
+  Control<QPushButton>(w, "cmdLoadTest")->setFocus();  // the current line is told without it
+  QVERIFY(!log->hasFocus());
   QCOMPARE(told(*log), told(stock.list()));
   log->setFocus();
 

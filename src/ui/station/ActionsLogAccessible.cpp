@@ -62,9 +62,9 @@ QAccessibleInterface* ActionsLogAccessible::childAt(int x, int y) const {
 }
 
 QAccessibleInterface* ActionsLogAccessible::focusChild() const {
-  const ActionsLogView* view = View();
-  const QModelIndex current = view->currentIndex();
-  return view->hasFocus() && current.isValid() ? child(current.row()) : nullptr;
+  // The current line, whether the log has the focus or not, as for a stock list box.
+  const QModelIndex current = View()->currentIndex();
+  return current.isValid() ? child(current.row()) : nullptr;
 }
 
 ActionsLogLineAccessible::ActionsLogLineAccessible(ActionsLogView* view, int row)
@@ -106,7 +106,7 @@ QAccessible::State ActionsLogLineAccessible::state() const {
   state.selectable = true;
   state.focusable = true;
   state.selected = view_->selectionModel()->isSelected(index);
-  state.focused = view_->hasFocus() && view_->currentIndex() == index;
+  state.focused = view_->currentIndex() == index;
   // A line is out of sight when no part of it lies within the log, frame included.
   state.invisible = !QRect(view_->mapToGlobal(QPoint(0, 0)), view_->size()).intersects(rect());
   return state;

@@ -240,7 +240,9 @@ void ActionsLogView::currentChanged(const QModelIndex& current, const QModelInde
 
 void ActionsLogView::selectionChanged(const QItemSelection& selected,
                                       const QItemSelection& deselected) {
-  if (!selected.isEmpty()) TellLine(QAccessible::Selection, selected.indexes().value(0));
+  // One line at a time is selected: the line taken into the selection, and the one left.
+  TellLine(QAccessible::SelectionAdd, selected.indexes().value(0));
+  TellLine(QAccessible::SelectionRemove, deselected.indexes().value(0));
   QAbstractItemView::selectionChanged(selected, deselected);
 }
 
